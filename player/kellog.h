@@ -1,0 +1,45 @@
+#ifndef KELLOG_H
+#define KELLOG_H
+
+#include <QString>
+#include <log4cxx/logger.h>
+
+// Logging glue between the player's classes and log4cxx.
+//
+// Every class carries a class logger whose category is its class name:
+//     class kelFoo : public QObject { Q_OBJECT KEL_CLASS_LOGGER(kelFoo) ... };
+// and logs with KEL_INFO / KEL_WARN / KEL_ERROR from its own members.
+//
+// Linux cuts thread names to 15 characters, so the layout does not use the
+// operating system's name: each of our threads puts its full object name into
+// the mapped diagnostic context ("thread") when it starts (SetThreadName).
+class kelLog
+{
+public:
+    // TTCC fields (time, thread, level, category, nested context, message)
+    // with ISO 8601 dates.
+    static const char* TtccPattern() { return "%d{ISO8601} [%X{thread}] %-5p %c %x - %m%n"; }
+
+    // Names the calling thread in the log lines that it writes from now on.
+    static void SetThreadName(const QString& name);
+
+    static std::string Text(const QString& text) { return text.toStdString(); }
+    static std::string Text(const char* text) { return std::string(text); }
+    static std::string Text(const std::string& text) { return text; }
+};
+
+#define KEL_CLASS_LOGGER(Class)                                                        \
+public:                                                                                \
+    static log4cxx::LoggerPtr ClassLogger()                                            \
+    {                                                                                  \
+        static const log4cxx::LoggerPtr logger = log4cxx::Logger::getLogger(#Class);   \
+        return logger;                                                                 \
+    }                                                                                  \
+                                                                                       \
+private:
+
+#define KEL_INFO(msg) LOG4CXX_INFO(ClassLogger(), kelLog::Text(msg))
+#define KEL_WARN(msg) LOG4CXX_WARN(ClassLogger(), kelLog::Text(msg))
+#define KEL_ERROR(msg) LOG4CXX_ERROR(ClassLogger(), kelLog::Text(msg))
+
+#endif // KELLOG_H
