@@ -123,6 +123,23 @@ QPoint kelGLTestWindow::ToWindow(double x, double y, double z) const
     return QPoint(int(std::floor(wx)), mPixelSize.height() - 1 - int(std::floor(wy)));
 }
 
+QPointF kelGLTestWindow::ToScene(const QPoint& windowPixel, double planeZ) const
+{
+    GLdouble modelview[16], projection[16];
+    GLint viewport[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const double wx = windowPixel.x() + 0.5, wy = mPixelSize.height() - windowPixel.y() - 0.5;
+    // Intersect the ray through the pixel centre with the plane.
+    GLdouble nx, ny, nz, fx, fy, fz;
+    gluUnProject(wx, wy, 0, modelview, projection, viewport, &nx, &ny, &nz);
+    gluUnProject(wx, wy, 1, modelview, projection, viewport, &fx, &fy, &fz);
+    const double dz = fz - nz;
+    const double t = std::abs(dz) < 1e-12 ? 0 : (planeZ - nz) / dz;
+    return QPointF(nx + t * (fx - nx), ny + t * (fy - ny));
+}
+
 QList<kelGLTestWindow::Hit> kelGLTestWindow::Pick(const QPoint& windowPixel, const std::function<void()>& draw,
                                                   int bufferSize)
 {

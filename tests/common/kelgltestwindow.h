@@ -75,6 +75,9 @@ public:
     // Projects a scene point with the current projection and modelview.
     QPoint ToWindow(double x, double y, double z = 0) const;
     QColor SceneColor(double x, double y, double z = 0) { return PixelAt(ToWindow(x, y, z)); }
+    // The scene point (in the plane z = planeZ of the current modelview) seen
+    // at the centre of a window pixel: the inverse of ToWindow.
+    QPointF ToScene(const QPoint& windowPixel, double planeZ = 0) const;
 
     // Selection-mode pick at a window pixel (1 x 1 pick region) with the
     // current projection: draw() is called in GL_SELECT mode with an empty
