@@ -3,8 +3,8 @@
 #include <GL/glu.h>
 
 #include <QPainter>
-#include <cmath>
 #include <QTest>
+#include <cmath>
 #include <vector>
 
 #include "kelbuildprofile.h"
@@ -52,8 +52,7 @@ void kelGLTestWindow::SetUpGL()
     glReadBuffer(GL_BACK);
 }
 
-void kelGLTestWindow::SetOrtho(double left, double right, double bottom, double top, double nearPlane,
-                               double farPlane)
+void kelGLTestWindow::SetOrtho(double left, double right, double bottom, double top, double nearPlane, double farPlane)
 {
     glViewport(0, 0, mPixelSize.width(), mPixelSize.height());
     glMatrixMode(GL_PROJECTION);
@@ -105,8 +104,7 @@ QColor kelGLTestWindow::PixelAt(const QPoint& windowPixel)
     GLubyte rgba[4] = {0, 0, 0, 0};
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadBuffer(GL_BACK);
-    glReadPixels(windowPixel.x(), mPixelSize.height() - 1 - windowPixel.y(), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE,
-                 rgba);
+    glReadPixels(windowPixel.x(), mPixelSize.height() - 1 - windowPixel.y(), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     return QColor(rgba[0], rgba[1], rgba[2]);
 }
 
@@ -195,8 +193,8 @@ long kelGLTestWindow::NearestName(const QList<Hit>& hits)
 
 bool kelGLTestWindow::Near(const QColor& actual, double r, double g, double b, double tolerance)
 {
-    return actual.isValid() && std::abs(actual.redF() - r) <= tolerance && std::abs(actual.greenF() - g) <= tolerance
-           && std::abs(actual.blueF() - b) <= tolerance;
+    return actual.isValid() && std::abs(actual.redF() - r) <= tolerance && std::abs(actual.greenF() - g) <= tolerance &&
+           std::abs(actual.blueF() - b) <= tolerance;
 }
 
 QString kelGLTestWindow::Describe(const QColor& colour)

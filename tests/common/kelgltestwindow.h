@@ -57,8 +57,7 @@ public:
     void MakeCurrent() { makeCurrent(); }
 
     // Projection: identity modelview afterwards, viewport = whole window.
-    void SetOrtho(double left, double right, double bottom, double top, double nearPlane = -10,
-                  double farPlane = 10);
+    void SetOrtho(double left, double right, double bottom, double top, double nearPlane = -10, double farPlane = 10);
     // An orthographic view with square pixels: centre of the window at centre,
     // pixelsPerUnit window pixels per scene unit.
     void SetOrthoAround(const QPointF& centre, double pixelsPerUnit);

@@ -20,7 +20,10 @@ namespace {
 const double kBackground = 0.1;
 const double kTolerance = 3.0 / 255;
 
-QString PicturePath(const QString& name) { return QDir::current().absoluteFilePath("pictures/" + name); }
+QString PicturePath(const QString& name)
+{
+    return QDir::current().absoluteFilePath("pictures/" + name);
+}
 
 // A wall item as the loader makes it, with its thumbnail prepared when asked.
 std::unique_ptr<kelMediaInfo> MakeItem(const QString& name, bool loadThumbnail = true)
@@ -185,7 +188,8 @@ private slots:
         QCOMPARE(drawer.GetThumbnailTextureName(), GLuint(0));
         for (double y : {0.58, 0.3, 0.0, -0.3, -0.58}) {
             const QColor c = mWindow->SceneColor(0.2, y);
-            QVERIFY2(NearGrey(c, PlaceholderGrey(y)), qPrintable(Where(QPointF(0.2, y), c, QString::number(PlaceholderGrey(y)))));
+            QVERIFY2(NearGrey(c, PlaceholderGrey(y)),
+                     qPrintable(Where(QPointF(0.2, y), c, QString::number(PlaceholderGrey(y)))));
         }
         // The whole box and nothing beyond it.
         for (const QPointF& p : {QPointF(0.83, 0), QPointF(-0.83, 0), QPointF(0, 0.63), QPointF(0, -0.63)})
@@ -232,8 +236,8 @@ private slots:
                          qPrintable(Where(p, c, kelGLTestWindow::Describe(expected))));
             }
         const double out = 0.03;
-        for (const QPointF& p : {QPointF(w / 2 + out, 0), QPointF(-w / 2 - out, 0), QPointF(0.1, h / 2 + out),
-                                 QPointF(0.1, -h / 2 - out)})
+        for (const QPointF& p :
+             {QPointF(w / 2 + out, 0), QPointF(-w / 2 - out, 0), QPointF(0.1, h / 2 + out), QPointF(0.1, -h / 2 - out)})
             QVERIFY2(NearGrey(mWindow->SceneColor(p.x(), p.y()), kBackground),
                      qPrintable(Where(p, mWindow->SceneColor(p.x(), p.y()), "background")));
     }
@@ -300,7 +304,8 @@ private slots:
             const double share = FogShare(1 + 2 * (y + 0.6) / 1.2);
             const double expected = share * PlaceholderGrey(y) + (1 - share) * kBackground;
             const QColor c = mWindow->PixelAt(pixel);
-            QVERIFY2(NearGrey(c, expected, 2.0 / 255), qPrintable(Where(QPointF(0.3, yr), c, QString::number(expected))));
+            QVERIFY2(NearGrey(c, expected, 2.0 / 255),
+                     qPrintable(Where(QPointF(0.3, yr), c, QString::number(expected))));
         }
         QVERIFY(mWindow->SceneColor(0.3, -0.82).redF() > kBackground + 1.0 / 255);
     }
@@ -341,7 +346,8 @@ private slots:
                 const QColor texel = caption.pixelColor(qBound(0, sx, 255), qBound(0, ty, 31));
                 for (int dy = -1; dy <= 1 && uniform; ++dy)
                     for (int dx = -1; dx <= 1 && uniform; ++dx)
-                        uniform = caption.pixel(qBound(0, sx + dx, 255), qBound(0, ty + dy, 31)) == caption.pixel(qBound(0, sx, 255), qBound(0, ty, 31));
+                        uniform = caption.pixel(qBound(0, sx + dx, 255), qBound(0, ty + dy, 31)) ==
+                                  caption.pixel(qBound(0, sx, 255), qBound(0, ty, 31));
                 if (!uniform)
                     continue;
                 const double a = texel.alphaF();
@@ -439,7 +445,8 @@ private slots:
                 const QByteArray tag = (profile + " " + file + " ").toLatin1();
                 QTest::newRow((tag + "shadow").constData()) << profile << kelImageDrawer::FrameShadow << 1.0f << file;
                 QTest::newRow((tag + "light").constData()) << profile << kelImageDrawer::FrameLight << 1.0f << file;
-                QTest::newRow((tag + "light, alpha 0.5").constData()) << profile << kelImageDrawer::FrameLight << 0.5f << file;
+                QTest::newRow((tag + "light, alpha 0.5").constData())
+                    << profile << kelImageDrawer::FrameLight << 0.5f << file;
                 QTest::newRow((tag + "highlight ignores alpha").constData())
                     << profile << kelImageDrawer::FrameHighlight << 0.2f << file;
                 QTest::newRow((tag + "none").constData()) << profile << kelImageDrawer::FrameNone << 1.0f << file;
@@ -550,9 +557,9 @@ private slots:
         float w = 1.6f, h = 1.2f;
         if (file == "wide.png")
             RenderSizeOfPicture(QSize(300, 100), w, h);
-        const QList<QPointF> onFrame = {QPointF(w / 2, 0.1 * h),  QPointF(-w / 2, -0.1 * h), QPointF(0.2 * w, h / 2),
-                                        QPointF(-0.2 * w, -h / 2), QPointF(w / 2, h / 2),    QPointF(-w / 2, h / 2),
-                                        QPointF(w / 2, -h / 2),   QPointF(-w / 2, -h / 2)};
+        const QList<QPointF> onFrame = {QPointF(w / 2, 0.1 * h),   QPointF(-w / 2, -0.1 * h), QPointF(0.2 * w, h / 2),
+                                        QPointF(-0.2 * w, -h / 2), QPointF(w / 2, h / 2),     QPointF(-w / 2, h / 2),
+                                        QPointF(w / 2, -h / 2),    QPointF(-w / 2, -h / 2)};
         for (const QPointF& p : onFrame) {
             CloseView(p);
             // alpha 0: the glow adds nothing, so only the rods show beyond the picture.
@@ -585,7 +592,8 @@ private slots:
             const QPoint c = mWindow->ToWindow(p.x(), p.y());
             double best = 0;
             for (int k = -2; k <= 2; ++k)
-                best = qMax(best, kelGLTestWindow::Grey(mWindow->PixelAt(acrossY ? c + QPoint(0, k) : c + QPoint(k, 0))));
+                best =
+                    qMax(best, kelGLTestWindow::Grey(mWindow->PixelAt(acrossY ? c + QPoint(0, k) : c + QPoint(k, 0))));
             return best;
         };
         // First edge of the corner: from the picture's corner along y = 0.6.
@@ -616,10 +624,10 @@ private slots:
                     QTest::addRow("%s style %d blend %d bare", qPrintable(file), int(style), int(blend))
                         << file << style << false << false << blend << GLenum(GL_RENDER);
                 }
-        QTest::newRow("selection, video") << "clip.avi" << kelImageDrawer::FrameLight << true << true << true
-                                          << GLenum(GL_SELECT);
-        QTest::newRow("selection, picture") << "quadrants.png" << kelImageDrawer::FrameLight << true << true << true
-                                            << GLenum(GL_SELECT);
+        QTest::newRow("selection, video")
+            << "clip.avi" << kelImageDrawer::FrameLight << true << true << true << GLenum(GL_SELECT);
+        QTest::newRow("selection, picture")
+            << "quadrants.png" << kelImageDrawer::FrameLight << true << true << true << GLenum(GL_SELECT);
     }
     void glStateAfterDrawing()
     {
@@ -666,8 +674,8 @@ private slots:
         QVERIFY(glIsEnabled(GL_DEPTH_TEST));
 
         const bool video = file == "clip.avi";
-        const bool glow = renderMode == GL_RENDER
-                          && (style == kelImageDrawer::FrameLight || style == kelImageDrawer::FrameHighlight);
+        const bool glow =
+            renderMode == GL_RENDER && (style == kelImageDrawer::FrameLight || style == kelImageDrawer::FrameHighlight);
         const bool additive = video || glow;
         QCOMPARE(bool(glIsEnabled(GL_BLEND)), callerBlend && !additive);
         GLint source = 0, destination = 0;

@@ -14,7 +14,10 @@
 // eviction, and loaded again through the media loader on the next request.
 
 namespace {
-QString PicturePath(const QString& name) { return QDir::current().absoluteFilePath("pictures/" + name); }
+QString PicturePath(const QString& name)
+{
+    return QDir::current().absoluteFilePath("pictures/" + name);
+}
 
 std::unique_ptr<kelMediaInfo> MakeItem(const QString& name)
 {
@@ -227,7 +230,8 @@ private slots:
     // asks again.
     void prepareLoadsThroughTheMediaLoader()
     {
-        QVERIFY(kelMediaLoader::Initialize(QStringList{"kelvora", "-path", QDir::current().absoluteFilePath("pictures")}));
+        QVERIFY(
+            kelMediaLoader::Initialize(QStringList{"kelvora", "-path", QDir::current().absoluteFilePath("pictures")}));
         kelMediaLoader::Instance()->StartDistinctImageLoadThread();
         QList<kelMediaInfo*> items;
         kelMediaLoader::GetMediaInfoList(items);
