@@ -7,6 +7,7 @@
 #include "kelgltestwindow.h"
 #include "kelimagedrawer.h"
 #include "kelimagedraweragent.h"
+#include "kellogcapture.h"
 #include "kelmediainfo.h"
 
 // What one wall item looks like in real GL: placeholder, thumbnail, reflection,
@@ -430,6 +431,41 @@ private slots:
             }
         }
         QVERIFY2(brightened > 30, qPrintable(QString::number(brightened)));
+    }
+
+    // The mark's image: the resource, or while it is missing a drawn stand-in
+    // of the same look, so a video item never loses its mark.
+    void videoMarkImage()
+    {
+        kelLogCapture capture;
+        const QImage icon = kelImageDrawerAgent::LoadVideoFlagImage();
+        QCOMPARE(icon.size(), QSize(32, 32));
+        int grey = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                QCOMPARE(qAlpha(icon.pixel(x, y)), 255);
+                if (kelGLTestWindow::Grey(icon.pixelColor(x, y)) > 0.3)
+                    ++grey;
+            }
+        QVERIFY(NearGrey(icon.pixelColor(0, 0), 0, 1.0 / 255));
+        QVERIFY(grey > 60 && grey < 32 * 32 / 2);
+        const bool resource = QFile::exists(kelImageDrawerAgent::VideoFlagResource());
+        QCOMPARE(capture.Count(QString("Cannot load %1, drawing the video mark in code.")
+                                   .arg(kelImageDrawerAgent::VideoFlagResource()),
+                               "WARN"),
+                 resource ? 0 : 1);
+
+        // One agent for all drawers, made by the first.
+        auto item = MakeItem("quadrants.png", false);
+        kelImageDrawer first(mWindow, item.get(), 0);
+        kelImageDrawerAgent* agent = kelImageDrawer::GetImageDrawerAgent();
+        QVERIFY(agent != nullptr);
+        kelImageDrawer second(mWindow, item.get(), 1);
+        QCOMPARE(kelImageDrawer::GetImageDrawerAgent(), agent);
+        QVERIFY(agent->GetVideoFlagTexture() != 0);
+        QCOMPARE(agent->GetVideoFlagTexture(), agent->GetVideoFlagTexture());
+        QVERIFY(agent->GetQuad() != nullptr);
+        QCOMPARE(agent->GetQuad(), agent->GetQuad());
     }
 
     // Along the right and the top edge, from the picture outward: the halo's
