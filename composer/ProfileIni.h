@@ -40,7 +40,7 @@ public:
     // Larger files are refused when loading: a project or settings file of a
     // sane size is far below it, and a huge file picked by mistake (a video
     // under "All Files") must not be pulled into memory.
-    static const qint64 MaxFileSize = 32 * 1024 * 1024;
+    static constexpr qint64 MaxFileSize = 32 * 1024 * 1024;
 
     TProfileIni();
 
