@@ -7,14 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSettings>
 #include <QTextCodec>
-
-// Only the byte-string reader is used; the text is decoded with the locale codec.
-#ifndef SI_NO_CONVERSION
-#define SI_NO_CONVERSION
-#endif
-#include <SimpleIni.h>
 
 namespace {
 
@@ -27,6 +22,45 @@ QSettings* NewChoiceStore()
 {
     return new QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Norvane"),
                          QStringLiteral("LanguageChoice"));
+}
+
+// Reads as the Windows private-profile functions do: names match without
+// regard to case, the first of two equal sections or keys wins, values lose
+// surrounding blanks and one pair of matching outer quotes; lines that are
+// neither header nor key, and ";" comments, are skipped.
+template <class TSections> void ParseIni(const QString& text, TSections* sections)
+{
+    QString current;
+    bool inSection = false;
+    QSet<QString> seenSections;
+    bool skipSection = false;
+    for (const QStringRef& raw : text.splitRef(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed().toString();
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
+            continue;
+        if (line.startsWith(QLatin1Char('['))) {
+            const int close = line.indexOf(QLatin1Char(']'));
+            const QString name = line.mid(1, close < 0 ? -1 : close - 1).trimmed();
+            current = name.toLower();
+            inSection = true;
+            skipSection = seenSections.contains(current);
+            seenSections.insert(current);
+            if (!skipSection)
+                (*sections)[current];
+            continue;
+        }
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (!inSection || skipSection || eq <= 0)
+            continue;
+        const QString key = line.left(eq).trimmed();
+        QString value = line.mid(eq + 1).trimmed();
+        if (value.size() >= 2 && (value.startsWith(QLatin1Char('"')) || value.startsWith(QLatin1Char('\''))) &&
+            value.endsWith(value.at(0)))
+            value = value.mid(1, value.size() - 2);
+        auto& keys = (*sections)[current];
+        if (!keys.contains(key.toLower()))
+            keys.insert(key.toLower(), qMakePair(key, value));
+    }
 }
 
 } // namespace
@@ -106,28 +140,11 @@ bool TtlmIniFilter::ReadLanguage(const QString& file, TLanguage* language)
         return false;
     }
     const QByteArray bytes = in.readAll();
-    CSimpleIniA ini(false, false, false);
-    if (ini.LoadData(bytes.constData(), size_t(bytes.size())) < 0) {
-        qWarning().noquote() << "Cannot parse language file" << file;
-        return false;
-    }
     // The files are written in the locale's code page; a UTF-8 byte order mark
     // says otherwise and wins.
-    QTextCodec* codec = bytes.startsWith("\xEF\xBB\xBF") ? QTextCodec::codecForName("UTF-8")
-                                                         : QTextCodec::codecForLocale();
-    CSimpleIniA::TNamesDepend sections;
-    ini.GetAllSections(sections);
-    for (const auto& section : sections) {
-        const QString sectionName = codec->toUnicode(section.pItem).trimmed();
-        TSection& keys = language->sections[sectionName.toLower()];
-        CSimpleIniA::TNamesDepend names;
-        ini.GetAllKeys(section.pItem, names);
-        for (const auto& name : names) {
-            const QString key = codec->toUnicode(name.pItem).trimmed();
-            const QString value = codec->toUnicode(ini.GetValue(section.pItem, name.pItem, ""));
-            keys.insert(key.toLower(), qMakePair(key, value));
-        }
-    }
+    const bool bom = bytes.startsWith("\xEF\xBB\xBF");
+    QTextCodec* codec = bom ? QTextCodec::codecForName("UTF-8") : QTextCodec::codecForLocale();
+    ParseIni(codec->toUnicode(bom ? bytes.mid(3) : bytes), &language->sections);
     if (!language->sections.contains(QString::fromLatin1(KGeneral).toLower()))
         return false;
     language->file = file;
