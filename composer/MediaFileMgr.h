@@ -1,0 +1,87 @@
+#ifndef MEDIAFILEMGR_H
+#define MEDIAFILEMGR_H
+
+#include "CustomAppLdr.h"
+#include "FileOpenUtil.h"
+#include "MediaInfoList.h"
+#include "RecentFileUtil.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class TMediaFileManager;
+using TFileNameChangeEvent = std::function<void(TMediaFileManager* sender, const QString& fileName, bool modified)>;
+using TManagerNotifyEvent = std::function<void(TMediaFileManager* sender)>;
+using TRecentFilesChangeEvent = std::function<void(TMediaFileManager* sender, const QStringList& paths)>;
+
+// The composer's one document controller: it owns the media list, the
+// new/open/save/close state machine and the remembered files, and tells the
+// main window what to show through its three events. Errors of reading and
+// writing the document are shown in the error box here and never leave it;
+// only OpenStartupDocument raises.
+class TMediaFileManager : public TCustomManager
+{
+public:
+    // settingsFileName: where the remembered files live (normally
+    // AppDataUtility().SettingsFileName()); appDataPath: the folder that holds
+    // "media/default.kmf", ending with a separator.
+    TMediaFileManager(const QString& appDataPath, const QString& settingsFileName);
+    // Uses the application-data folder.
+    TMediaFileManager();
+    // Writes the remembered files.
+    ~TMediaFileManager() override;
+
+    void Initialize() override;
+
+    TMediaInfoList* MediaList() const { return FMediaList.get(); }
+    TFileOpenUtility* FileUtility() const { return FFileUtility.get(); }
+    TRecentFileUtility* RecentFiles() const { return FRecentFiles.get(); }
+    QString AppDataPath() const { return FAppDataPath; }
+
+    QString FileName() const { return FFileUtility->FileName(); }
+    bool Modified() const { return FFileUtility->Modified(); }
+
+    // Each runs the file utility's operation, then fires OnFileNameChange
+    // whatever came of it, and returns the utility's result.
+    bool NewFile();
+    bool OpenFileWithDialog();
+    bool SaveFile();
+    bool SaveFileAs();
+    bool CloseFile();
+    bool OpenRecentFile(int index);
+    // Opens the first remembered file if it exists, else the default
+    // document (created empty, with its folder, when missing). Raises
+    // Exception("Error when create media path.") or
+    // Exception("Error when open default file.") for the start-up to report.
+    void OpenStartupDocument();
+    // Fires OnRecentFilesChange with a copy of the remembered list.
+    void NotifyRecentFiles();
+
+    TFileNameChangeEvent OnFileNameChange;
+    TManagerNotifyEvent OnClearList;
+    TRecentFilesChangeEvent OnRecentFilesChange;
+
+    // The preview's package writer and the package export join here; they
+    // work on MediaList() and raise Exception on failure.
+
+private:
+    void BindHandlers();
+    void NotifyFileName();
+    void ClearContent(bool& ok);
+    void ReadContent(const QString& fileName, bool& ok);
+    void WriteContent(const QString& fileName, bool& ok);
+    void ContentChanged();
+
+    QString FAppDataPath;
+    std::unique_ptr<TMediaInfoList> FMediaList;
+    std::unique_ptr<TFileOpenUtility> FFileUtility;
+    std::unique_ptr<TRecentFileUtility> FRecentFiles;
+};
+
+// The one manager of the running composer, set by the application loader.
+extern TMediaFileManager* MediaFileManager;
+
+#endif // MEDIAFILEMGR_H
