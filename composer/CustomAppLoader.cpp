@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QLoggingCategory>
 #include <QDir>
 
 #ifdef __GNUC__
@@ -13,6 +14,8 @@
 #endif
 #include <cstdlib>
 #include <typeinfo>
+
+Q_LOGGING_CATEGORY(lcLoader, "composer.loader")
 
 namespace {
 TCustomAppLoader* GInstalled = nullptr;
@@ -99,7 +102,7 @@ QString ErrorClassName(const std::exception& error)
 
 void HandleApplicationException(QObject* sender, const std::exception& error)
 {
-    qWarning().noquote() << "Command failed:" << ErrorMessage(error);
+    qCWarning(lcLoader).noquote() << "Command failed:" << ErrorMessage(error);
     if (TCustomAppLoader* loader = TCustomAppLoader::Installed())
         loader->HandleException(sender, error);
     else

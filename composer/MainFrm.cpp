@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDebug>
+#include <QLoggingCategory>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -31,6 +32,8 @@
 #ifdef Q_OS_WIN
 #include <windows.h>
 #endif
+
+Q_LOGGING_CATEGORY(lcMainForm, "composer.mainform")
 
 namespace {
 
@@ -125,7 +128,8 @@ QAction* TMainForm::NewAction(const char* name, const char* category, const char
     action->setObjectName(QLatin1String(name));
     action->setProperty("Category", QString::fromLatin1(category));
     action->setIconVisibleInMenu(true);
-    connect(action, &QAction::triggered, this, [this, command]() { RunGuarded([this, command]() { (this->*command)(); }); });
+    connect(action, &QAction::triggered, this,
+            [this, command]() { RunGuarded([this, command]() { (this->*command)(); }); });
     return action;
 }
 
@@ -141,7 +145,8 @@ QMenu* TMainForm::NewMenu(QMenu* parent, const char* name, const char* caption, 
 void TMainForm::BuildMenus()
 {
     QStyle* s = style();
-    Act_NewFile = NewAction("Act_NewFile", "File", "&New File", s->standardIcon(QStyle::SP_FileIcon), &TMainForm::DoNewFile);
+    Act_NewFile =
+        NewAction("Act_NewFile", "File", "&New File", s->standardIcon(QStyle::SP_FileIcon), &TMainForm::DoNewFile);
     Act_OpenFile = NewAction("Act_OpenFile", "File", "&Open File...", s->standardIcon(QStyle::SP_DialogOpenButton),
                              &TMainForm::DoOpenFile);
     Act_SaveFile = NewAction("Act_SaveFile", "File", "&Save File...", s->standardIcon(QStyle::SP_DialogSaveButton),
@@ -158,18 +163,19 @@ void TMainForm::BuildMenus()
         Act_RecentFile[k] = action;
     }
     Act_Exit = NewAction("Act_Exit", "File", "E&xit", QIcon(), &TMainForm::DoExit);
-    Act_AddFiles = NewAction("Act_AddFiles", "Control", "&Add Files...", s->standardIcon(QStyle::SP_FileDialogNewFolder),
-                             &TMainForm::DoAddFiles);
+    Act_AddFiles = NewAction("Act_AddFiles", "Control", "&Add Files...",
+                             s->standardIcon(QStyle::SP_FileDialogNewFolder), &TMainForm::DoAddFiles);
     Act_AddFolder = NewAction("Act_AddFolder", "Control", "A&dd Folder...", s->standardIcon(QStyle::SP_DirOpenIcon),
                               &TMainForm::DoAddFolder);
     Act_ModifyItem = NewAction("Act_ModifyItem", "Control", "&Modify Item", QIcon(), &TMainForm::DoModifyItem);
     Act_RemoveItems = NewAction("Act_RemoveItems", "Control", "Remove Items", s->standardIcon(QStyle::SP_TrashIcon),
                                 &TMainForm::DoRemoveItems);
-    Act_Preview = NewAction("Act_Preview", "Control", "&Preview", s->standardIcon(QStyle::SP_MediaPlay),
-                            &TMainForm::DoPreview);
+    Act_Preview =
+        NewAction("Act_Preview", "Control", "&Preview", s->standardIcon(QStyle::SP_MediaPlay), &TMainForm::DoPreview);
     Act_ExportPackage = NewAction("Act_ExportPackage", "Control", "&Export Package...",
                                   s->standardIcon(QStyle::SP_DriveHDIcon), &TMainForm::DoExportPackage);
-    Act_Help = NewAction("Act_Help", "Help", "&Help...", s->standardIcon(QStyle::SP_DialogHelpButton), &TMainForm::DoNothing);
+    Act_Help =
+        NewAction("Act_Help", "Help", "&Help...", s->standardIcon(QStyle::SP_DialogHelpButton), &TMainForm::DoNothing);
     Act_About = NewAction("Act_About", "Help", "&About...", QIcon(), &TMainForm::DoNothing);
 
     LanguageGroup = new QActionGroup(this);
@@ -220,7 +226,6 @@ void TMainForm::BuildMenus()
     mnuHelp->addAction(Act_Help);
     mnuHelp->addSeparator()->setProperty(KTag, 0);
     mnuHelp->addAction(Act_About);
-
 }
 
 QToolButton* TMainForm::NewSpeedButton(const char* name, QAction* action)
@@ -267,9 +272,8 @@ void TMainForm::BuildLayout()
     lsv1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lsv1->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     lsv1->setWordWrap(false);
-    connect(lsv1, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* cell) {
-        RunGuarded([this, cell]() { lsv1Edited(cell); });
-    });
+    connect(lsv1, &QTableWidget::itemChanged, this,
+            [this](QTableWidgetItem* cell) { RunGuarded([this, cell]() { lsv1Edited(cell); }); });
     layout->addWidget(lsv1, 1);
 
     pnlInfo = new QLabel(central);
@@ -308,8 +312,8 @@ void TMainForm::ListenForActivation()
     // by a crashed composer is stale and may go.
     QLocalServer::removeServer(SingleInstanceChannel);
     if (!FActivation->listen(SingleInstanceChannel)) {
-        qWarning().noquote() << "Cannot answer activation requests on" << SingleInstanceChannel << ":"
-                             << FActivation->errorString();
+        qCWarning(lcMainForm).noquote() << "Cannot answer activation requests on" << SingleInstanceChannel << ":"
+                                        << FActivation->errorString();
         return;
     }
     connect(FActivation, &QLocalServer::newConnection, this, [this]() {
@@ -450,8 +454,8 @@ void TMainForm::UpdateTitle(QObject* /*sender*/, const QString& fileName, bool m
     QString text = ShortenPath(fileName);
     if (modified)
         text += QStringLiteral(" *");
-    const QString first = FLanguageFilter ? FLanguageFilter->Text(QStringLiteral("TMainForm"), QStringLiteral("self.Caption"),
-                                                                  QStringLiteral("Kelvora"))
+    const QString first = FLanguageFilter ? FLanguageFilter->Text(
+                              QStringLiteral("TMainForm"), QStringLiteral("self.Caption"), QStringLiteral("Kelvora"))
                                           : QStringLiteral("Kelvora");
     setWindowTitle(first + QStringLiteral(" - ") + QLatin1String(KVersion) + QStringLiteral(" - ") + text);
 }
@@ -497,8 +501,8 @@ void TMainForm::TranslateMenu(QMenu* menu)
 {
     const TtlmIniFilter* filter = TtlmIniFilter::Current();
     QAction* own = menu->menuAction();
-    own->setText(filter->Text(QStringLiteral("TMainForm"), QStringLiteral("Menu_") + QString::number(own->property(KTag).toInt()),
-                              own->text()));
+    own->setText(filter->Text(QStringLiteral("TMainForm"),
+                              QStringLiteral("Menu_") + QString::number(own->property(KTag).toInt()), own->text()));
     for (QAction* entry : menu->actions()) {
         if (entry->menu())
             TranslateMenu(entry->menu());
@@ -512,8 +516,8 @@ void TMainForm::AfterLanguageChange()
     const TtlmIniFilter* filter = TtlmIniFilter::Current();
     if (!filter)
         return;
-    QGuiApplication::setApplicationDisplayName(
-        filter->Text(QStringLiteral("TMainForm"), QStringLiteral("self.Caption"), QStringLiteral("Kelvora - COMPOSER")));
+    QGuiApplication::setApplicationDisplayName(filter->Text(QStringLiteral("TMainForm"), QStringLiteral("self.Caption"),
+                                                            QStringLiteral("Kelvora - COMPOSER")));
     for (QMenu* menu : {mnuFile, mnuControl, mnuHelp})
         TranslateMenu(menu);
     // The filled entries are data, not texts of the language: a language file
@@ -574,7 +578,7 @@ void TMainForm::DoAddFolder()
         folder += QDir::separator();
     const QFileInfo info(folder);
     if (!info.isDir() || !info.isReadable()) {
-        qWarning().noquote() << "Cannot list the folder" << folder;
+        qCWarning(lcMainForm).noquote() << "Cannot list the folder" << folder;
         return;
     }
     // One level, in the order the file system lists it; every entry that is

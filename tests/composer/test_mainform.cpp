@@ -519,6 +519,18 @@ private slots:
         QCOMPARE(FForm->lsv1->rowCount(), 1);
     }
 
+    void helpAndAboutShowNothing()
+    {
+        const int windows = QApplication::topLevelWidgets().size();
+        auto shown = std::make_shared<bool>(false);
+        AnswerModal("QDialog", RejectDialog, shown, 500);
+        FForm->Act_Help->trigger();
+        FForm->Act_About->trigger();
+        QTest::qWait(600);
+        QVERIFY(!*shown);
+        QCOMPARE(QApplication::topLevelWidgets().size(), windows);
+    }
+
     void activationRequestBringsTheWindowBack()
     {
         SingleInstanceChannel = Path("activation.socket");
