@@ -522,11 +522,12 @@ private slots:
     void helpAndAboutShowNothing()
     {
         const int windows = QApplication::topLevelWidgets().size();
+        // A modal window would block the trigger until this answer closes it.
         auto shown = std::make_shared<bool>(false);
-        AnswerModal("QDialog", RejectDialog, shown, 500);
+        AnswerModal("QDialog", RejectDialog, shown, 2000);
         FForm->Act_Help->trigger();
         FForm->Act_About->trigger();
-        QTest::qWait(600);
+        QApplication::processEvents();
         QVERIFY(!*shown);
         QCOMPARE(QApplication::topLevelWidgets().size(), windows);
     }
