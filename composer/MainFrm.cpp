@@ -267,6 +267,8 @@ void TMainForm::BuildLayout()
     lsv1->setColumnWidth(0, 150);
     lsv1->setColumnWidth(1, 500);
     lsv1->verticalHeader()->hide();
+    // Report-style rows: one line of text each.
+    lsv1->verticalHeader()->setDefaultSectionSize(lsv1->fontMetrics().height() + 6);
     lsv1->setShowGrid(true);
     lsv1->setSelectionBehavior(QAbstractItemView::SelectRows);
     lsv1->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -454,9 +456,7 @@ void TMainForm::UpdateTitle(QObject* /*sender*/, const QString& fileName, bool m
     QString text = ShortenPath(fileName);
     if (modified)
         text += QStringLiteral(" *");
-    const QString first = FLanguageFilter ? FLanguageFilter->Text(
-                              QStringLiteral("TMainForm"), QStringLiteral("self.Caption"), QStringLiteral("Kelvora"))
-                                          : QStringLiteral("Kelvora");
+    const QString first = FTranslator.Text(QStringLiteral("self.Caption"), QStringLiteral("Kelvora"));
     setWindowTitle(first + QStringLiteral(" - ") + QLatin1String(KVersion) + QStringLiteral(" - ") + text);
 }
 
@@ -499,10 +499,8 @@ void TMainForm::SelectLanguage(int index)
 
 void TMainForm::TranslateMenu(QMenu* menu)
 {
-    const TtlmIniFilter* filter = TtlmIniFilter::Current();
     QAction* own = menu->menuAction();
-    own->setText(filter->Text(QStringLiteral("TMainForm"),
-                              QStringLiteral("Menu_") + QString::number(own->property(KTag).toInt()), own->text()));
+    own->setText(FTranslator.Text(QStringLiteral("Menu_") + QString::number(own->property(KTag).toInt()), own->text()));
     for (QAction* entry : menu->actions()) {
         if (entry->menu())
             TranslateMenu(entry->menu());
@@ -513,11 +511,8 @@ void TMainForm::TranslateMenu(QMenu* menu)
 
 void TMainForm::AfterLanguageChange()
 {
-    const TtlmIniFilter* filter = TtlmIniFilter::Current();
-    if (!filter)
-        return;
-    QGuiApplication::setApplicationDisplayName(filter->Text(QStringLiteral("TMainForm"), QStringLiteral("self.Caption"),
-                                                            QStringLiteral("Kelvora - COMPOSER")));
+    QGuiApplication::setApplicationDisplayName(
+        FTranslator.Text(QStringLiteral("self.Caption"), QStringLiteral("Kelvora - COMPOSER")));
     for (QMenu* menu : {mnuFile, mnuControl, mnuHelp})
         TranslateMenu(menu);
     // The filled entries are data, not texts of the language: a language file

@@ -1,6 +1,8 @@
 #ifndef MAINFRM_H
 #define MAINFRM_H
 
+#include "TLMObject.h"
+
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
@@ -127,6 +129,7 @@ private:
     void DoNothing();
 
     TMediaFileManager* FManager;
+    TtlmObject FTranslator{QStringLiteral("TMainForm")};
     TtlmIniFilter* FLanguageFilter = nullptr;
     QLocalServer* FActivation = nullptr;
     int FFilling = 0; // > 0 while the window itself writes cells
