@@ -6,8 +6,8 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QLoggingCategory>
 #include <QDir>
+#include <QLoggingCategory>
 
 #ifdef __GNUC__
 #include <cxxabi.h>

@@ -1,9 +1,9 @@
 #include "InstanceGuard.h"
 
 #include <QDebug>
-#include <QLoggingCategory>
 #include <QDir>
 #include <QLockFile>
+#include <QLoggingCategory>
 #include <QStandardPaths>
 
 #ifdef Q_OS_WIN

@@ -14,13 +14,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDebug>
-#include <QLoggingCategory>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
