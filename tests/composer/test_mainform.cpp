@@ -391,6 +391,15 @@ private slots:
         QCOMPARE(VisibleTexts(FForm->mnuLanguage), listed.mid(0, 5));
         for (int k = 0; k < 5; ++k)
             QCOMPARE(FForm->Act_Language[k]->isChecked(), listed[k] == "Language CCC");
+
+        // A language that names none of the window's texts leaves them as they are.
+        FForm->Act_Language[0]->trigger();
+        QCOMPARE(filter.ActiveIndex(), 0);
+        QVERIFY(FForm->Act_Language[0]->isChecked());
+        QCOMPARE(FForm->mnuFile->title(), QString("&File"));
+        QCOMPARE(FForm->mnuLanguage->title(), QString("&Language"));
+        QCOMPARE(FForm->Act_NewFile->text(), QString("&New File"));
+        QCOMPARE(FForm->windowTitle(), QString("Kelvora - 0.03 - New Media"));
     }
 
     void switchingLanguageTranslatesOpenWindows()
@@ -490,6 +499,7 @@ private slots:
         QCOMPARE(*prompted, answer != 0);
         QCOMPARE(FForm->isVisible(), !closed);
         if (closed) {
+            QCOMPARE(FForm->windowTitle(), QString("Kelvora - 0.03 - "));
             QCOMPARE(FForm->lsv1->rowCount(), 0);
             QCOMPARE(FManager->MediaList()->Count(), 0);
         } else {
