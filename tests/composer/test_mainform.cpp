@@ -148,14 +148,10 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        // No choice from an earlier run picks a language for these tests.
-        QSettings(QSettings::IniFormat, QSettings::UserScope, "Norvane", "LanguageChoice").clear();
-    }
-
     void init()
     {
+        // No choice remembered by an earlier test picks a language.
+        QSettings(QSettings::IniFormat, QSettings::UserScope, "Norvane", "LanguageChoice").clear();
         FDir = new QTemporaryDir();
         QVERIFY(FDir->isValid());
         QDir().mkpath(Path("data"));
