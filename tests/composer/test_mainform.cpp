@@ -541,7 +541,9 @@ private slots:
     void activationRequestBringsTheWindowBack()
     {
         SingleInstanceChannel = Path("activation.socket");
-        TMainForm second(FManager);
+        QDir().mkpath(Path("other"));
+        TMediaFileManager otherManager(Path("other/"), Path("other/composer.ini"));
+        TMainForm second(&otherManager);
         SingleInstanceChannel.clear();
         second.show();
         QVERIFY(QTest::qWaitForWindowExposed(&second));
@@ -554,9 +556,6 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(socket.bytesAvailable() > 0 || socket.state() != QLocalSocket::ConnectedState, 10000);
         QCOMPARE(socket.readAll(), QByteArray("1"));
         QTRY_VERIFY(!second.isMinimized());
-        // The first window has let go of the manager's events; give them back.
-        FForm->deleteLater();
-        FForm = nullptr;
     }
 };
 
