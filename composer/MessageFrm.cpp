@@ -1,17 +1,160 @@
 #include "MessageFrm.h"
 
-#include <QMessageBox>
+#include "TLMController.h"
 
-// Plain stand-in until the message form exists.
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QStyle>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+namespace {
+
+QLabel* NewPicture(QWidget* parent, const char* name, QStyle::StandardPixmap pixmap)
+{
+    auto* picture = new QLabel(parent);
+    picture->setObjectName(QLatin1String(name));
+    picture->setGeometry(8, 8, 32, 32);
+    picture->setPixmap(parent->style()->standardIcon(pixmap, nullptr, parent).pixmap(32, 32));
+    picture->hide();
+    return picture;
+}
+
+QPushButton* NewButton(QWidget* parent, const char* name, const char* text, int x)
+{
+    auto* button = new QPushButton(QString::fromLatin1(text), parent);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(x, 150, 75, 25);
+    button->setAutoDefault(false);
+    return button;
+}
+
+void PlaySound(TMessageKind kind)
+{
+#ifdef Q_OS_WIN
+    MessageBeep(kind == mkError ? MB_ICONEXCLAMATION : MB_ICONASTERISK);
+#else
+    Q_UNUSED(kind);
+    QApplication::beep();
+#endif
+}
+
+} // namespace
+
+TMessageForm::TMessageForm(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("MessageForm"));
+    setWindowTitle(QStringLiteral("Message..."));
+    setFixedSize(474, 189);
+
+    imgInformation = NewPicture(this, "imgInformation", QStyle::SP_MessageBoxInformation);
+    imgQuestion = NewPicture(this, "imgQuestion", QStyle::SP_MessageBoxQuestion);
+    imgWarning = NewPicture(this, "imgWarning", QStyle::SP_MessageBoxWarning);
+    imgError = NewPicture(this, "imgError", QStyle::SP_MessageBoxCritical);
+
+    lbl1 = new QLabel(this);
+    lbl1->setObjectName(QStringLiteral("lbl1"));
+    lbl1->setGeometry(56, 8, 401, 129);
+    lbl1->setWordWrap(true);
+    lbl1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The message is shown as it stands: no markup, ampersands included.
+    lbl1->setTextFormat(Qt::PlainText);
+    QFont font = lbl1->font();
+    font.setPointSize(18);
+    lbl1->setFont(font);
+
+    btnOk = NewButton(this, "btnOk", "&OK", 304);
+    btnOk->setDefault(true);
+    btnCancel = NewButton(this, "btnCancel", "&Cancel", 388);
+    btnClose = NewButton(this, "btnClose", "&Close", 388);
+    connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+
+    tlmController1 = new TtlmController(this);
+    tlmController1->FormCreated();
+    SetKind(mkInformation);
+}
+
+void TMessageForm::SetKind(TMessageKind kind)
+{
+    imgInformation->setVisible(kind == mkInformation);
+    imgQuestion->setVisible(kind == mkQuestion);
+    imgWarning->setVisible(kind == mkWarning);
+    imgError->setVisible(kind == mkError);
+    const bool question = kind == mkQuestion;
+    btnOk->setVisible(question);
+    btnCancel->setVisible(question);
+    btnClose->setVisible(!question);
+    // Esc (reject) closes through Cancel or Close alike; OK is the default
+    // only where it is shown.
+    btnOk->setDefault(question);
+    btnClose->setDefault(!question);
+    (question ? static_cast<QWidget*>(btnOk) : btnClose)->setFocus();
+}
+
+void TMessageForm::SetText(const QString& text)
+{
+    lbl1->setText(text);
+}
+
 bool ShowMessageForm(const QString& text, TMessageKind kind)
 {
     static bool open = false;
     if (open)
         return false;
     open = true;
-    QMessageBox box(kind == mkError ? QMessageBox::Critical : QMessageBox::Information, "Message...", text,
-                    kind == mkQuestion ? (QMessageBox::Ok | QMessageBox::Cancel) : QMessageBox::Close);
-    const bool ok = box.exec() == QMessageBox::Ok;
+    bool confirmed = false;
+    {
+        TMessageForm form(QApplication::activeWindow());
+        form.SetKind(kind);
+        form.SetText(text);
+        PlaySound(kind);
+        confirmed = form.exec() == QDialog::Accepted;
+    }
     open = false;
-    return ok;
+    return confirmed;
+}
+
+bool BrowseForFolder(const QString& title, const QString& root, QString& folder)
+{
+    if (!folder.isEmpty() && !QDir(folder).exists())
+        folder.clear();
+    QString start = root;
+    if (start.isEmpty())
+        start = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (start.isEmpty() || !QDir(start).exists())
+        start = QDir::homePath();
+
+    QFileDialog dialog(QApplication::activeWindow(), title, start);
+    dialog.setObjectName(QStringLiteral("BrowseForFolderDialog"));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+#ifndef Q_OS_WIN
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+#endif
+    if (!folder.isEmpty()) {
+        const QDir preselected(folder);
+        dialog.setDirectory(preselected.absolutePath());
+    }
+
+#ifdef Q_OS_WIN
+    // A drive without a medium must not pop up the system's critical-error box.
+    const UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS);
+#endif
+    const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+#ifdef Q_OS_WIN
+    SetErrorMode(oldMode);
+#endif
+    if (chosen)
+        folder = QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
+    return chosen;
 }

@@ -16,8 +16,9 @@ public:
 
     // The translated text of key, or builtIn.
     QString Text(const QString& key, const QString& builtIn) const;
-    // The same with one "%s" replaced by arg; when the text cannot be
-    // formatted (no "%s", or more than one), it is returned unformatted.
+    // The same with one "%s" replaced by arg ("%%" is a percent sign); when
+    // the text cannot be formatted (a second "%s" or any other directive),
+    // it is returned unformatted.
     QString Format(const QString& key, const QString& builtIn, const QString& arg) const;
 
 private:

@@ -1,0 +1,627 @@
+#include "MainFrm.h"
+
+#include "CustomAppLoader.h"
+#include "DialogService.h"
+#include "InstanceGuard.h"
+#include "MediaFileMgr.h"
+#include "MediaInfo.h"
+#include "MediaInfoList.h"
+#include "TLMController.h"
+#include "TLMIniFilter.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStyle>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+Q_LOGGING_CATEGORY(lcMainForm, "composer.mainform")
+
+namespace {
+
+const char* const KVersion = "0.03";
+const char* const KPictureFilter = "All (*.jpg;*.jpeg;*.png;*.bmp)|*.jpg;*.jpeg;*.png;*.bmp";
+const int KShortPathLength = 40;
+const char* const KTag = "Tag";
+
+#ifdef Q_OS_WIN
+const UINT KAboutCommand = 1075;
+#endif
+
+// Menu captions show "&" as an access key; a path shows it as it is.
+QString MenuText(const QString& text)
+{
+    QString escaped = text;
+    return escaped.replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
+} // namespace
+
+std::function<void(TMainForm*)> TMainForm::PreviewHook;
+std::function<void(TMainForm*)> TMainForm::ExportPackageHook;
+
+QString ShortenPath(const QString& path)
+{
+    if (path.size() <= KShortPathLength)
+        return path;
+    // Windows paths split at the backslash; paths of this system at the slash,
+    // keeping their root so that the shortened form still reads as a path.
+    const QChar separator = path.contains(QLatin1Char('\\')) ? QLatin1Char('\\') : QLatin1Char('/');
+    const QStringList parts = path.split(separator, Qt::SkipEmptyParts);
+    if (parts.isEmpty())
+        return path; // nothing but separators: there is nothing to shorten
+    if (parts.size() == 1)
+        return parts.first();
+    const QString& last = parts.last();
+    QString text = separator == QLatin1Char('/') && path.startsWith(separator) ? QString(separator) : QString();
+    int appended = 0;
+    for (int i = 0; i < parts.size() - 1; ++i) {
+        text += parts[i] + separator;
+        appended = i + 1;
+        if (text.size() + last.size() > KShortPathLength)
+            break;
+    }
+    if (appended < parts.size() - 1)
+        text += QStringLiteral("...") + separator;
+    return text + last;
+}
+
+TMainForm::TMainForm(TMediaFileManager* manager, QWidget* parent)
+    : QMainWindow(parent), FManager(manager ? manager : MediaFileManager)
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Kelvora"));
+#ifdef Q_OS_WIN
+    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+#endif
+    BuildMenus();
+    BuildLayout();
+    resize(680, 395);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+#ifdef Q_OS_WIN
+    HMENU systemMenu = GetSystemMenu(reinterpret_cast<HWND>(winId()), FALSE);
+    AppendMenuW(systemMenu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(systemMenu, MF_STRING, KAboutCommand, L"About...");
+#endif
+
+    BindManager();
+    ListenForActivation();
+
+    tlmController1 = new TtlmController(this);
+    connect(tlmController1, &TtlmController::OnAfterLanguageChange, this, [this]() { AfterLanguageChange(); });
+    tlmController1->FormCreated();
+}
+
+TMainForm::~TMainForm()
+{
+    if (FManager) {
+        FManager->OnFileNameChange = nullptr;
+        FManager->OnClearList = nullptr;
+        FManager->OnRecentFilesChange = nullptr;
+    }
+}
+
+QAction* TMainForm::NewAction(const char* name, const char* category, const char* caption, const QIcon& icon,
+                              void (TMainForm::*command)())
+{
+    auto* action = new QAction(icon, QString::fromLatin1(caption), this);
+    action->setObjectName(QLatin1String(name));
+    action->setProperty("Category", QString::fromLatin1(category));
+    action->setIconVisibleInMenu(true);
+    connect(action, &QAction::triggered, this,
+            [this, command]() { RunGuarded([this, command]() { (this->*command)(); }); });
+    return action;
+}
+
+QMenu* TMainForm::NewMenu(QMenu* parent, const char* name, const char* caption, int tag)
+{
+    auto* menu = parent ? parent->addMenu(QString::fromLatin1(caption))
+                        : ActionMainMenuBar1->addMenu(QString::fromLatin1(caption));
+    menu->setObjectName(QLatin1String(name));
+    menu->menuAction()->setProperty(KTag, tag);
+    return menu;
+}
+
+void TMainForm::BuildMenus()
+{
+    QStyle* s = style();
+    Act_NewFile =
+        NewAction("Act_NewFile", "File", "&New File", s->standardIcon(QStyle::SP_FileIcon), &TMainForm::DoNewFile);
+    Act_OpenFile = NewAction("Act_OpenFile", "File", "&Open File...", s->standardIcon(QStyle::SP_DialogOpenButton),
+                             &TMainForm::DoOpenFile);
+    Act_SaveFile = NewAction("Act_SaveFile", "File", "&Save File...", s->standardIcon(QStyle::SP_DialogSaveButton),
+                             &TMainForm::DoSaveFile);
+    Act_SaveAs = NewAction("Act_SaveAs", "File", "S&ave As File...", QIcon(), &TMainForm::DoSaveAs);
+    Act_RecentFile[0] = NewAction("Act_RecentFile0", "File", "<EMPTY>", QIcon(), &TMainForm::DoNothing);
+    Act_RecentFile[0]->setEnabled(false);
+    for (int k = 1; k <= 5; ++k) {
+        auto* action = new QAction(QStringLiteral("<EMPTY>"), this);
+        action->setObjectName(QStringLiteral("Act_RecentFile%1").arg(k));
+        action->setProperty("Category", QStringLiteral("File"));
+        action->setVisible(false);
+        connect(action, &QAction::triggered, this, [this, k]() { RunGuarded([this, k]() { DoRecentFile(k - 1); }); });
+        Act_RecentFile[k] = action;
+    }
+    Act_Exit = NewAction("Act_Exit", "File", "E&xit", QIcon(), &TMainForm::DoExit);
+    Act_AddFiles = NewAction("Act_AddFiles", "Control", "&Add Files...",
+                             s->standardIcon(QStyle::SP_FileDialogNewFolder), &TMainForm::DoAddFiles);
+    Act_AddFolder = NewAction("Act_AddFolder", "Control", "A&dd Folder...", s->standardIcon(QStyle::SP_DirOpenIcon),
+                              &TMainForm::DoAddFolder);
+    Act_ModifyItem = NewAction("Act_ModifyItem", "Control", "&Modify Item", QIcon(), &TMainForm::DoModifyItem);
+    Act_RemoveItems = NewAction("Act_RemoveItems", "Control", "Remove Items", s->standardIcon(QStyle::SP_TrashIcon),
+                                &TMainForm::DoRemoveItems);
+    Act_Preview =
+        NewAction("Act_Preview", "Control", "&Preview", s->standardIcon(QStyle::SP_MediaPlay), &TMainForm::DoPreview);
+    Act_ExportPackage = NewAction("Act_ExportPackage", "Control", "&Export Package...",
+                                  s->standardIcon(QStyle::SP_DriveHDIcon), &TMainForm::DoExportPackage);
+    Act_Help =
+        NewAction("Act_Help", "Help", "&Help...", s->standardIcon(QStyle::SP_DialogHelpButton), &TMainForm::DoNothing);
+    Act_About = NewAction("Act_About", "Help", "&About...", QIcon(), &TMainForm::DoNothing);
+
+    LanguageGroup = new QActionGroup(this);
+    LanguageGroup->setExclusive(true);
+    for (int k = 1; k <= 5; ++k) {
+        auto* action = new QAction(QStringLiteral("Language%1").arg(k), this);
+        action->setObjectName(QStringLiteral("Act_Language%1").arg(k));
+        action->setProperty("Category", QStringLiteral("Control"));
+        action->setCheckable(true);
+        action->setVisible(false);
+        LanguageGroup->addAction(action);
+        connect(action, &QAction::triggered, this, [this, k]() { RunGuarded([this, k]() { SelectLanguage(k - 1); }); });
+        Act_Language[k - 1] = action;
+    }
+
+    ActionMainMenuBar1 = new QMenuBar(this);
+    ActionMainMenuBar1->setObjectName(QStringLiteral("ActionMainMenuBar1"));
+    ActionMainMenuBar1->setFont(QFont(QStringLiteral("Tahoma")));
+    setMenuBar(ActionMainMenuBar1);
+
+    mnuFile = NewMenu(nullptr, "mnuFile", "&File", 1);
+    mnuFile->addAction(Act_NewFile);
+    mnuFile->addAction(Act_OpenFile);
+    mnuFile->addAction(Act_SaveFile);
+    mnuFile->addAction(Act_SaveAs);
+    mnuFile->addSeparator()->setProperty(KTag, 0);
+    mnuRecentFiles = NewMenu(mnuFile, "mnuRecentFiles", "&Recent Files", 2);
+    for (QAction* action : Act_RecentFile)
+        mnuRecentFiles->addAction(action);
+    mnuFile->addSeparator()->setProperty(KTag, 0);
+    mnuFile->addAction(Act_Exit);
+
+    mnuControl = NewMenu(nullptr, "mnuControl", "&Control", 3);
+    mnuControl->addAction(Act_AddFiles);
+    mnuControl->addAction(Act_AddFolder);
+    mnuControl->addAction(Act_ModifyItem);
+    mnuControl->addAction(Act_RemoveItems);
+    mnuControl->addSeparator()->setProperty(KTag, 0);
+    mnuControl->addAction(Act_Preview);
+    mnuControl->addSeparator()->setProperty(KTag, 0);
+    mnuControl->addAction(Act_ExportPackage);
+    mnuControl->addSeparator()->setProperty(KTag, 0);
+    mnuLanguage = NewMenu(mnuControl, "mnuLanguage", "&Language", 0);
+    for (QAction* action : Act_Language)
+        mnuLanguage->addAction(action);
+
+    mnuHelp = NewMenu(nullptr, "mnuHelp", "&Help", 4);
+    mnuHelp->addAction(Act_Help);
+    mnuHelp->addSeparator()->setProperty(KTag, 0);
+    mnuHelp->addAction(Act_About);
+}
+
+QToolButton* TMainForm::NewSpeedButton(const char* name, QAction* action)
+{
+    auto* button = new QToolButton(pnlTool);
+    button->setObjectName(QLatin1String(name));
+    button->setDefaultAction(action);
+    button->setAutoRaise(true);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setFixedSize(111, 39);
+    return button;
+}
+
+void TMainForm::BuildLayout()
+{
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    pnlTool = new QWidget(central);
+    pnlTool->setObjectName(QStringLiteral("pnlTool"));
+    pnlTool->setFixedHeight(43);
+    btn1 = NewSpeedButton("btn1", Act_AddFiles);
+    btn2 = NewSpeedButton("btn2", Act_AddFolder);
+    btn3 = NewSpeedButton("btn3", Act_RemoveItems);
+    btn4 = NewSpeedButton("btn4", Act_Preview);
+    SpeedButton1 = NewSpeedButton("SpeedButton1", Act_ExportPackage);
+    int x = 2;
+    for (QToolButton* button : {btn1, btn2, btn3, btn4, SpeedButton1}) {
+        button->move(x, 2);
+        x += 111;
+    }
+    layout->addWidget(pnlTool);
+
+    lsv1 = new QTableWidget(0, 2, central);
+    lsv1->setObjectName(QStringLiteral("lsv1"));
+    lsv1->setHorizontalHeaderLabels({QStringLiteral("Caption"), QStringLiteral("FileName")});
+    lsv1->setColumnWidth(0, 150);
+    lsv1->setColumnWidth(1, 500);
+    lsv1->verticalHeader()->hide();
+    // Report-style rows: one line of text each.
+    lsv1->verticalHeader()->setDefaultSectionSize(lsv1->fontMetrics().height() + 6);
+    lsv1->setShowGrid(true);
+    lsv1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lsv1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lsv1->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    lsv1->setWordWrap(false);
+    connect(lsv1, &QTableWidget::itemChanged, this,
+            [this](QTableWidgetItem* cell) { RunGuarded([this, cell]() { lsv1Edited(cell); }); });
+    layout->addWidget(lsv1, 1);
+
+    pnlInfo = new QLabel(central);
+    pnlInfo->setObjectName(QStringLiteral("pnlInfo"));
+    pnlInfo->setFixedHeight(19);
+    pnlInfo->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    pnlInfo->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    pnlInfo->setText(QStringLiteral("Add pictures, give them captions, then preview or export the package."));
+    layout->addWidget(pnlInfo);
+
+    setCentralWidget(central);
+}
+
+void TMainForm::BindManager()
+{
+    if (!FManager)
+        return;
+    FManager->OnFileNameChange = [this](TMediaFileManager*, const QString& fileName, bool modified) {
+        UpdateTitle(nullptr, fileName, modified);
+    };
+    FManager->OnClearList = [this](TMediaFileManager*) { ClearItemList(); };
+    FManager->OnRecentFilesChange = [this](TMediaFileManager*, const QStringList& paths) {
+        UpdateRecentFilesMenu(nullptr, paths);
+    };
+    FManager->NotifyRecentFiles();
+}
+
+void TMainForm::ListenForActivation()
+{
+#ifndef Q_OS_WIN
+    if (SingleInstanceChannel.isEmpty())
+        return;
+    FActivation = new QLocalServer(this);
+    FActivation->setSocketOptions(QLocalServer::UserAccessOption);
+    // Only the holder of the instance lock gets here, so a socket file left
+    // by a crashed composer is stale and may go.
+    QLocalServer::removeServer(SingleInstanceChannel);
+    if (!FActivation->listen(SingleInstanceChannel)) {
+        qCWarning(lcMainForm).noquote() << "Cannot answer activation requests on" << SingleInstanceChannel << ":"
+                                        << FActivation->errorString();
+        return;
+    }
+    connect(FActivation, &QLocalServer::newConnection, this, [this]() {
+        while (QLocalSocket* socket = FActivation->nextPendingConnection()) {
+            BringToFront();
+            socket->write("1");
+            socket->flush();
+            socket->disconnectFromServer();
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    });
+#endif
+}
+
+void TMainForm::BringToFront()
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+}
+
+#ifdef Q_OS_WIN
+bool TMainForm::nativeEvent(const QByteArray& eventType, void* message, long* result)
+{
+    static const UINT activationMessage = RegisterWindowMessageA(TInstanceGuard::SingleInstanceName);
+    const MSG* msg = static_cast<const MSG*>(message);
+    if (msg->message == activationMessage) {
+        BringToFront();
+        *result = 1;
+        return true;
+    }
+    if (msg->message == WM_SYSCOMMAND && msg->wParam == KAboutCommand) {
+        *result = 1;
+        return true;
+    }
+    return QMainWindow::nativeEvent(eventType, message, result);
+}
+#endif
+
+void TMainForm::RunGuarded(const std::function<void()>& command)
+{
+    RunCommand(this, command);
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    bool allowed = true;
+    RunGuarded([&]() { allowed = !FManager || FManager->CloseFile(); });
+    if (allowed)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TMainForm::SetLanguageFilter(TtlmIniFilter* filter)
+{
+    FLanguageFilter = filter;
+    BuildLanguageMenu();
+}
+
+void TMainForm::LoadStartupDocument()
+{
+    FManager->OpenStartupDocument();
+    RefreshItemList();
+}
+
+TMediaInfo* TMainForm::RowItem(int row) const
+{
+    const QTableWidgetItem* cell = lsv1->item(row, 0);
+    return cell ? reinterpret_cast<TMediaInfo*>(cell->data(Qt::UserRole).value<quintptr>()) : nullptr;
+}
+
+void TMainForm::AppendRow(TMediaInfo* item)
+{
+    ++FFilling;
+    const int row = lsv1->rowCount();
+    lsv1->insertRow(row);
+    auto* caption = new QTableWidgetItem(item->Caption());
+    caption->setData(Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(item)));
+    caption->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable);
+    auto* fileName = new QTableWidgetItem(item->FileName());
+    fileName->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    lsv1->setItem(row, 0, caption);
+    lsv1->setItem(row, 1, fileName);
+    --FFilling;
+}
+
+void TMainForm::AddMediaFiles(const QStringList& paths)
+{
+    lsv1->clearSelection();
+    TMediaInfoList* list = FManager->MediaList();
+    for (const QString& path : paths) {
+        TMediaInfo* item = list->Add();
+        QString caption = QFileInfo(path).fileName();
+        const int dot = caption.lastIndexOf(QLatin1Char('.'));
+        if (dot >= 0)
+            caption.truncate(dot);
+        item->SetCaption(caption);
+        item->SetFileName(path);
+        AppendRow(item);
+        lsv1->selectionModel()->select(lsv1->model()->index(lsv1->rowCount() - 1, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+}
+
+void TMainForm::RefreshItemList()
+{
+    lsv1->setUpdatesEnabled(false);
+    ++FFilling;
+    lsv1->setRowCount(0);
+    const TMediaInfoList* list = FManager->MediaList();
+    for (int i = 0; i < list->Count(); ++i)
+        AppendRow(list->Items(i));
+    --FFilling;
+    lsv1->setUpdatesEnabled(true);
+}
+
+void TMainForm::ClearItemList()
+{
+    lsv1->setUpdatesEnabled(false);
+    ++FFilling;
+    lsv1->setRowCount(0);
+    --FFilling;
+    lsv1->setUpdatesEnabled(true);
+}
+
+void TMainForm::lsv1Edited(QTableWidgetItem* cell)
+{
+    if (FFilling > 0 || cell->column() != 0)
+        return;
+    if (TMediaInfo* item = RowItem(cell->row()))
+        item->SetCaption(cell->text());
+}
+
+void TMainForm::UpdateTitle(QObject* /*sender*/, const QString& fileName, bool modified)
+{
+    QString text = ShortenPath(fileName);
+    if (modified)
+        text += QStringLiteral(" *");
+    const QString first = FTranslator.Text(QStringLiteral("self.Caption"), QStringLiteral("Kelvora"));
+    setWindowTitle(first + QStringLiteral(" - ") + QLatin1String(KVersion) + QStringLiteral(" - ") + text);
+}
+
+void TMainForm::UpdateRecentFilesMenu(QObject* /*sender*/, const QStringList& paths)
+{
+    Act_RecentFile[0]->setVisible(paths.isEmpty());
+    for (int k = 1; k <= 5; ++k) {
+        const bool visible = paths.size() >= k;
+        Act_RecentFile[k]->setVisible(visible);
+        if (visible)
+            Act_RecentFile[k]->setText(MenuText(ShortenPath(paths[k - 1])));
+    }
+}
+
+void TMainForm::BuildLanguageMenu()
+{
+    const QStringList names = FLanguageFilter ? FLanguageFilter->LanguageNames() : QStringList();
+    const int active = FLanguageFilter ? FLanguageFilter->ActiveIndex() : -1;
+    for (int k = 1; k <= 5; ++k) {
+        QAction* action = Act_Language[k - 1];
+        if (k > names.size()) {
+            action->setVisible(false);
+            continue;
+        }
+        action->setVisible(true);
+        action->setText(names[k - 1]);
+        action->setChecked(active == k - 1);
+    }
+}
+
+void TMainForm::SelectLanguage(int index)
+{
+    if (!FLanguageFilter)
+        return;
+    FLanguageFilter->SwitchLanguage(index);
+    const int active = FLanguageFilter->ActiveIndex();
+    if (active >= 0 && active < 5)
+        Act_Language[active]->setChecked(true);
+}
+
+void TMainForm::TranslateMenu(QMenu* menu)
+{
+    QAction* own = menu->menuAction();
+    own->setText(FTranslator.Text(QStringLiteral("Menu_") + QString::number(own->property(KTag).toInt()), own->text()));
+    for (QAction* entry : menu->actions()) {
+        if (entry->menu())
+            TranslateMenu(entry->menu());
+        // Separators have no caption to show; entries with an action keep the
+        // caption their action gives them.
+    }
+}
+
+void TMainForm::AfterLanguageChange()
+{
+    QGuiApplication::setApplicationDisplayName(
+        FTranslator.Text(QStringLiteral("self.Caption"), QStringLiteral("Kelvora - COMPOSER")));
+    for (QMenu* menu : {mnuFile, mnuControl, mnuHelp})
+        TranslateMenu(menu);
+    // The filled entries are data, not texts of the language: a language file
+    // that names them must not leave stale captions behind.
+    if (FManager)
+        FManager->NotifyRecentFiles();
+    BuildLanguageMenu();
+    if (FManager)
+        UpdateTitle(this, FManager->FileName(), FManager->Modified());
+}
+
+void TMainForm::DoNewFile()
+{
+    FManager->NewFile();
+}
+
+void TMainForm::DoOpenFile()
+{
+    if (FManager->OpenFileWithDialog())
+        RefreshItemList();
+}
+
+void TMainForm::DoSaveFile()
+{
+    FManager->SaveFile();
+}
+
+void TMainForm::DoSaveAs()
+{
+    FManager->SaveFileAs();
+}
+
+void TMainForm::DoRecentFile(int index)
+{
+    if (FManager->OpenRecentFile(index))
+        RefreshItemList();
+}
+
+void TMainForm::DoExit()
+{
+    close();
+}
+
+void TMainForm::DoAddFiles()
+{
+    QStringList files;
+    if (Dialogs().OpenPictureFiles(QString::fromLatin1(KPictureFilter), files))
+        AddMediaFiles(files);
+}
+
+void TMainForm::DoAddFolder()
+{
+    QString folder;
+    if (!Dialogs().BrowseForFolder(ApplicationTitle(), QString(), folder))
+        return;
+    folder = QDir::toNativeSeparators(folder);
+    if (!folder.endsWith(QDir::separator()))
+        folder += QDir::separator();
+    const QFileInfo info(folder);
+    if (!info.isDir() || !info.isReadable()) {
+        qCWarning(lcMainForm).noquote() << "Cannot list the folder" << folder;
+        return;
+    }
+    // One level, in the order the file system lists it; every entry that is
+    // not a folder counts, whatever its type.
+    const QStringList names =
+        QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    QStringList paths;
+    for (const QString& name : names)
+        paths << folder + name;
+    AddMediaFiles(paths);
+}
+
+void TMainForm::DoModifyItem()
+{
+    const QList<QTableWidgetItem*> selected = lsv1->selectedItems();
+    int first = -1;
+    for (const QTableWidgetItem* cell : selected)
+        if (first < 0 || cell->row() < first)
+            first = cell->row();
+    if (first < 0)
+        return;
+    lsv1->setCurrentCell(first, 0, QItemSelectionModel::NoUpdate);
+    lsv1->editItem(lsv1->item(first, 0));
+}
+
+void TMainForm::DoRemoveItems()
+{
+    TMediaInfoList* list = FManager->MediaList();
+    ++FFilling;
+    for (int row = lsv1->rowCount() - 1; row >= 0; --row) {
+        if (!lsv1->selectionModel()->isRowSelected(row, QModelIndex()))
+            continue;
+        list->Delete(row);
+        lsv1->removeRow(row);
+    }
+    --FFilling;
+}
+
+void TMainForm::DoPreview()
+{
+    if (PreviewHook)
+        PreviewHook(this);
+}
+
+void TMainForm::DoExportPackage()
+{
+    if (ExportPackageHook)
+        ExportPackageHook(this);
+}
+
+void TMainForm::DoNothing() {}

@@ -1,0 +1,215 @@
+#include "TLMController.h"
+
+#include "TLMIniFilter.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QDebug>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QRegularExpression>
+
+namespace {
+
+QList<TtlmController*>& Controllers()
+{
+    static QList<TtlmController*> controllers;
+    return controllers;
+}
+
+// Reads or writes one text property; the property names are those of the
+// language files, mapped onto what each kind of widget calls them.
+bool AccessText(QObject* target, const QString& property, QString* text, bool write)
+{
+    static const QRegularExpression itemsKey(QStringLiteral("^items\\[(\\d+)\\]$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch items = itemsKey.match(property);
+    if (items.hasMatch()) {
+        const int line = items.captured(1).toInt();
+        if (auto* combo = qobject_cast<QComboBox*>(target)) {
+            if (line >= combo->count())
+                return false;
+            if (write)
+                combo->setItemText(line, *text);
+            else
+                *text = combo->itemText(line);
+            return true;
+        }
+        if (auto* list = qobject_cast<QListWidget*>(target)) {
+            if (line >= list->count())
+                return false;
+            if (write)
+                list->item(line)->setText(*text);
+            else
+                *text = list->item(line)->text();
+            return true;
+        }
+        return false;
+    }
+    if (property.compare(QLatin1String("Hint"), Qt::CaseInsensitive) == 0) {
+        if (auto* action = qobject_cast<QAction*>(target)) {
+            if (write) {
+                action->setToolTip(*text);
+                action->setStatusTip(*text);
+            } else {
+                *text = action->toolTip();
+            }
+            return true;
+        }
+        if (auto* widget = qobject_cast<QWidget*>(target)) {
+            if (write)
+                widget->setToolTip(*text);
+            else
+                *text = widget->toolTip();
+            return true;
+        }
+        return false;
+    }
+    if (property.compare(QLatin1String("Caption"), Qt::CaseInsensitive) != 0)
+        return false;
+    if (auto* action = qobject_cast<QAction*>(target)) {
+        if (write)
+            action->setText(*text);
+        else
+            *text = action->text();
+        return true;
+    }
+    if (auto* menu = qobject_cast<QMenu*>(target)) {
+        if (write)
+            menu->setTitle(*text);
+        else
+            *text = menu->title();
+        return true;
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(target)) {
+        if (write)
+            button->setText(*text);
+        else
+            *text = button->text();
+        return true;
+    }
+    if (auto* label = qobject_cast<QLabel*>(target)) {
+        if (write)
+            label->setText(*text);
+        else
+            *text = label->text();
+        return true;
+    }
+    if (auto* group = qobject_cast<QGroupBox*>(target)) {
+        if (write)
+            group->setTitle(*text);
+        else
+            *text = group->title();
+        return true;
+    }
+    if (auto* widget = qobject_cast<QWidget*>(target)) {
+        if (write)
+            widget->setWindowTitle(*text);
+        else
+            *text = widget->windowTitle();
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TtlmController::TtlmController(QWidget* form) : QObject(form), FForm(form)
+{
+    setObjectName(QStringLiteral("tlmController1"));
+    Controllers().append(this);
+}
+
+TtlmController::~TtlmController()
+{
+    Controllers().removeAll(this);
+}
+
+QString TtlmController::Section() const
+{
+    return QString::fromLatin1(FForm->metaObject()->className());
+}
+
+void TtlmController::FormCreated()
+{
+    Translate();
+}
+
+void TtlmController::TranslateAll()
+{
+    // A handler may open or close windows; walk a copy and skip the gone.
+    const QList<TtlmController*> controllers = Controllers();
+    for (TtlmController* controller : controllers)
+        if (Controllers().contains(controller))
+            controller->Translate();
+}
+
+QObject* TtlmController::FindTarget(const QString& name) const
+{
+    if (name.compare(QLatin1String("self"), Qt::CaseInsensitive) == 0)
+        return FForm;
+    return FForm->findChild<QObject*>(name);
+}
+
+void TtlmController::Apply(QObject* target, const QString& property, const QString& text)
+{
+    bool known = false;
+    for (const TOriginal& original : qAsConst(FOriginals))
+        if (original.target == target && original.property.compare(property, Qt::CaseInsensitive) == 0)
+            known = true;
+    if (!known) {
+        TOriginal original{target, property, QString()};
+        if (!AccessText(target, property, &original.text, false))
+            return;
+        FOriginals.append(original);
+    }
+    QString value = text;
+    AccessText(target, property, &value, true);
+}
+
+void TtlmController::RestoreOriginals()
+{
+    for (TOriginal& original : FOriginals)
+        if (original.target)
+            AccessText(original.target, original.property, &original.text, true);
+}
+
+void TtlmController::ApplyFont()
+{
+    const TtlmIniFilter* filter = TtlmIniFilter::Current();
+    if (!FHaveFont) {
+        FOriginalFont = FForm->font();
+        FHaveFont = true;
+    }
+    QFont font = FOriginalFont;
+    if (!filter->FontName().isEmpty())
+        font.setFamily(filter->FontName());
+    if (filter->FontSize() > 0)
+        font.setPointSize(filter->FontSize());
+    // The character set number has no meaning for Unicode text; it is kept
+    // in the file for the Windows build's older readers only.
+    FForm->setFont(font);
+}
+
+void TtlmController::Translate()
+{
+    const TtlmIniFilter* filter = TtlmIniFilter::Current();
+    if (!filter || filter->ActiveIndex() < 0)
+        return;
+    RestoreOriginals();
+    ApplyFont();
+    const QString section = Section();
+    for (const QString& key : filter->SectionKeys(section)) {
+        const int dot = key.indexOf(QLatin1Char('.'));
+        if (dot <= 0)
+            continue; // "Menu_<n>" and other texts the window asks for itself
+        QObject* target = FindTarget(key.left(dot));
+        if (!target)
+            continue;
+        Apply(target, key.mid(dot + 1), filter->Text(section, key, QString()));
+    }
+    emit OnAfterLanguageChange(this);
+}

@@ -1,0 +1,327 @@
+#include "TLMIniFilter.h"
+
+#include "TLMController.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QSet>
+#include <QSettings>
+#include <QTextCodec>
+
+Q_LOGGING_CATEGORY(lcLanguage, "composer.language")
+
+namespace {
+
+TtlmIniFilter* GCurrentFilter = nullptr;
+const char* const KGeneral = "General";
+
+// The remembered choice lives in a per-user store of ours, keyed by the
+// executable's name, so that two programs sharing the layer keep apart.
+QSettings* NewChoiceStore()
+{
+    return new QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Norvane"),
+                         QStringLiteral("LanguageChoice"));
+}
+
+// Reads as the Windows private-profile functions do: names match without
+// regard to case, the first of two equal sections or keys wins, values lose
+// surrounding blanks and one pair of matching outer quotes; lines that are
+// neither header nor key, and ";" comments, are skipped.
+template <class TSections> void ParseIni(const QString& text, TSections* sections)
+{
+    QString current;
+    bool inSection = false;
+    QSet<QString> seenSections;
+    bool skipSection = false;
+    for (const QStringRef& raw : text.splitRef(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed().toString();
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
+            continue;
+        if (line.startsWith(QLatin1Char('['))) {
+            const int close = line.indexOf(QLatin1Char(']'));
+            const QString name = line.mid(1, close < 0 ? -1 : close - 1).trimmed();
+            current = name.toLower();
+            inSection = true;
+            skipSection = seenSections.contains(current);
+            seenSections.insert(current);
+            if (!skipSection)
+                (*sections)[current];
+            continue;
+        }
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (!inSection || skipSection || eq <= 0)
+            continue;
+        const QString key = line.left(eq).trimmed();
+        QString value = line.mid(eq + 1).trimmed();
+        if (value.size() >= 2 && (value.startsWith(QLatin1Char('"')) || value.startsWith(QLatin1Char('\'')))
+            && value.endsWith(value.at(0)))
+            value = value.mid(1, value.size() - 2);
+        auto& keys = (*sections)[current];
+        if (!keys.contains(key.toLower()))
+            keys.insert(key.toLower(), qMakePair(key, value));
+    }
+}
+
+} // namespace
+
+TtlmIniFilter::TtlmIniFilter(QObject* owner)
+    : QObject(owner), FUserAbbreviation(LanguageAbbreviation(QLocale::system()))
+{
+    GCurrentFilter = this;
+}
+
+TtlmIniFilter::~TtlmIniFilter()
+{
+    if (GCurrentFilter == this)
+        GCurrentFilter = nullptr;
+}
+
+TtlmIniFilter* TtlmIniFilter::Current()
+{
+    return GCurrentFilter;
+}
+
+void TtlmIniFilter::SetLanguagePath(const QString& path)
+{
+    FLanguagePath = path;
+    if (FActive)
+        SetActive(true);
+}
+
+void TtlmIniFilter::SetActive(bool active)
+{
+    FActive = active;
+    FLanguages.clear();
+    FActiveIndex = -1;
+    if (!active)
+        return;
+    ListLanguages();
+    FActiveIndex = InitialIndex();
+    if (FActiveIndex >= 0)
+        qCInfo(lcLanguage).noquote() << "Language" << FLanguages[FActiveIndex].name << "from"
+                                     << FLanguages[FActiveIndex].file;
+}
+
+QString TtlmIniFilter::ExecutableBaseName()
+{
+    return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+}
+
+void TtlmIniFilter::ListLanguages()
+{
+    const QDir dir(FLanguagePath);
+    if (FLanguagePath.isEmpty() || !dir.exists()) {
+        qCInfo(lcLanguage).noquote() << "No language folder" << FLanguagePath << "- built-in texts only";
+        return;
+    }
+    const QString prefix = ExecutableBaseName() + QLatin1Char('.');
+    const QString self = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+    // Listing order is the order the file system gives; the menu shows it as is.
+    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    for (const QFileInfo& entry : entries) {
+        if (!entry.fileName().startsWith(prefix, Qt::CaseInsensitive))
+            continue;
+        if (!self.isEmpty() && entry.canonicalFilePath() == self)
+            continue;
+        TLanguage language;
+        if (!ReadLanguage(entry.absoluteFilePath(), &language)) {
+            qCWarning(lcLanguage).noquote()
+                << "Language file without a General section ignored:" << entry.absoluteFilePath();
+            continue;
+        }
+        FLanguages.append(language);
+    }
+}
+
+bool TtlmIniFilter::ReadLanguage(const QString& file, TLanguage* language)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) {
+        qCWarning(lcLanguage).noquote() << "Cannot read language file" << file << ":" << in.errorString();
+        return false;
+    }
+    const QByteArray bytes = in.readAll();
+    // The files are written in the locale's code page; a UTF-8 byte order mark
+    // says otherwise and wins.
+    const bool bom = bytes.startsWith("\xEF\xBB\xBF");
+    QTextCodec* codec = bom ? QTextCodec::codecForName("UTF-8") : QTextCodec::codecForLocale();
+    ParseIni(codec->toUnicode(bom ? bytes.mid(3) : bytes), &language->sections);
+    if (!language->sections.contains(QString::fromLatin1(KGeneral).toLower()))
+        return false;
+    language->file = file;
+    const TSection& general = language->sections[QString::fromLatin1(KGeneral).toLower()];
+    const auto it = general.constFind(QStringLiteral("language"));
+    language->name = it != general.constEnd() ? it->second : QStringLiteral("<Unknown Language>");
+    return true;
+}
+
+int TtlmIniFilter::InitialIndex() const
+{
+    const QString remembered = RememberedFile();
+    if (!remembered.isEmpty()) {
+        for (int i = 0; i < FLanguages.size(); ++i)
+            if (QFileInfo(FLanguages[i].file).fileName() == remembered)
+                return i;
+    }
+    if (FUserAbbreviation.isEmpty())
+        return -1;
+    for (int i = 0; i < FLanguages.size(); ++i)
+        if (QFileInfo(FLanguages[i].file).suffix().compare(FUserAbbreviation, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QString TtlmIniFilter::RememberedFile() const
+{
+    QScopedPointer<QSettings> store(NewChoiceStore());
+    return store->value(QStringLiteral("Language/") + ExecutableBaseName()).toString();
+}
+
+void TtlmIniFilter::Remember(const QString& file) const
+{
+    QScopedPointer<QSettings> store(NewChoiceStore());
+    store->setValue(QStringLiteral("Language/") + ExecutableBaseName(), QFileInfo(file).fileName());
+    store->sync();
+    if (store->status() != QSettings::NoError)
+        qCWarning(lcLanguage).noquote() << "Cannot remember the language choice in" << store->fileName();
+}
+
+QStringList TtlmIniFilter::LanguageNames() const
+{
+    QStringList names;
+    for (const TLanguage& language : FLanguages)
+        names << language.name;
+    return names;
+}
+
+QStringList TtlmIniFilter::LanguageFiles() const
+{
+    QStringList files;
+    for (const TLanguage& language : FLanguages)
+        files << language.file;
+    return files;
+}
+
+bool TtlmIniFilter::SwitchLanguage(int index)
+{
+    if (index < 0 || index >= FLanguages.size()) {
+        qCWarning(lcLanguage) << "No language with index" << index;
+        return false;
+    }
+    FActiveIndex = index;
+    Remember(FLanguages[index].file);
+    qCInfo(lcLanguage).noquote() << "Language switched to" << FLanguages[index].name;
+    TtlmController::TranslateAll();
+    emit OnLanguageChange();
+    return true;
+}
+
+const TtlmIniFilter::TLanguage* TtlmIniFilter::ActiveLanguage() const
+{
+    if (FActiveIndex < 0 || FActiveIndex >= FLanguages.size())
+        return nullptr;
+    return &FLanguages[FActiveIndex];
+}
+
+bool TtlmIniFilter::Lookup(const QString& section, const QString& key, QString* value) const
+{
+    const TLanguage* language = ActiveLanguage();
+    if (!language)
+        return false;
+    const auto s = language->sections.constFind(section.toLower());
+    if (s == language->sections.constEnd())
+        return false;
+    const auto k = s->constFind(key.toLower());
+    if (k == s->constEnd())
+        return false;
+    *value = k->second;
+    return true;
+}
+
+QString TtlmIniFilter::Text(const QString& section, const QString& key, const QString& builtIn) const
+{
+    QString value;
+    return Lookup(section, key, &value) ? value : builtIn;
+}
+
+QStringList TtlmIniFilter::SectionKeys(const QString& section) const
+{
+    QStringList keys;
+    const TLanguage* language = ActiveLanguage();
+    if (!language)
+        return keys;
+    const auto s = language->sections.constFind(section.toLower());
+    if (s == language->sections.constEnd())
+        return keys;
+    for (const auto& entry : *s)
+        keys << entry.first;
+    return keys;
+}
+
+QString TtlmIniFilter::GeneralValue(const QString& key) const
+{
+    QString value;
+    Lookup(QString::fromLatin1(KGeneral), key, &value);
+    return value.trimmed();
+}
+
+int TtlmIniFilter::Charset() const
+{
+    bool ok = false;
+    const int value = GeneralValue(QStringLiteral("Charset")).toInt(&ok);
+    return ok ? value : -1;
+}
+
+QString TtlmIniFilter::FontName() const
+{
+    return GeneralValue(QStringLiteral("FontName"));
+}
+
+int TtlmIniFilter::FontSize() const
+{
+    bool ok = false;
+    const int value = GeneralValue(QStringLiteral("FontSize")).toInt(&ok);
+    return ok && value > 0 ? value : -1;
+}
+
+QString TtlmIniFilter::LanguageAbbreviation(const QLocale& locale)
+{
+    // The abbreviations Windows reports as the user's language, for the
+    // languages the composer is likely to meet.
+    struct Entry
+    {
+        QLocale::Language language;
+        QLocale::Country country;
+        const char* abbreviation;
+    };
+    static const Entry table[] = {
+        {QLocale::English, QLocale::UnitedStates, "ENU"},  {QLocale::English, QLocale::UnitedKingdom, "ENG"},
+        {QLocale::English, QLocale::Australia, "ENA"},     {QLocale::English, QLocale::Canada, "ENC"},
+        {QLocale::English, QLocale::NewZealand, "ENZ"},    {QLocale::English, QLocale::Ireland, "ENI"},
+        {QLocale::English, QLocale::AnyCountry, "ENU"},    {QLocale::Chinese, QLocale::China, "CHS"},
+        {QLocale::Chinese, QLocale::Singapore, "ZHI"},     {QLocale::Chinese, QLocale::Taiwan, "CHT"},
+        {QLocale::Chinese, QLocale::HongKong, "ZHH"},      {QLocale::Chinese, QLocale::Macau, "ZHM"},
+        {QLocale::Chinese, QLocale::AnyCountry, "CHS"},    {QLocale::German, QLocale::Germany, "DEU"},
+        {QLocale::German, QLocale::Austria, "DEA"},        {QLocale::German, QLocale::Switzerland, "DES"},
+        {QLocale::German, QLocale::Luxembourg, "DEL"},     {QLocale::German, QLocale::AnyCountry, "DEU"},
+        {QLocale::French, QLocale::France, "FRA"},         {QLocale::French, QLocale::Canada, "FRC"},
+        {QLocale::French, QLocale::Belgium, "FRB"},        {QLocale::French, QLocale::Switzerland, "FRS"},
+        {QLocale::French, QLocale::AnyCountry, "FRA"},     {QLocale::Spanish, QLocale::Mexico, "ESM"},
+        {QLocale::Spanish, QLocale::AnyCountry, "ESN"},    {QLocale::Italian, QLocale::AnyCountry, "ITA"},
+        {QLocale::Japanese, QLocale::AnyCountry, "JPN"},   {QLocale::Korean, QLocale::AnyCountry, "KOR"},
+        {QLocale::Russian, QLocale::AnyCountry, "RUS"},    {QLocale::Portuguese, QLocale::Brazil, "PTB"},
+        {QLocale::Portuguese, QLocale::AnyCountry, "PTG"}, {QLocale::Dutch, QLocale::AnyCountry, "NLD"},
+        {QLocale::Polish, QLocale::AnyCountry, "PLK"},     {QLocale::Swedish, QLocale::AnyCountry, "SVE"},
+    };
+    for (const Entry& entry : table)
+        if (entry.language == locale.language() && entry.country == locale.country())
+            return QString::fromLatin1(entry.abbreviation);
+    for (const Entry& entry : table)
+        if (entry.language == locale.language() && entry.country == QLocale::AnyCountry)
+            return QString::fromLatin1(entry.abbreviation);
+    return QString();
+}

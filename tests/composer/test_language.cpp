@@ -1,0 +1,324 @@
+// The language layer: which files are listed, which language starts active,
+// lookups, switching and how a window is translated.
+
+#include "TLMController.h"
+#include "TLMIniFilter.h"
+#include "TLMObject.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// A window of the shape the composer's windows have: named parts, a
+// controller created last.
+class TSampleForm : public QWidget
+{
+    Q_OBJECT
+public:
+    TSampleForm()
+    {
+        setObjectName("SampleForm");
+        setWindowTitle("Sample");
+        btnGo = new QPushButton("&Go", this);
+        btnGo->setObjectName("btnGo");
+        btnGo->setToolTip("Go now");
+        lblInfo = new QLabel("Info", this);
+        lblInfo->setObjectName("lblInfo");
+        cbxKind = new QComboBox(this);
+        cbxKind->setObjectName("cbxKind");
+        cbxKind->addItems({"One", "Two", "Three"});
+        QFont font("DejaVu Sans", 9);
+        setFont(font);
+        tlmController1 = new TtlmController(this);
+        spy = new QSignalSpy(tlmController1, &TtlmController::OnAfterLanguageChange);
+        tlmController1->FormCreated();
+    }
+    ~TSampleForm() override { delete spy; }
+
+    QPushButton* btnGo;
+    QLabel* lblInfo;
+    QComboBox* cbxKind;
+    TtlmController* tlmController1;
+    QSignalSpy* spy;
+};
+
+class TestLanguage : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir* FDir = nullptr;
+
+    QString LangPath() const { return FDir->path() + "/lang/"; }
+    static QString Base() { return TtlmIniFilter::ExecutableBaseName(); }
+
+    void WriteFile(const QString& name, const QByteArray& content)
+    {
+        QDir().mkpath(LangPath());
+        QFile f(LangPath() + name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    void WriteLanguage(const QString& extension, const QString& name, const QByteArray& more = QByteArray())
+    {
+        WriteFile(Base() + "." + extension, "[General]\r\nLanguage=" + name.toUtf8() + "\r\n" + more);
+    }
+    // The order the filter must keep: the listing order of the file system.
+    QStringList ListedExtensions() const
+    {
+        QStringList out;
+        for (const QFileInfo& fi : QDir(LangPath()).entryInfoList(QDir::Files, QDir::Unsorted))
+            if (fi.fileName().startsWith(Base() + "."))
+                out << fi.suffix();
+        return out;
+    }
+
+private slots:
+    void init()
+    {
+        FDir = new QTemporaryDir();
+        QVERIFY(FDir->isValid());
+        // The remembered choice is per user; every test starts without one.
+        QSettings(QSettings::IniFormat, QSettings::UserScope, "Norvane", "LanguageChoice").clear();
+    }
+    void cleanup()
+    {
+        delete FDir;
+        FDir = nullptr;
+    }
+
+    void listsOnlyFilesNamedLikeTheExecutable()
+    {
+        WriteLanguage("ENU", "English");
+        WriteLanguage("DEU", "Deutsch");
+        WriteLanguage("xyz", "Odd extension");
+        WriteFile("other.FRA", "[General]\r\nLanguage=Other\r\n");
+        WriteFile(Base() + "x.FRA", "[General]\r\nLanguage=Near miss\r\n");
+        WriteFile(Base() + ".NOG", "[TMainForm]\r\nself.Caption=No general\r\n");
+        WriteFile(Base() + ".NOL", "[general]\r\nFontName=Tahoma\r\n");
+        QDir().mkpath(LangPath() + Base() + ".DIR");
+
+        TtlmIniFilter filter;
+        filter.SetUserLanguageAbbreviation(QString());
+        filter.SetLanguagePath(LangPath());
+        filter.SetActive(true);
+
+        QStringList expected;
+        for (const QString& ext : ListedExtensions()) {
+            if (ext == "ENU")
+                expected << "English";
+            else if (ext == "DEU")
+                expected << "Deutsch";
+            else if (ext == "xyz")
+                expected << "Odd extension";
+            else if (ext == "NOL")
+                expected << "<Unknown Language>";
+        }
+        QCOMPARE(filter.LanguageNames(), expected);
+        QCOMPARE(filter.ActiveIndex(), -1);
+    }
+
+    void missingFolderLeavesBuiltInTexts()
+    {
+        TtlmIniFilter filter;
+        filter.SetLanguagePath(FDir->path() + "/nothing-here/");
+        filter.SetActive(true);
+        QVERIFY(filter.LanguageNames().isEmpty());
+        QCOMPARE(filter.ActiveIndex(), -1);
+        QCOMPARE(TtlmObject("TMediaFileManager").Text("NewMedia", "New Media"), QString("New Media"));
+        TSampleForm form;
+        QCOMPARE(form.windowTitle(), QString("Sample"));
+        QCOMPARE(form.spy->count(), 0);
+    }
+
+    void initialLanguage_data()
+    {
+        QTest::addColumn<QString>("abbreviation");
+        QTest::addColumn<QString>("remembered");
+        QTest::addColumn<QString>("expected"); // display name, empty: none
+
+        QTest::newRow("user language") << "DEU" << "" << "Deutsch";
+        QTest::newRow("letter case ignored") << "enu" << "" << "English";
+        QTest::newRow("no file for it") << "FRA" << "" << "";
+        QTest::newRow("no user language") << "" << "" << "";
+        QTest::newRow("remembered wins") << "DEU" << "CHS" << "Chinese";
+        QTest::newRow("remembered file gone") << "DEU" << "JPN" << "Deutsch";
+    }
+    void initialLanguage()
+    {
+        QFETCH(QString, abbreviation);
+        QFETCH(QString, remembered);
+        QFETCH(QString, expected);
+        WriteLanguage("ENU", "English");
+        WriteLanguage("DEU", "Deutsch");
+        WriteLanguage("CHS", "Chinese");
+        if (!remembered.isEmpty()) {
+            if (!QFile::exists(LangPath() + Base() + "." + remembered))
+                WriteLanguage(remembered, "Remembered");
+            TtlmIniFilter first;
+            first.SetLanguagePath(LangPath());
+            first.SetActive(true);
+            QVERIFY(first.SwitchLanguage(first.LanguageFiles().indexOf(LangPath() + Base() + "." + remembered)));
+            if (remembered == "JPN")
+                QVERIFY(QFile::remove(LangPath() + Base() + ".JPN"));
+        }
+
+        TtlmIniFilter filter;
+        filter.SetUserLanguageAbbreviation(abbreviation);
+        filter.SetLanguagePath(LangPath());
+        filter.SetActive(true);
+        if (expected.isEmpty())
+            QCOMPARE(filter.ActiveIndex(), -1);
+        else
+            QCOMPARE(filter.LanguageNames().value(filter.ActiveIndex()), expected);
+    }
+
+    void lookupIgnoresLetterCase()
+    {
+        WriteLanguage("DEU", "Deutsch",
+                      "[TMediaFileManager]\r\nNewMedia=Neue Medien\r\n[TFileOpenUtility]\r\n"
+                      "FileModified=Datei '%s' ge\xC3\xA4ndert\r\n");
+        TtlmIniFilter filter;
+        filter.SetUserLanguageAbbreviation("DEU");
+        filter.SetLanguagePath(LangPath());
+        filter.SetActive(true);
+        QCOMPARE(filter.Text("tmediafilemanager", "NEWMEDIA", "x"), QString("Neue Medien"));
+        QCOMPARE(TtlmObject("TMediaFileManager").Text("FileTypes", "built in"), QString("built in"));
+        QCOMPARE(TtlmObject("TFileOpenUtility").Format("FileModified", "x", "a.kmf"),
+                 QString::fromUtf8("Datei 'a.kmf' ge\xC3\xA4ndert"));
+    }
+
+    void format_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("one argument") << "File '%s' had been modified" << "File 'a.kmf' had been modified";
+        QTest::newRow("no directive") << "Plain" << "Plain";
+        QTest::newRow("percent sign") << "100%% of %s" << "100% of a.kmf";
+        QTest::newRow("two arguments") << "%s and %s" << "%s and %s";
+        QTest::newRow("other directive") << "%d files" << "%d files";
+        QTest::newRow("lone percent at end") << "file %s 5%" << "file %s 5%";
+    }
+    void format()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        WriteLanguage("ENU", "English", "[TFileOpenUtility]\r\nKey=" + text.toUtf8() + "\r\n");
+        TtlmIniFilter filter;
+        filter.SetUserLanguageAbbreviation("ENU");
+        filter.SetLanguagePath(LangPath());
+        filter.SetActive(true);
+        QCOMPARE(TtlmObject("TFileOpenUtility").Format("Key", "unused", "a.kmf"), expected);
+    }
+
+    void windowTranslatedAtCreationAndOnSwitch()
+    {
+        WriteLanguage("DEU", "Deutsch",
+                      "FontName=Liberation Serif\r\nFontSize=14\r\n"
+                      "[TSampleForm]\r\nself.Caption=Beispiel\r\nbtnGo.Caption=&Los\r\nbtnGo.Hint=Jetzt los\r\n"
+                      "cbxKind.Items[1]=Zwei\r\ncbxKind.Items[7]=Nothing there\r\nnoSuchPart.Caption=x\r\n");
+        WriteLanguage("FRA", "Fran\xC3\xA7" "ais",
+                      "FontSize=big\r\n[tsampleform]\r\nSELF.caption=Exemple\r\nlblInfo.Caption=Infos\r\n");
+        TtlmIniFilter filter;
+        filter.SetUserLanguageAbbreviation("DEU");
+        filter.SetLanguagePath(LangPath());
+        filter.SetActive(true);
+
+        TSampleForm form;
+        QCOMPARE(form.spy->count(), 1);
+        QCOMPARE(form.windowTitle(), QString("Beispiel"));
+        QCOMPARE(form.btnGo->text(), QString("&Los"));
+        QCOMPARE(form.btnGo->toolTip(), QString("Jetzt los"));
+        QCOMPARE(form.cbxKind->itemText(1), QString("Zwei"));
+        QCOMPARE(form.cbxKind->itemText(2), QString("Three"));
+        QCOMPARE(form.lblInfo->text(), QString("Info"));
+        QCOMPARE(form.font().family(), QString("Liberation Serif"));
+        QCOMPARE(form.font().pointSize(), 14);
+
+        // A language that does not name a part gives it back its own text;
+        // a size that is no number keeps the window's own size.
+        QVERIFY(filter.SwitchLanguage(filter.LanguageNames().indexOf(QString::fromUtf8("Fran\xC3\xA7" "ais"))));
+        QCOMPARE(form.spy->count(), 2);
+        QCOMPARE(form.windowTitle(), QString("Exemple"));
+        QCOMPARE(form.lblInfo->text(), QString("Infos"));
+        QCOMPARE(form.btnGo->text(), QString("&Go"));
+        QCOMPARE(form.btnGo->toolTip(), QString("Go now"));
+        QCOMPARE(form.cbxKind->itemText(1), QString("Two"));
+        QCOMPARE(form.font().family(), QString("DejaVu Sans"));
+        QCOMPARE(form.font().pointSize(), 9);
+    }
+
+    void switchRefusesBadIndex()
+    {
+        WriteLanguage("ENU", "English");
+        TtlmIniFilter filter;
+        filter.SetUserLanguageAbbreviation(QString());
+        filter.SetLanguagePath(LangPath());
+        filter.SetActive(true);
+        QVERIFY(!filter.SwitchLanguage(1));
+        QVERIFY(!filter.SwitchLanguage(-1));
+        QCOMPARE(filter.ActiveIndex(), -1);
+    }
+
+    void windowsAbbreviation_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("en_US") << "en_US" << "ENU";
+        QTest::newRow("en_GB") << "en_GB" << "ENG";
+        QTest::newRow("de_DE") << "de_DE" << "DEU";
+        QTest::newRow("de_AT") << "de_AT" << "DEA";
+        QTest::newRow("zh_CN") << "zh_CN" << "CHS";
+        QTest::newRow("zh_TW") << "zh_TW" << "CHT";
+        QTest::newRow("C") << "C" << "";
+    }
+    void windowsAbbreviation()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, expected);
+        QCOMPARE(TtlmIniFilter::LanguageAbbreviation(QLocale(locale)), expected);
+    }
+
+    // The shipped files name the same keys, decode cleanly and say who they are.
+    void shippedFilesAgree()
+    {
+        const QString folder = QStringLiteral(KEL_SOURCE_DIR) + "/composer/lang/";
+        const QStringList files = QDir(folder).entryList({"composer.*"}, QDir::Files, QDir::Name);
+        QVERIFY2(files.size() >= 3, qPrintable(files.join(",")));
+        QMap<QString, QStringList> keysOf;
+        for (const QString& name : files) {
+            QFile f(folder + name);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QByteArray bytes = f.readAll();
+            QVERIFY2(QString::fromUtf8(bytes).toUtf8() == bytes, qPrintable(name));
+            QStringList keys;
+            QString section;
+            for (QString line : QString::fromUtf8(bytes).split('\n')) {
+                line = line.trimmed();
+                if (line.startsWith('[')) {
+                    section = line;
+                } else if (line.contains('=') && !line.startsWith(';')) {
+                    const QString key = section + line.left(line.indexOf('='));
+                    QVERIFY2(!keys.contains(key), qPrintable(name + ": twice " + key));
+                    keys << key;
+                    if (key == "[General]Language")
+                        QVERIFY(!line.mid(line.indexOf('=') + 1).isEmpty());
+                }
+            }
+            QVERIFY2(keys.contains("[General]Language"), qPrintable(name));
+            keys.sort();
+            keysOf[name] = keys;
+        }
+        for (const QString& name : files)
+            QCOMPARE(keysOf[name], keysOf[files.first()]);
+    }
+};
+
+QTEST_MAIN(TestLanguage)
+#include "test_language.moc"
