@@ -68,12 +68,9 @@ public:
 
     bool BrowseForFolder(const QString& title, const QString& root, QString& folder) override
     {
-        const QString start = QFileInfo(folder).isDir() ? folder : root;
-        const QString chosen = QFileDialog::getExistingDirectory(OwnerWindow(), title, start);
-        if (chosen.isEmpty())
-            return false;
-        folder = chosen;
-        return true;
+        // The composer's own folder chooser: preselection, desktop root and
+        // the other windows disabled while it is open.
+        return ::BrowseForFolder(title, root, folder);
     }
 
     bool ShowMessage(const QString& text, TMessageKind kind) override
