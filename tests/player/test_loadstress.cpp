@@ -28,18 +28,13 @@ class kelRenderLike : public QThread
 {
 public:
     explicit kelRenderLike(const QList<kelMediaInfo*>& items)
-        : mItems(items), mThumbnails(items.size()), mStop(false), mDistinctTaken(0), mBadSizes(0)
+        : mItems(items), mThumbnails(items.size()), mStop(false), mThumbnailCount(0), mDistinctTaken(0), mBadSizes(0)
     {
     }
     void Stop() { mStop = true; }
-    int ThumbnailCount() const
-    {
-        int n = 0;
-        for (const QSize& s : mThumbnails)
-            n += s.isValid() ? 1 : 0;
-        return n;
-    }
+    int ThumbnailCount() const { return mThumbnailCount; }
     std::atomic<int>& DistinctTaken() { return mDistinctTaken; }
+    // Once the thread has ended.
     int BadSizes() const { return mBadSizes; }
     const QVector<QSize>& Thumbnails() const { return mThumbnails; }
 
@@ -52,6 +47,7 @@ protected:
                 QSize size;
                 if (!mThumbnails[i].isValid() && mItems[i]->GetThumbnailTexture(image, size)) {
                     mThumbnails[i] = size;
+                    ++mThumbnailCount;
                     mItems[i]->FreeThumbnailTexture();
                     CheckTexture(image, size, QSize(200, 150));
                 }
@@ -79,6 +75,7 @@ private:
     QList<kelMediaInfo*> mItems;
     QVector<QSize> mThumbnails;
     std::atomic<bool> mStop;
+    std::atomic<int> mThumbnailCount;
     std::atomic<int> mDistinctTaken;
     int mBadSizes;
 };
