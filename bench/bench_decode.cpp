@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QDomDocument>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImageIOHandler>
@@ -231,7 +232,12 @@ int main(int argc, char** argv)
     if (generate > 0) {
         QTemporaryDir dir;
         fprintf(stderr, "making %d photo-like 12 MP JPEGs...\n", generate);
-        Measure("generated 12 MP JPEGs (4000 x 3000, quality 90)", Generate12MP(dir.path(), generate), repeat);
+        const QStringList made = Generate12MP(dir.path(), generate);
+        qint64 bytes = 0;
+        for (const QString& f : made)
+            bytes += QFileInfo(f).size();
+        fprintf(stderr, "%.1f MB per file on average\n", made.isEmpty() ? 0.0 : bytes / 1e6 / made.size());
+        Measure("generated 12 MP JPEGs (4000 x 3000, quality 90)", made, repeat);
     }
     return 0;
 }
