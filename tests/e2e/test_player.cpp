@@ -193,6 +193,20 @@ private slots:
         QVERIFY2(log.contains("Quit signal received."), qPrintable(log));
     }
 
+    // A signal while the splash is still up: the wall comes and goes at once,
+    // in order, with the event loop's code.
+    void signalDuringStartUp()
+    {
+        kelPlayerProcess player(NewHome());
+        QVERIFY(player.Start({"-path", EmptyFolder(), "-nofullscreen"}));
+        QVERIFY(player.WaitForOutput("Application initialize."));
+        QVERIFY(player.Signal(SIGTERM));
+        int code = 1;
+        QVERIFY(player.WaitForExit(code));
+        QCOMPARE(code, 0);
+        QVERIFY(player.Output().contains("Quit signal received."));
+    }
+
     // The built-in demo, started in its folder as demo.sh does.
     void demoPackage()
     {
