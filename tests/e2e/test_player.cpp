@@ -207,23 +207,33 @@ private slots:
         QVERIFY(player.Output().contains("Quit signal received."));
     }
 
-    // The built-in demo, started in its folder as demo.sh does.
-    void demoPackage()
+    // The built-in demo: its package started in its folder as demo.sh does,
+    // and its pictures folder given with -path.
+    void demo_data()
     {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("package") << QStringList{"-filename", "default.xml", "-nofullscreen"};
+        QTest::newRow("pictures folder") << QStringList{"-path", "pictures", "-nofullscreen"};
+    }
+
+    void demo()
+    {
+        QFETCH(QStringList, arguments);
         const QString demo = QString(KEL_BINARY_DIR) + "/demo";
         QVERIFY(QFileInfo::exists(demo + "/default.xml"));
         kelPlayerProcess player(NewHome());
         player.SetWorkingDirectory(demo);
         kelPlayerProcess::Window window;
-        QVERIFY2(StartWall(player, {"-filename", "default.xml", "-nofullscreen"}, window),
-                 qPrintable(player.Output() + player.Errors()));
+        QVERIFY2(StartWall(player, arguments, window), qPrintable(player.Output() + player.Errors()));
+        QVERIFY(window.geometry.width() > 0);
         QVERIFY(player.Signal(SIGTERM));
         int code = 1;
         QVERIFY(player.WaitForExit(code));
         QCOMPARE(code, 0);
         const QString out = player.Output();
         QVERIFY(!out.contains("Too many items to be load."));
-        QVERIFY(!out.contains("ERROR"));
+        QVERIFY2(!out.contains("ERROR"), qPrintable(out));
+        QVERIFY(out.contains("Quit signal received."));
     }
 
     // Only the exact option gives a window; other spellings ask for full
