@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 #include "kelglrenderthread.h"
@@ -17,20 +18,20 @@
 // thread, the resize hand-over, stopping, and a failed set-up.
 namespace {
 
-QMutex gWarningMutex;
+std::mutex gWarningMutex;
 QStringList gWarnings;
 
 void CollectWarnings(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
     if (type == QtDebugMsg || type == QtInfoMsg)
         return;
-    QMutexLocker lock(&gWarningMutex);
+    std::lock_guard<std::mutex> lock(gWarningMutex);
     gWarnings << message;
 }
 
 QStringList Warnings()
 {
-    QMutexLocker lock(&gWarningMutex);
+    std::lock_guard<std::mutex> lock(gWarningMutex);
     return gWarnings;
 }
 
@@ -68,13 +69,15 @@ public:
 
     void Record(const QString& event)
     {
-        QMutexLocker lock(&mMutex);
+        std::lock_guard<std::mutex> lock(mMutex);
         mEvents << event;
     }
     QStringList Events()
     {
-        QMutexLocker lock(&mMutex);
-        return mEvents;
+        std::lock_guard<std::mutex> lock(mMutex);
+        QStringList copy = mEvents;
+        copy.detach();
+        return copy;
     }
 
     bool mInitResult;
@@ -85,7 +88,7 @@ public:
     std::atomic<int> mGreen{0};
     std::atomic<bool> mGate{false};
     QSemaphore mGateSemaphore;
-    QMutex mMutex;
+    std::mutex mMutex;
     QStringList mEvents;
 };
 
@@ -98,7 +101,7 @@ class tst_GLWidget : public QObject
 private slots:
     void init()
     {
-        QMutexLocker lock(&gWarningMutex);
+        std::lock_guard<std::mutex> lock(gWarningMutex);
         gWarnings.clear();
     }
 
