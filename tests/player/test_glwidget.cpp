@@ -1,6 +1,6 @@
 #include <GL/glew.h>
 
-#include <QOpenGLContext>
+#include <QGLContext>
 #include <QSemaphore>
 #include <QTimer>
 #include <QtTest>
@@ -46,7 +46,7 @@ public:
     bool InitializeGL() override
     {
         mInitThread = QThread::currentThread();
-        mContextCurrentAtInit = QOpenGLContext::currentContext() == context()->contextHandle();
+        mContextCurrentAtInit = QGLContext::currentContext() == context();
         Record("I");
         return mInitResult;
     }
@@ -122,7 +122,7 @@ private slots:
         QVERIFY(widget.mContextCurrentAtInit);
         QCOMPARE(widget.mGreen.load(), 128);
         // The GUI thread holds no context while the thread renders.
-        QVERIFY(QOpenGLContext::currentContext() == nullptr);
+        QVERIFY(QGLContext::currentContext() == nullptr);
 
         const QStringList events = widget.Events();
         QCOMPARE(events.first(), QString("I"));
@@ -141,7 +141,7 @@ private slots:
         QVERIFY(!IsRunning(widget));
         // The context came back: the GUI thread may now release GL objects.
         widget.makeCurrent();
-        QVERIFY(QOpenGLContext::currentContext() == widget.context()->contextHandle());
+        QVERIFY(QGLContext::currentContext() == widget.context());
         widget.doneCurrent();
         QVERIFY2(Warnings().isEmpty(), qPrintable(Warnings().join('\n')));
     }
@@ -259,7 +259,7 @@ private slots:
         QVERIFY(lines[1].message.startsWith("OpenGL Vendor: "));
         widget.StopRender();
         widget.makeCurrent();
-        QVERIFY(QOpenGLContext::currentContext() == widget.context()->contextHandle());
+        QVERIFY(QGLContext::currentContext() == widget.context());
         widget.doneCurrent();
     }
 };
