@@ -511,8 +511,7 @@ void TMainForm::TranslateMenu(QMenu* menu)
 
 void TMainForm::AfterLanguageChange()
 {
-    QGuiApplication::setApplicationDisplayName(
-        FTranslator.Text(QStringLiteral("self.Caption"), QStringLiteral("Kelvora - COMPOSER")));
+    SetApplicationTitle(FTranslator.Text(QStringLiteral("self.Caption"), QStringLiteral("Kelvora - COMPOSER")));
     for (QMenu* menu : {mnuFile, mnuControl, mnuHelp})
         TranslateMenu(menu);
     // The filled entries are data, not texts of the language: a language file

@@ -444,7 +444,7 @@ private slots:
             QCOMPARE(FForm->pnlInfo->text(), KeyValue(file, section, "pnlInfo.Caption"));
             QCOMPARE(FForm->windowTitle(),
                      KeyValue(file, section, "self.Caption") + " - 0.03 - " + FManager->FileName());
-            QCOMPARE(QGuiApplication::applicationDisplayName(), KeyValue(file, section, "self.Caption"));
+            QCOMPARE(ApplicationTitle(), KeyValue(file, section, "self.Caption"));
             // The other open window follows.
             QCOMPARE(box.windowTitle(), KeyValue(file, "TMessageForm", "self.Caption"));
             QCOMPARE(box.btnClose->text(), KeyValue(file, "TMessageForm", "btnClose.Caption"));
