@@ -363,7 +363,8 @@ void TMainForm::RunGuarded(const std::function<void()>& command)
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
-    bool allowed = true;
+    // An error on the way keeps the window and its unsaved document.
+    bool allowed = false;
     RunGuarded([&]() { allowed = !FManager || FManager->CloseFile(); });
     if (allowed)
         event->accept();
