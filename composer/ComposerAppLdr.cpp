@@ -1,5 +1,6 @@
 #include "ComposerAppLdr.h"
 
+#include "DialogService.h"
 #include "MainFrm.h"
 #include "MediaFileMgr.h"
 #include "MessageFrm.h"
@@ -26,7 +27,7 @@ void TComposerAppLoader::ReportStatus(TCustomManager* /*sender*/, const QString&
 bool TComposerAppLoader::Start()
 {
     try {
-        QGuiApplication::setApplicationDisplayName(QStringLiteral("Kelvora - COMPOSER"));
+        SetApplicationTitle(QStringLiteral("Kelvora - COMPOSER"));
         ReportStatus(nullptr, QStringLiteral("Starting..."), 100);
         QThread::msleep(100);
         CreateManager(MediaFileManager);

@@ -101,6 +101,7 @@ private:
 };
 
 TDialogService* CurrentService = nullptr;
+QString CurrentApplicationTitle;
 
 } // namespace
 
@@ -119,7 +120,12 @@ void SetDialogService(TDialogService* service)
 
 QString ApplicationTitle()
 {
-    return QGuiApplication::applicationDisplayName();
+    return CurrentApplicationTitle.isNull() ? QCoreApplication::applicationName() : CurrentApplicationTitle;
+}
+
+void SetApplicationTitle(const QString& title)
+{
+    CurrentApplicationTitle = title;
 }
 
 QStringList DialogNameFilters(const QString& filter)

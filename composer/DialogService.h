@@ -66,9 +66,11 @@ TDialogService& Dialogs();
 // Replaces the service; nullptr goes back to the Qt dialogs.
 void SetDialogService(TDialogService* service);
 
-// The application title that captions the system question boxes: the
-// application's display name, which the start-up sets.
+// The application title that captions the system question boxes and the
+// folder browser. It is kept apart from the toolkit's display name, which
+// the platform would append to the caption of every window.
 QString ApplicationTitle();
+void SetApplicationTitle(const QString& title);
 
 // The Qt name filters of a filter in the composer's form: "Kelvora Media
 // File (*.kmf)|*.kmf|All Files (*.*)|*.*||" gives "Kelvora Media File

@@ -363,7 +363,8 @@ void TMainForm::RunGuarded(const std::function<void()>& command)
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
-    bool allowed = true;
+    // An error on the way keeps the window and its unsaved document.
+    bool allowed = false;
     RunGuarded([&]() { allowed = !FManager || FManager->CloseFile(); });
     if (allowed)
         event->accept();
@@ -511,8 +512,7 @@ void TMainForm::TranslateMenu(QMenu* menu)
 
 void TMainForm::AfterLanguageChange()
 {
-    QGuiApplication::setApplicationDisplayName(
-        FTranslator.Text(QStringLiteral("self.Caption"), QStringLiteral("Kelvora - COMPOSER")));
+    SetApplicationTitle(FTranslator.Text(QStringLiteral("self.Caption"), QStringLiteral("Kelvora - COMPOSER")));
     for (QMenu* menu : {mnuFile, mnuControl, mnuHelp})
         TranslateMenu(menu);
     // The filled entries are data, not texts of the language: a language file

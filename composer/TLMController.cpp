@@ -20,6 +20,21 @@ QList<TtlmController*>& Controllers()
     return controllers;
 }
 
+// Reads or writes one text through the getter and setter of one kind of
+// object; false when target is not of that kind.
+template <class T, class Getter, class Setter>
+bool AccessAs(QObject* target, Getter get, Setter set, QString* text, bool write)
+{
+    auto* object = qobject_cast<T*>(target);
+    if (!object)
+        return false;
+    if (write)
+        (object->*set)(*text);
+    else
+        *text = (object->*get)();
+    return true;
+}
+
 // Reads or writes one text property; the property names are those of the
 // language files, mapped onto what each kind of widget calls them.
 bool AccessText(QObject* target, const QString& property, QString* text, bool write)
@@ -59,60 +74,17 @@ bool AccessText(QObject* target, const QString& property, QString* text, bool wr
             }
             return true;
         }
-        if (auto* widget = qobject_cast<QWidget*>(target)) {
-            if (write)
-                widget->setToolTip(*text);
-            else
-                *text = widget->toolTip();
-            return true;
-        }
-        return false;
+        return AccessAs<QWidget>(target, &QWidget::toolTip, &QWidget::setToolTip, text, write);
     }
     if (property.compare(QLatin1String("Caption"), Qt::CaseInsensitive) != 0)
         return false;
-    if (auto* action = qobject_cast<QAction*>(target)) {
-        if (write)
-            action->setText(*text);
-        else
-            *text = action->text();
-        return true;
-    }
-    if (auto* menu = qobject_cast<QMenu*>(target)) {
-        if (write)
-            menu->setTitle(*text);
-        else
-            *text = menu->title();
-        return true;
-    }
-    if (auto* button = qobject_cast<QAbstractButton*>(target)) {
-        if (write)
-            button->setText(*text);
-        else
-            *text = button->text();
-        return true;
-    }
-    if (auto* label = qobject_cast<QLabel*>(target)) {
-        if (write)
-            label->setText(*text);
-        else
-            *text = label->text();
-        return true;
-    }
-    if (auto* group = qobject_cast<QGroupBox*>(target)) {
-        if (write)
-            group->setTitle(*text);
-        else
-            *text = group->title();
-        return true;
-    }
-    if (auto* widget = qobject_cast<QWidget*>(target)) {
-        if (write)
-            widget->setWindowTitle(*text);
-        else
-            *text = widget->windowTitle();
-        return true;
-    }
-    return false;
+    // The first kind that matches decides, so the widget fallback comes last.
+    return AccessAs<QAction>(target, &QAction::text, &QAction::setText, text, write)
+        || AccessAs<QMenu>(target, &QMenu::title, &QMenu::setTitle, text, write)
+        || AccessAs<QAbstractButton>(target, &QAbstractButton::text, &QAbstractButton::setText, text, write)
+        || AccessAs<QLabel>(target, &QLabel::text, &QLabel::setText, text, write)
+        || AccessAs<QGroupBox>(target, &QGroupBox::title, &QGroupBox::setTitle, text, write)
+        || AccessAs<QWidget>(target, &QWidget::windowTitle, &QWidget::setWindowTitle, text, write);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "ComposerAppLdr.h"
 #include "ComposerError.h"
 #include "CustomAppLoader.h"
+#include "DialogService.h"
 #include "MainFrm.h"
 #include "MediaFileMgr.h"
 #include "MessageFrm.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QtTest>
 
@@ -69,6 +71,16 @@ public:
         return true;
     }
 };
+
+// The name the X server holds for a window, as the window manager shows it.
+QString XWindowName(WId window)
+{
+    QProcess xdotool;
+    xdotool.start("xdotool", {"getwindowname", QString::number(window)});
+    if (!xdotool.waitForFinished(20000))
+        return QString();
+    return QString::fromUtf8(xdotool.readAllStandardOutput()).trimmed();
+}
 
 // Answers every message box that opens until cancelled, noting its text.
 void AnswerEveryMessage(QStringList* texts)
@@ -137,11 +149,13 @@ private slots:
             QVERIFY(MediaFileManager);
             QVERIFY(MainForm);
             QVERIFY(MainForm->isVisible());
-            QCOMPARE(QGuiApplication::applicationDisplayName(), QString("Kelvora - COMPOSER"));
+            QCOMPARE(ApplicationTitle(), QString("Kelvora - COMPOSER"));
             const QString defaultDocument = data + "media/default.kmf";
             QVERIFY(QFile::exists(defaultDocument));
             QCOMPARE(MainForm->windowTitle(), "Kelvora - 0.03 - " + ShortenPath(MediaFileManager->FileName()));
             QCOMPARE(QDir::fromNativeSeparators(MediaFileManager->FileName()), defaultDocument);
+            // The window system shows that caption alone, without the application title.
+            QTRY_COMPARE(XWindowName(MainForm->winId()), MainForm->windowTitle());
             // No language folder beside the test: built-in texts, no entries.
             for (QAction* action : MainForm->Act_Language)
                 QVERIFY(!action->isVisible());

@@ -2,6 +2,7 @@
 // in-place editing, real files in a temporary folder.
 
 #include "modalanswer.h"
+#include "scripteddialogs.h"
 
 #include "ComposerError.h"
 #include "DialogService.h"
@@ -444,7 +445,7 @@ private slots:
             QCOMPARE(FForm->pnlInfo->text(), KeyValue(file, section, "pnlInfo.Caption"));
             QCOMPARE(FForm->windowTitle(),
                      KeyValue(file, section, "self.Caption") + " - 0.03 - " + FManager->FileName());
-            QCOMPARE(QGuiApplication::applicationDisplayName(), KeyValue(file, section, "self.Caption"));
+            QCOMPARE(ApplicationTitle(), KeyValue(file, section, "self.Caption"));
             // The other open window follows.
             QCOMPARE(box.windowTitle(), KeyValue(file, "TMessageForm", "self.Caption"));
             QCOMPARE(box.btnClose->text(), KeyValue(file, "TMessageForm", "btnClose.Caption"));
@@ -505,6 +506,33 @@ private slots:
         QCOMPARE(QFile::exists(Path("docs/saved.kmf")), saveAs);
         if (saveAs)
             QCOMPARE(KeyValue(Path("docs/saved.kmf"), "Info_0", "Caption"), QString("a"));
+    }
+
+    void errorDuringTheCloseQueryKeepsTheWindow()
+    {
+        // The save prompt cannot be shown: the changes must not go unasked.
+        class TFailingPrompt : public TScriptedDialogs
+        {
+        public:
+            TAnswer AskYesNoCancel(const QString&, const QString&) override
+            {
+                throw Exception("The question cannot be asked.");
+            }
+        } prompt;
+        Touch(Path("pics/a.jpg"));
+        FForm->AddMediaFiles({Path("pics/a.jpg")});
+        QString shown;
+        AnswerModal("TMessageForm", [&](QWidget* w) {
+            auto* box = static_cast<TMessageForm*>(w);
+            shown = box->lbl1->text();
+            box->btnClose->click();
+        });
+        FForm->Act_Exit->trigger();
+        QCOMPARE(shown, QString("The question cannot be asked."));
+        QVERIFY(FForm->isVisible());
+        QCOMPARE(FForm->lsv1->rowCount(), 1);
+        QCOMPARE(FManager->MediaList()->Count(), 1);
+        QVERIFY(FManager->Modified());
     }
 
     void commandErrorsReachTheErrorBox()

@@ -138,7 +138,7 @@ class tst_MediaFileManager : public QObject
 private slots:
     void initTestCase()
     {
-        QGuiApplication::setApplicationDisplayName(QStringLiteral("Kelvora - COMPOSER"));
+        SetApplicationTitle(QStringLiteral("Kelvora - COMPOSER"));
     }
 
     void init()
