@@ -113,6 +113,11 @@ void TMediaInfoList::LoadFromFile(const QString& fileName)
 
 void TMediaInfoList::SaveToFile(const QString& fileName) const
 {
+    // The old content is kept, so a target that cannot be read is not
+    // written either.
+    const QString refusal = TProfileIni::Refusal(fileName);
+    if (!refusal.isEmpty())
+        throw Exception(TProfileIni::WriteError(fileName, refusal));
     TProfileIni ini;
     ini.LoadFromFile(fileName);
     ini.WriteInteger(GeneralSection, CountKey, Count());

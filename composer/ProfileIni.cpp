@@ -105,34 +105,41 @@ QString ReadError(const QString& fileName, const QString& reason)
     return QStringLiteral("Error when read file \"%1\" (%2).").arg(fileName, reason);
 }
 
-QString WriteError(const QString& fileName, const QString& reason)
+} // namespace
+
+QString TProfileIni::WriteError(const QString& fileName, const QString& reason)
 {
     return QStringLiteral("Error when write file \"%1\" (%2).").arg(fileName, reason);
 }
-
-} // namespace
 
 TProfileIni::TProfileIni()
 {
     LoadFromBytes(QByteArray());
 }
 
+QString TProfileIni::Refusal(const QString& fileName)
+{
+    // Anything but a regular file could block (a pipe) or mean nothing here
+    // (a folder), so it is refused before it is opened.
+    const QFileInfo info(fileName);
+    if (!info.exists())
+        return QString();
+    if (info.isDir())
+        return QStringLiteral("it is a folder");
+    if (!info.isFile())
+        return QStringLiteral("it is not a regular file");
+    if (info.size() > MaxFileSize)
+        return QStringLiteral("larger than %1 bytes").arg(MaxFileSize);
+    return QString();
+}
+
 void TProfileIni::LoadFromFile(const QString& fileName)
 {
-    const QFileInfo info(fileName);
-    if (!info.exists()) {
+    if (!QFileInfo::exists(fileName)) {
         LoadFromBytes(QByteArray());
         return;
     }
-    // Anything but a regular file could block (a pipe) or mean nothing here
-    // (a folder), so it is refused before it is opened.
-    QString reason;
-    if (info.isDir())
-        reason = QStringLiteral("it is a folder");
-    else if (!info.isFile())
-        reason = QStringLiteral("it is not a regular file");
-    else if (info.size() > MaxFileSize)
-        reason = QStringLiteral("larger than %1 bytes").arg(MaxFileSize);
+    const QString reason = Refusal(fileName);
     if (!reason.isEmpty()) {
         qCWarning(lcProfileIni) << "Refused to read" << fileName << ":" << reason;
         throw Exception(ReadError(fileName, reason));

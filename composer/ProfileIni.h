@@ -48,12 +48,17 @@ public:
     // exists but is no readable regular file (a folder, a pipe, no permission,
     // larger than MaxFileSize) raises Exception naming the file.
     void LoadFromFile(const QString& fileName);
+    // Why LoadFromFile would refuse fileName without opening it (a folder, a
+    // pipe, too large), or empty.
+    static QString Refusal(const QString& fileName);
     void LoadFromBytes(const QByteArray& bytes);
 
     // Replaces fileName whole. Raises Exception naming the file when it
     // cannot be written; the old file is then untouched.
     void SaveToFile(const QString& fileName) const;
     QByteArray SaveToBytes() const;
+    // The text of a failed write: names the file and the reason.
+    static QString WriteError(const QString& fileName, const QString& reason);
 
     bool SectionExists(const QString& section) const;
     // The section names as they stand in the file, duplicates included.
