@@ -1,0 +1,64 @@
+#include "kelbasedrawer.h"
+
+#include <QGLWidget>
+
+kelBaseDrawer::kelBaseDrawer(QGLWidget* widget) : QObject(nullptr), mGLWidget(widget) {}
+
+GLuint kelBaseDrawer::BindTexture(const QImage& image)
+{
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glHint(GL_GENERATE_MIPMAP_HINT, GL_NICEST);
+    glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width(), image.height(), 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                 image.isNull() ? nullptr : image.constBits());
+    return texture;
+}
+
+QSize kelBaseDrawer::FitSize(const QSize& imageSize, const QSize& box)
+{
+    const qint64 w = imageSize.width(), h = imageSize.height();
+    const qint64 W = box.width(), H = box.height();
+    if (w <= 0 || h <= 0)
+        return box;
+    const qint64 rw = H * w / h;
+    if (rw <= W)
+        return QSize(int(rw), int(H));
+    return QSize(int(W), int(W * h / w));
+}
+
+int kelBaseDrawer::RoundUpPowerOfTwo(int value)
+{
+    // 0 stays 0: (0 - 1) fills every bit and the final + 1 wraps back to 0.
+    quint32 v = quint32(value) - 1;
+    v |= v >> 1;
+    v |= v >> 2;
+    v |= v >> 4;
+    v |= v >> 8;
+    v |= v >> 16;
+    return int(v + 1);
+}
+
+QSize kelBaseDrawer::TextureSize(const QSize& fittedSize)
+{
+    return QSize(RoundUpPowerOfTwo(fittedSize.width()), RoundUpPowerOfTwo(fittedSize.height()));
+}
+
+QImage kelBaseDrawer::CreateTexture(QImage& image, QSize box, QSize& fittedSize)
+{
+    fittedSize = FitSize(image.size(), box);
+    if (image.isNull()) {
+        fittedSize = box;
+        return QImage();
+    }
+    const QSize textureSize = TextureSize(fittedSize);
+    QImage texture = image.size() == textureSize
+                         ? image
+                         : image.scaled(textureSize, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    if (texture.format() != QImage::Format_ARGB32 && texture.format() != QImage::Format_ARGB32_Premultiplied)
+        texture = texture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return texture.mirrored(false, true);
+}

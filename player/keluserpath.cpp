@@ -1,0 +1,74 @@
+#include "keluserpath.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+
+kelUserPath::kelUserPath() : QObject(nullptr)
+{
+    const QString userPath = QDir::homePath() + "/." + "Kelvora";
+    mUserDir = QDir(userPath);
+    if (!mUserDir.exists() && !QDir().mkpath(userPath))
+        std::fputs("Error when create user path.\n", stderr);
+    mSystemDir = QDir(QCoreApplication::applicationDirPath());
+}
+
+QDir kelUserPath::GetUserSubPath(const QString& name, bool create)
+{
+    const QString path = mUserDir.path() + "/" + name;
+    QDir dir(path);
+    if (!dir.exists() && create && !QDir().mkpath(path))
+        std::fputs("Error when create user sub path.\n", stderr);
+    return dir;
+}
+
+QDir kelUserPath::GetSystemSubPath(const QString& name) const
+{
+    return QDir(mSystemDir.path() + "/" + name);
+}
+
+bool kelUserPath::IsUserSubPathExists(const QString& name) const
+{
+    return QDir(mUserDir.path() + "/" + name).exists();
+}
+
+bool kelUserPath::RemoveUserSubPath(const QString& name)
+{
+    const QDir dir(mUserDir.path() + "/" + name);
+    if (!dir.exists())
+        return true;
+    return RemovePath(dir);
+}
+
+bool kelUserPath::RemovePath(const QDir& dir)
+{
+    // Links are removed as links: following a link to a folder would empty a
+    // folder outside the tree.
+    for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+        if (!RemovePath(QDir(dir.path() + "/" + name)))
+            return false;
+    }
+    for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::System | QDir::NoDotAndDotDot)) {
+        if (info.isDir() && !info.isSymLink())
+            continue;
+        if (!QFile::remove(info.filePath()))
+            return false;
+    }
+    return QDir().rmdir(dir.path());
+}
+
+bool kelUserPath::CopyPath(const QDir& source, const QDir& target)
+{
+    if (!target.exists() && !QDir().mkpath(target.path()))
+        return false;
+    for (const QString& name : source.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (!CopyPath(QDir(source.path() + "/" + name), QDir(target.path() + "/" + name)))
+            return false;
+    }
+    for (const QString& name : source.entryList(QDir::Files)) {
+        if (!QFile::copy(source.path() + "/" + name, target.path() + "/" + name))
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,239 @@
+#include "kelmedialoader.h"
+
+#include <QCoreApplication>
+#include <QDomDocument>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <algorithm>
+
+#include "keldistinctimageloadthread.h"
+#include "keluserpath.h"
+#include "kelmediainfo.h"
+#include "kelmusicplayer.h"
+#include "kelparameter.h"
+#include "kelthumbnailloadthread.h"
+
+kelMediaLoader* kelMediaLoader::mThis = nullptr;
+
+kelMediaLoader::kelMediaLoader()
+    : QObject(nullptr), mParameter(new kelParameter), mThumbnailLoadThread(new kelThumbnailLoadThread(&mMediaInfoList)),
+      mDistinctImageLoadThread(new kelDistinctImageLoadThread(&mMediaInfoList)), mMusicPlayer(new kelMusicPlayer)
+{
+}
+
+kelMediaLoader::~kelMediaLoader()
+{
+    // The threads' destructors stop and join them, so no thread touches an
+    // item once the items go.
+    delete mMusicPlayer;
+    delete mDistinctImageLoadThread;
+    delete mThumbnailLoadThread;
+    delete mParameter;
+    qDeleteAll(mMediaInfoList);
+    mMediaInfoList.clear();
+}
+
+bool kelMediaLoader::Initialize()
+{
+    return Initialize(QCoreApplication::arguments());
+}
+
+// The value of an option is the argument right after its first occurrence.
+// An option given last has no value: that is reported, never read past.
+bool kelMediaLoader::OptionValue(const QStringList& arguments, const QString& option, QString& value, bool& missing)
+{
+    const int at = arguments.indexOf(option);
+    if (at < 0)
+        return false;
+    missing = at + 1 >= arguments.size();
+    value = missing ? QString() : arguments.at(at + 1);
+    return true;
+}
+
+bool kelMediaLoader::Initialize(const QStringList& arguments)
+{
+    delete mThis;
+    mThis = new kelMediaLoader;
+
+    QString value;
+    bool missing = false;
+    if (OptionValue(arguments, "-filename", value, missing)) {
+        if (missing) {
+            KEL_ERROR("Option -filename needs a file name after it.");
+            return false;
+        }
+        return mThis->LoadMediaListFromFile(value);
+    }
+    if (OptionValue(arguments, "-path", value, missing)) {
+        if (missing) {
+            KEL_ERROR("Option -path needs a folder after it.");
+            return false;
+        }
+        return mThis->LoadMediaListFromPath(QDir(value));
+    }
+
+    kelUserPath userPath;
+    const QString defaultFile = userPath.GetSystemPath().path() + "/default.xml";
+    if (QFileInfo::exists(defaultFile))
+        return mThis->LoadMediaListFromFile(defaultFile);
+
+    const QString folder =
+        QFileDialog::getExistingDirectory(nullptr, QString(), QString(), QFileDialog::ShowDirsOnly);
+    if (folder.isEmpty())
+        return false;
+    return mThis->LoadMediaListFromPath(QDir(folder));
+}
+
+bool kelMediaLoader::Finalize()
+{
+    delete mThis;
+    mThis = nullptr;
+    return true;
+}
+
+bool kelMediaLoader::Start()
+{
+    mThis->StartThumbnailLoadThread();
+    mThis->StartDistinctImageLoadThread();
+    return mThis->StartPlayMusic();
+}
+
+bool kelMediaLoader::Stop()
+{
+    mThis->StopPlayMusic();
+    mThis->StopDistinctImageLoadThread();
+    mThis->StopThumbnailLoadThread();
+    return true;
+}
+
+kelParameter* kelMediaLoader::GetParameter()
+{
+    return mThis->mParameter;
+}
+
+void kelMediaLoader::GetMediaInfoList(QList<kelMediaInfo*>& list)
+{
+    list = mThis->mMediaInfoList;
+}
+
+void kelMediaLoader::LoadDistinctImage(int index)
+{
+    mThis->mDistinctImageLoadThread->LoadDistinctImage(index);
+}
+
+// Appends an item; false once the list is full (the caller stops reading).
+bool kelMediaLoader::AppendItem(kelMediaInfo* item)
+{
+    mMediaInfoList.append(item);
+    if (mMediaInfoList.size() >= MaxItemCount) {
+        KEL_WARN("Too many items to be load.");
+        return false;
+    }
+    return true;
+}
+
+bool kelMediaLoader::LoadMediaListFromFile(const QString& fileName)
+{
+    QFile file(fileName);
+    if (QFileInfo(fileName).isDir() || !file.open(QIODevice::ReadOnly)) {
+        KEL_ERROR("Error when open xml file.");
+        return false;
+    }
+    QDomDocument document;
+    if (!document.setContent(&file, true)) {
+        file.close();
+        KEL_ERROR("Error when set xml content.");
+        return false;
+    }
+    file.close();
+
+    const QDomElement root = document.documentElement();
+    mParameter->LoadFromXml(root.firstChildElement("parameter"));
+
+    const QDomElement media = root.firstChildElement("media");
+    for (QDomElement e = media.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        kelMediaInfo* item = new kelMediaInfo;
+        item->LoadFromXml(e);
+        if (!AppendItem(item))
+            return true;
+    }
+
+    const QDomElement music = root.firstChildElement("music");
+    for (QDomElement e = music.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        mMusicFileList.append(e.attribute("filename"));
+    mMusicPlayer->SetMusicFileList(mMusicFileList);
+    return true;
+}
+
+bool kelMediaLoader::LoadMediaListFromPath(const QDir& folder)
+{
+    QSet<QString> visited;
+    ScanFolder(folder, visited);
+    return true;
+}
+
+// Depth first: a folder's files (sorted by plain, case-sensitive name) before
+// its sub-folders. Links to folders are followed, but a real folder is entered
+// only once, so link loops end.
+kelMediaLoader::ScanResult kelMediaLoader::ScanFolder(const QDir& folder, QSet<QString>& visited)
+{
+    const QString real = QFileInfo(folder.absolutePath()).canonicalFilePath();
+    if (real.isEmpty() || visited.contains(real))
+        return ScanGoesOn;
+    visited.insert(real);
+
+    QStringList files = folder.entryList(QDir::Files, QDir::NoSort);
+    QStringList folders = folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
+    std::sort(files.begin(), files.end());
+    std::sort(folders.begin(), folders.end());
+
+    for (const QString& name : files) {
+        const QFileInfo info(folder, name);
+        if (kelMediaInfo::GuessMediaType(info.filePath()) == kelMediaInfo::MediaUnknown)
+            continue;
+        kelMediaInfo* item = new kelMediaInfo;
+        item->LoadFromFileInfo(info);
+        if (!AppendItem(item))
+            return ScanAtLimit;
+    }
+    for (const QString& name : folders) {
+        if (ScanFolder(QDir(folder.filePath(name)), visited) == ScanAtLimit)
+            return ScanAtLimit;
+    }
+    return ScanGoesOn;
+}
+
+bool kelMediaLoader::StartThumbnailLoadThread()
+{
+    mThumbnailLoadThread->start(QThread::LowPriority);
+    return true;
+}
+
+bool kelMediaLoader::StartDistinctImageLoadThread()
+{
+    mDistinctImageLoadThread->start(QThread::LowestPriority);
+    return true;
+}
+
+bool kelMediaLoader::StopThumbnailLoadThread()
+{
+    mThumbnailLoadThread->stop();
+    return true;
+}
+
+bool kelMediaLoader::StopDistinctImageLoadThread()
+{
+    mDistinctImageLoadThread->stop();
+    return true;
+}
+
+bool kelMediaLoader::StartPlayMusic()
+{
+    return mMusicPlayer->Start();
+}
+
+bool kelMediaLoader::StopPlayMusic()
+{
+    return mMusicPlayer->Stop();
+}

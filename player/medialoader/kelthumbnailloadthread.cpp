@@ -1,0 +1,33 @@
+#include "kelthumbnailloadthread.h"
+
+#include "kelmediainfo.h"
+
+kelThumbnailLoadThread::kelThumbnailLoadThread(QList<kelMediaInfo*>* mediaInfoList)
+    : QThread(nullptr), mMediaInfoList(mediaInfoList), mStop(false)
+{
+    setObjectName("kelThumbnailLoadThread");
+}
+
+kelThumbnailLoadThread::~kelThumbnailLoadThread()
+{
+    mStop.store(true);
+    wait();
+}
+
+void kelThumbnailLoadThread::stop()
+{
+    mStop.store(true);
+}
+
+void kelThumbnailLoadThread::run()
+{
+    kelLog::SetThreadName(objectName());
+    // The list is complete before the thread starts and never changes after.
+    const QList<kelMediaInfo*> items = *mMediaInfoList;
+    for (kelMediaInfo* item : items) {
+        if (mStop.load())
+            return;
+        item->LoadThumbnailTexture(this);
+        msleep(10);
+    }
+}

@@ -1,0 +1,33 @@
+#ifndef KELTHUMBNAILLOADTHREAD_H
+#define KELTHUMBNAILLOADTHREAD_H
+
+#include <QList>
+#include <QThread>
+#include <atomic>
+
+#include "kellog.h"
+
+class kelMediaInfo;
+
+// Walks the item list once, in display order, preparing every thumbnail.
+class kelThumbnailLoadThread : public QThread
+{
+    Q_OBJECT
+    KEL_CLASS_LOGGER(kelThumbnailLoadThread)
+public:
+    explicit kelThumbnailLoadThread(QList<kelMediaInfo*>* mediaInfoList);
+    // Asks the thread to stop and joins it; an item under way is finished first.
+    ~kelThumbnailLoadThread() override;
+
+    // Main thread: ask the thread to end between two items; returns at once.
+    void stop();
+
+protected:
+    void run() override;
+
+private:
+    QList<kelMediaInfo*>* mMediaInfoList;
+    std::atomic<bool> mStop;
+};
+
+#endif // KELTHUMBNAILLOADTHREAD_H
