@@ -1,0 +1,97 @@
+#ifndef KELIMAGEDRAWER_H
+#define KELIMAGEDRAWER_H
+
+#include <GL/glew.h>
+
+#include <QSize>
+#include <atomic>
+
+#include "kelbasedrawer.h"
+
+class kelMediaInfo;
+class kelImageDrawerAgent;
+class kelRecentDistinctTextureList;
+
+// Draws one wall item around the current modelview origin, in the plane z = 0:
+// the picture fitted into the 1.6 x 1.2 picture box (GetRenderSize), or a grey
+// placeholder while nothing is loaded, and optionally a fading reflection below
+// it, the video mark, one of three frames and the caption band.
+//
+// Pictures prepared by the loader threads in the item become textures on first
+// use and the item's copy is freed at once. The full-resolution (distinct)
+// texture is kept until the process-wide recent list has evicted it and the
+// item is next drawn without it.
+//
+// Constructor: GUI thread, no GL. DrawImage and the drawing steps: render
+// thread. PrepareDistinctTexture: GUI thread. Destructor: with a GL context
+// current (it deletes the textures).
+class kelImageDrawer : public kelBaseDrawer
+{
+    Q_OBJECT
+    KEL_CLASS_LOGGER(kelImageDrawer)
+public:
+    enum FrameStyle { FrameNone = 0, FrameShadow = 1, FrameLight = 2, FrameHighlight = 3 };
+
+    kelImageDrawer(QGLWidget* widget, kelMediaInfo* mediaInfo, int index);
+    ~kelImageDrawer() override;
+
+    // renderMode: GL_RENDER, or GL_SELECT while picking (then only the picture
+    // quad and the video mark are drawn). distinct asks for the full-resolution
+    // picture, the thumbnail stands in while it is missing. alpha is the frame
+    // colour's alpha of FrameShadow and FrameLight. showText and
+    // showReflection apply to visible frames only.
+    void DrawImage(GLenum renderMode, bool distinct, FrameStyle style, float alpha, bool showText,
+                   bool showReflection);
+
+    // GUI thread. Asks the media loader for the full-resolution picture unless
+    // its texture already exists.
+    void PrepareDistinctTexture();
+
+    // Fits a pixel size into the picture box, aspect kept; a side below 1 gives
+    // the whole box 1.6 x 1.2.
+    static void GetRenderSize(const QSize& size, float& width, float& height);
+
+    // Drawing steps of DrawImage. Render thread.
+    void DrawThumbnail(GLuint texture, const QSize& size);
+    void DrawNullImage();
+    void DrawHalo(bool useSize, const QSize& size, float width);
+    void DrawLightFrame(bool useSize, const QSize& size);
+    void DrawVideoFlag(const QSize& size);
+    void DrawText(GLuint texture);
+
+    int GetIndex() const { return mIndex; }
+    kelMediaInfo* GetMediaInfo() const { return mMediaInfo; }
+    // Texture names, 0 while none exists. Render thread, except the distinct
+    // one, which any thread may read.
+    GLuint GetThumbnailTextureName() const { return mThumbnailTexture; }
+    GLuint GetDistinctTextureName() const { return mDistinctTexture.load(std::memory_order_acquire); }
+    GLuint GetTextTextureName() const { return mTextTexture; }
+
+    // The shared agent (made by the first drawer) and the shared recent list
+    // (made by the first distinct draw); nullptr until then.
+    static kelImageDrawerAgent* GetImageDrawerAgent() { return mImageDrawerAgent; }
+    static kelRecentDistinctTextureList* GetRecentDistinctTextureList() { return mRecentDistinctTextureList; }
+
+private:
+    GLuint ChooseDistinctTexture(QSize& size);
+    void ReleaseEvictedDistinctTexture();
+    GLuint ChooseThumbnailTexture(QSize& size);
+    void DrawPicture(GLuint texture, const QSize& size);
+    void DrawReflection(GLuint texture, const QSize& size);
+    void DrawFrame(FrameStyle style, bool pictureDrawn, const QSize& size, float alpha);
+    void DrawCaption();
+
+    kelMediaInfo* mMediaInfo;
+    int mIndex;
+    GLuint mThumbnailTexture;
+    QSize mThumbnailSize;
+    // Written by the render thread, read by PrepareDistinctTexture in the GUI thread.
+    std::atomic<GLuint> mDistinctTexture;
+    QSize mDistinctSize;
+    GLuint mTextTexture;
+
+    static kelImageDrawerAgent* mImageDrawerAgent;
+    static kelRecentDistinctTextureList* mRecentDistinctTextureList;
+};
+
+#endif // KELIMAGEDRAWER_H
