@@ -60,8 +60,13 @@ void kelImageDrawer::GetRenderSize(const QSize& size, float& width, float& heigh
 
 void kelImageDrawer::PrepareDistinctTexture()
 {
-    if (mDistinctTexture.load(std::memory_order_acquire) == 0)
-        kelMediaLoader::LoadDistinctImage(mIndex);
+    if (mDistinctTexture.load(std::memory_order_acquire) != 0)
+        return;
+    if (kelMediaLoader::Instance() == nullptr) {
+        KEL_ERROR(QString("No media loader to load the picture of item %1.").arg(mIndex));
+        return;
+    }
+    kelMediaLoader::LoadDistinctImage(mIndex);
 }
 
 // Render thread. The distinct texture, uploaded on first use and reported to
