@@ -109,6 +109,11 @@ TDialogService* CurrentService = nullptr;
 
 TDialogService::~TDialogService() = default;
 
+int TDialogService::ExecuteForm(QDialog& form)
+{
+    return form.exec();
+}
+
 TDialogService& Dialogs()
 {
     static TQtDialogService qtDialogs;

@@ -4,6 +4,7 @@
 #include "DialogService.h"
 #include "InstanceGuard.h"
 #include "MediaFileMgr.h"
+#include "MediaFileMgrPackage.h"
 #include "MediaInfo.h"
 #include "MediaInfoList.h"
 #include "TLMController.h"
@@ -51,9 +52,6 @@ QString MenuText(const QString& text)
 }
 
 } // namespace
-
-std::function<void(TMainForm*)> TMainForm::PreviewHook;
-std::function<void(TMainForm*)> TMainForm::ExportPackageHook;
 
 QString ShortenPath(const QString& path)
 {
@@ -615,14 +613,12 @@ void TMainForm::DoRemoveItems()
 
 void TMainForm::DoPreview()
 {
-    if (PreviewHook)
-        PreviewHook(this);
+    PreviewMediaList(*FManager);
 }
 
 void TMainForm::DoExportPackage()
 {
-    if (ExportPackageHook)
-        ExportPackageHook(this);
+    FManager->ExportPackage(this);
 }
 
 void TMainForm::DoNothing() {}
