@@ -30,6 +30,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTableWidget>
 
 #include <memory>
@@ -118,6 +119,16 @@ int ColoursOnScreen(QImage* shot)
         if (count >= 40)
             ++shown;
     return shown;
+}
+
+// Runs xdotool and returns its output; real X input for the composer program.
+QString XDoTool(const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    if (!tool.waitForFinished(30000))
+        return QString();
+    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
 }
 
 // Collects what the composer logs, for the preview's process id.
@@ -209,6 +220,8 @@ private slots:
 
     void init()
     {
+        // Each test reads the log files of its own player runs only.
+        QDir(QDir::homePath() + QStringLiteral("/.Kelvora/logs")).removeRecursively();
         FDialogs = std::make_unique<TScriptedDialogs>();
         const QString appData = FRoot + QStringLiteral("appdata/");
         QVERIFY(QDir().mkpath(appData));
@@ -321,6 +334,65 @@ private slots:
         ExpectWall(log, QStringLiteral("preview.png"));
         QCOMPARE(::kill(pid_t(pid), SIGTERM), 0);
         QTRY_VERIFY_WITH_TIMEOUT(!ProcessAlive(pid), 30000);
+    }
+
+    // The composer program itself, started as a user would, previews the
+    // document it opened through the player beside it.
+    void composerProgramPreviewsWithThePlayerBesideIt()
+    {
+        QTemporaryDir data;
+        QVERIFY(data.isValid());
+        const QString media = data.path() + QStringLiteral("/Norvane/Kelvora/media/");
+        QVERIFY(QDir().mkpath(media));
+        {
+            TMediaInfoList list;
+            for (int i = 0; i < KPictureCount; ++i) {
+                TMediaInfo* item = list.Add();
+                item->SetCaption(KCaptions[i]);
+                item->SetFileName(FPictures + PictureName(i));
+            }
+            list.SaveToFile(media + QStringLiteral("default.kmf"));
+        }
+        FForm->hide();
+
+        QProcess composer;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+        composer.setProcessEnvironment(environment);
+        composer.setProcessChannelMode(QProcess::MergedChannels);
+        composer.start(QStringLiteral(KEL_BINARY_DIR "/bin/composer"), QStringList());
+        QVERIFY2(composer.waitForStarted(30000), qPrintable(composer.errorString()));
+        QString window;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !(window = XDoTool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                QString::number(composer.processId()), QStringLiteral("--name"), QStringLiteral("^Kelvora - ")}))
+                 .isEmpty(),
+            30000);
+        window = window.section(QLatin1Char('\n'), 0, 0);
+        QTest::qWait(500); // the first paint
+        // The tool bar's Preview button, fourth of the row below the menu bar.
+        XDoTool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("390"),
+                 QStringLiteral("45"), QStringLiteral("click"), QStringLiteral("1")});
+        QString output;
+        qint64 pid = 0;
+        const QRegularExpression started(QStringLiteral("Preview started: process (\\d+),"));
+        QTRY_VERIFY2_WITH_TIMEOUT((output += QString::fromUtf8(composer.readAll()), started.match(output).hasMatch()),
+                                  qPrintable(output), 30000);
+        pid = started.match(output).captured(1).toLongLong();
+        FPreviewPid = pid;
+        // Only the player may show colours on the screen.
+        XDoTool({QStringLiteral("windowunmap"), window});
+
+        const auto log = []() { return PlayerLogs(); };
+        QTRY_VERIFY2_WITH_TIMEOUT(log().contains(QStringLiteral("Wall of %1 items").arg(KPictureCount)),
+                                  qPrintable(log()), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(ColoursOnScreen(nullptr) == KPictureCount, 60000);
+        QVERIFY2(!log().contains(QStringLiteral("Error when load image")), qPrintable(log()));
+        QCOMPARE(::kill(pid_t(pid), SIGTERM), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!ProcessAlive(pid), 30000);
+        composer.terminate();
+        if (!composer.waitForFinished(30000))
+            composer.kill();
     }
 
     // A package made for Windows names its pictures with backslashes; the
