@@ -10,9 +10,25 @@
 
 Q_LOGGING_CATEGORY(lcAppData, "composer.appdata")
 
+namespace {
+
+QString UserDataLocation()
+{
+#ifdef Q_OS_WIN
+    // The roaming folder, where earlier Windows builds kept their settings
+    // and default document.
+    const QString roaming = qEnvironmentVariable("APPDATA");
+    if (!roaming.isEmpty())
+        return roaming;
+#endif
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+}
+
+} // namespace
+
 TAppDataUtility::TAppDataUtility()
 {
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString base = UserDataLocation();
     if (base.isEmpty()) {
         qCCritical(lcAppData) << "The system names no data location";
         throw Exception(QStringLiteral("Error when create app data path."));

@@ -4,8 +4,8 @@
 #include <QString>
 
 // The composer's per-user application-data folder: the user's data location
-// (QStandardPaths::GenericDataLocation, normally ~/.local/share) followed by
-// "Norvane/Kelvora/". It holds the settings file, the "media/" folder with
+// (QStandardPaths::GenericDataLocation, normally ~/.local/share; on Windows
+// the roaming application data) followed by "Norvane/Kelvora/". It holds the settings file, the "media/" folder with
 // the default document and the preview's package file.
 class TAppDataUtility
 {

@@ -17,6 +17,9 @@ class QDialog;
 //   ...
 //   SetDialogService(nullptr);   // back to the real dialogs
 //
+// tests/composer/scripteddialogs.h is such a script, ready for use. Code that
+// shows a message calls Dialogs().ShowMessage rather than ShowMessageForm, so
+// that tests see it; the Qt service passes it on to ShowMessageForm.
 // The program never calls SetDialogService and gets the Qt dialogs below. The
 // service is not owned: whoever sets one keeps it alive until it is unset.
 // Everything runs on the GUI thread, so no locking.

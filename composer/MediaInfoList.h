@@ -25,7 +25,7 @@ public:
     // A file may promise more items than it stores sections for; the missing
     // ones load empty, but at most this many beyond the last stored section,
     // so that a count of two billion costs no more than a sane file.
-    static const int MaxUnstoredItems = 10000;
+    static constexpr int MaxUnstoredItems = 10000;
 
     TMediaInfoList();
     ~TMediaInfoList();

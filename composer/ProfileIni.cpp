@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 Q_LOGGING_CATEGORY(lcProfileIni, "composer.ini")
 
@@ -100,6 +101,22 @@ bool ParseInteger(const QString& text, int& out)
     return true;
 }
 
+// Searches stay inside the line: a search that ran on into the rest of the
+// file would make a file of many short lines cost quadratic time.
+TProfileIni::TSpanKind ClassifyLine(const char* begin, const char* end)
+{
+    if (begin == end || *begin == ';')
+        return TProfileIni::skPlain;
+    if (*begin == '[') {
+        const char* close = end;
+        while (close > begin + 1 && close[-1] != ']')
+            --close;
+        return close > begin + 1 ? TProfileIni::skHeader : TProfileIni::skPlain;
+    }
+    const char* equals = static_cast<const char*>(memchr(begin, '=', size_t(end - begin)));
+    return equals && equals > begin ? TProfileIni::skKey : TProfileIni::skPlain;
+}
+
 QString ReadError(const QString& fileName, const QString& reason)
 {
     return QStringLiteral("Error when read file \"%1\" (%2).").arg(fileName, reason);
@@ -186,16 +203,7 @@ void TProfileIni::LoadFromBytes(const QByteArray& bytes)
         int first = pos;
         while (first < contentEnd && IsBlank(FData[first]))
             ++first;
-        TSpanKind kind = skPlain;
-        if (first < contentEnd && FData[first] == '[') {
-            const int close = FData.lastIndexOf(']', contentEnd - 1);
-            if (close > first)
-                kind = skHeader;
-        } else if (first < contentEnd && FData[first] != ';') {
-            const int equals = FData.indexOf('=', first);
-            if (equals > first && equals < contentEnd)
-                kind = skKey;
-        }
+        const TSpanKind kind = ClassifyLine(FData.constData() + first, FData.constData() + contentEnd);
         if (kind == skPlain && !FSpans.empty() && FSpans.back().Kind == skPlain) {
             FSpans.back().Length += end - pos;
         } else {

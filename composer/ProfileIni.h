@@ -40,7 +40,7 @@ public:
     // Larger files are refused when loading: a project or settings file of a
     // sane size is far below it, and a huge file picked by mistake (a video
     // under "All Files") must not be pulled into memory.
-    static const qint64 MaxFileSize = 64 * 1024 * 1024;
+    static constexpr qint64 MaxFileSize = 32 * 1024 * 1024;
 
     TProfileIni();
 
@@ -72,9 +72,11 @@ public:
     void WriteString(const QString& section, const QString& key, const QString& value);
     void WriteInteger(const QString& section, const QString& key, int value);
 
-private:
+    // How a line counts: plain (blank, comment, no INI), a section header or
+    // a key line.
     enum TSpanKind : quint8 { skPlain, skHeader, skKey };
 
+private:
     // A piece of the file: one section header line, one key line, or a run of
     // other lines, with their line ends. Spans point into the loaded bytes
     // until they are rewritten; rewritten and new ones live in FExtra. Runs of

@@ -14,7 +14,7 @@ using TRecentFileNotifyEvent = std::function<void(TRecentFileUtility* sender)>;
 class TRecentFileUtility
 {
 public:
-    static const int MaxCount = 5;
+    static constexpr int MaxCount = 5;
 
     explicit TRecentFileUtility(const QString& settingsFileName);
 

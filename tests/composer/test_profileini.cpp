@@ -208,6 +208,31 @@ private slots:
         QCOMPARE(read, caption);
     }
 
+    // Files of many short lines load in linear time: a search that ran past
+    // its line would make these take hours.
+    void manyShortLines_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("no equals sign") << QByteArray("abc\n");
+        QTest::newRow("bracket never closed") << QByteArray("[abc\n");
+        QTest::newRow("keys") << QByteArray("x=1\n");
+        QTest::newRow("sections") << QByteArray("[s]\n");
+    }
+
+    void manyShortLines()
+    {
+        QFETCH(QByteArray, line);
+        const QString path = QDir::current().filePath(QStringLiteral("short-lines.ini"));
+        const QByteArray tail("[A]\nk=v\n");
+        const int lines = 2 * 1024 * 1024; // about 8 MB: minutes if quadratic, well under a second if not
+        WriteAll(path, line.repeated(lines) + tail);
+        TProfileIni ini;
+        ini.LoadFromFile(path);
+        QCOMPARE(ini.ReadString(QStringLiteral("A"), QStringLiteral("k"), QString()), QStringLiteral("v"));
+        ini.WriteString(QStringLiteral("A"), QStringLiteral("j"), QStringLiteral("w"));
+        QVERIFY(ini.SaveToBytes().endsWith("[A]\nk=v\nj=w\n"));
+    }
+
     void missingFileIsEmpty()
     {
         TProfileIni ini;
