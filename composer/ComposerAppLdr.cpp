@@ -6,7 +6,10 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QLoggingCategory>
 #include <QThread>
+
+Q_LOGGING_CATEGORY(lcComposerLoader, "composer.loader")
 
 TMainForm* MainForm = nullptr;
 
@@ -34,7 +37,7 @@ bool TComposerAppLoader::Start()
         MainForm->show();
         return true;
     } catch (const std::exception& error) {
-        qCritical().noquote() << "Start-up failed:" << ErrorClassName(error) << ErrorMessage(error);
+        qCCritical(lcComposerLoader).noquote() << "Start-up failed:" << ErrorClassName(error) << ErrorMessage(error);
         ShowMessageForm(ErrorClassName(error) + QStringLiteral(":\r\n") + ErrorMessage(error), mkError);
         return false;
     }

@@ -7,12 +7,15 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QLoggingCategory>
 
 #ifdef __GNUC__
 #include <cxxabi.h>
 #endif
 #include <cstdlib>
 #include <typeinfo>
+
+Q_LOGGING_CATEGORY(lcLoader, "composer.loader")
 
 namespace {
 TCustomAppLoader* GInstalled = nullptr;
@@ -99,7 +102,7 @@ QString ErrorClassName(const std::exception& error)
 
 void HandleApplicationException(QObject* sender, const std::exception& error)
 {
-    qWarning().noquote() << "Command failed:" << ErrorMessage(error);
+    qCWarning(lcLoader).noquote() << "Command failed:" << ErrorMessage(error);
     if (TCustomAppLoader* loader = TCustomAppLoader::Installed())
         loader->HandleException(sender, error);
     else

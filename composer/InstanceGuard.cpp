@@ -3,11 +3,14 @@
 #include <QDebug>
 #include <QDir>
 #include <QLockFile>
+#include <QLoggingCategory>
 #include <QStandardPaths>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
 #endif
+
+Q_LOGGING_CATEGORY(lcInstance, "composer.instance")
 
 const char* const TInstanceGuard::SingleInstanceName = "{6F1C2B9E-4D7A-4E35-9B0C-8A3E5D27C41F}";
 
@@ -81,7 +84,7 @@ bool TInstanceGuard::TryAcquire(int timeoutMs)
     if (FLock->error() == QLockFile::LockFailedError)
         return false;
     // A lock that cannot be made at all must not keep the user out.
-    qWarning() << "Cannot create the single-instance lock in" << RuntimeFolder() << "- running unguarded";
+    qCWarning(lcInstance) << "Cannot create the single-instance lock in" << RuntimeFolder() << "- running unguarded";
     return true;
 }
 

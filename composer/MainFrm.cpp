@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -32,6 +33,8 @@
 #ifdef Q_OS_WIN
 #include <windows.h>
 #endif
+
+Q_LOGGING_CATEGORY(lcMainForm, "composer.mainform")
 
 namespace {
 
@@ -123,7 +126,8 @@ QAction* TMainForm::NewAction(const char* name, const char* category, const char
     action->setObjectName(QLatin1String(name));
     action->setProperty("Category", QString::fromLatin1(category));
     action->setIconVisibleInMenu(true);
-    connect(action, &QAction::triggered, this, [this, command]() { RunGuarded([this, command]() { (this->*command)(); }); });
+    connect(action, &QAction::triggered, this,
+            [this, command]() { RunGuarded([this, command]() { (this->*command)(); }); });
     return action;
 }
 
@@ -139,7 +143,8 @@ QMenu* TMainForm::NewMenu(QMenu* parent, const char* name, const char* caption, 
 void TMainForm::BuildMenus()
 {
     QStyle* s = style();
-    Act_NewFile = NewAction("Act_NewFile", "File", "&New File", s->standardIcon(QStyle::SP_FileIcon), &TMainForm::DoNewFile);
+    Act_NewFile =
+        NewAction("Act_NewFile", "File", "&New File", s->standardIcon(QStyle::SP_FileIcon), &TMainForm::DoNewFile);
     Act_OpenFile = NewAction("Act_OpenFile", "File", "&Open File...", s->standardIcon(QStyle::SP_DialogOpenButton),
                              &TMainForm::DoOpenFile);
     Act_SaveFile = NewAction("Act_SaveFile", "File", "&Save File...", s->standardIcon(QStyle::SP_DialogSaveButton),
@@ -156,18 +161,19 @@ void TMainForm::BuildMenus()
         Act_RecentFile[k] = action;
     }
     Act_Exit = NewAction("Act_Exit", "File", "E&xit", QIcon(), &TMainForm::DoExit);
-    Act_AddFiles = NewAction("Act_AddFiles", "Control", "&Add Files...", s->standardIcon(QStyle::SP_FileDialogNewFolder),
-                             &TMainForm::DoAddFiles);
+    Act_AddFiles = NewAction("Act_AddFiles", "Control", "&Add Files...",
+                             s->standardIcon(QStyle::SP_FileDialogNewFolder), &TMainForm::DoAddFiles);
     Act_AddFolder = NewAction("Act_AddFolder", "Control", "A&dd Folder...", s->standardIcon(QStyle::SP_DirOpenIcon),
                               &TMainForm::DoAddFolder);
     Act_ModifyItem = NewAction("Act_ModifyItem", "Control", "&Modify Item", QIcon(), &TMainForm::DoModifyItem);
     Act_RemoveItems = NewAction("Act_RemoveItems", "Control", "Remove Items", s->standardIcon(QStyle::SP_TrashIcon),
                                 &TMainForm::DoRemoveItems);
-    Act_Preview = NewAction("Act_Preview", "Control", "&Preview", s->standardIcon(QStyle::SP_MediaPlay),
-                            &TMainForm::DoPreview);
+    Act_Preview =
+        NewAction("Act_Preview", "Control", "&Preview", s->standardIcon(QStyle::SP_MediaPlay), &TMainForm::DoPreview);
     Act_ExportPackage = NewAction("Act_ExportPackage", "Control", "&Export Package...",
                                   s->standardIcon(QStyle::SP_DriveHDIcon), &TMainForm::DoExportPackage);
-    Act_Help = NewAction("Act_Help", "Help", "&Help...", s->standardIcon(QStyle::SP_DialogHelpButton), &TMainForm::DoNothing);
+    Act_Help =
+        NewAction("Act_Help", "Help", "&Help...", s->standardIcon(QStyle::SP_DialogHelpButton), &TMainForm::DoNothing);
     Act_About = NewAction("Act_About", "Help", "&About...", QIcon(), &TMainForm::DoNothing);
 
     LanguageGroup = new QActionGroup(this);
@@ -218,7 +224,6 @@ void TMainForm::BuildMenus()
     mnuHelp->addAction(Act_Help);
     mnuHelp->addSeparator()->setProperty(KTag, 0);
     mnuHelp->addAction(Act_About);
-
 }
 
 QToolButton* TMainForm::NewSpeedButton(const char* name, QAction* action)
@@ -260,14 +265,15 @@ void TMainForm::BuildLayout()
     lsv1->setColumnWidth(0, 150);
     lsv1->setColumnWidth(1, 500);
     lsv1->verticalHeader()->hide();
+    // Report-style rows: one line of text each.
+    lsv1->verticalHeader()->setDefaultSectionSize(lsv1->fontMetrics().height() + 6);
     lsv1->setShowGrid(true);
     lsv1->setSelectionBehavior(QAbstractItemView::SelectRows);
     lsv1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lsv1->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     lsv1->setWordWrap(false);
-    connect(lsv1, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* cell) {
-        RunGuarded([this, cell]() { lsv1Edited(cell); });
-    });
+    connect(lsv1, &QTableWidget::itemChanged, this,
+            [this](QTableWidgetItem* cell) { RunGuarded([this, cell]() { lsv1Edited(cell); }); });
     layout->addWidget(lsv1, 1);
 
     pnlInfo = new QLabel(central);
@@ -306,8 +312,8 @@ void TMainForm::ListenForActivation()
     // by a crashed composer is stale and may go.
     QLocalServer::removeServer(SingleInstanceChannel);
     if (!FActivation->listen(SingleInstanceChannel)) {
-        qWarning().noquote() << "Cannot answer activation requests on" << SingleInstanceChannel << ":"
-                             << FActivation->errorString();
+        qCWarning(lcMainForm).noquote() << "Cannot answer activation requests on" << SingleInstanceChannel << ":"
+                                        << FActivation->errorString();
         return;
     }
     connect(FActivation, &QLocalServer::newConnection, this, [this]() {
@@ -448,9 +454,7 @@ void TMainForm::UpdateTitle(QObject* /*sender*/, const QString& fileName, bool m
     QString text = ShortenPath(fileName);
     if (modified)
         text += QStringLiteral(" *");
-    const QString first = FLanguageFilter ? FLanguageFilter->Text(QStringLiteral("TMainForm"), QStringLiteral("self.Caption"),
-                                                                  QStringLiteral("Kelvora"))
-                                          : QStringLiteral("Kelvora");
+    const QString first = FTranslator.Text(QStringLiteral("self.Caption"), QStringLiteral("Kelvora"));
     setWindowTitle(first + QStringLiteral(" - ") + QLatin1String(KVersion) + QStringLiteral(" - ") + text);
 }
 
@@ -493,10 +497,8 @@ void TMainForm::SelectLanguage(int index)
 
 void TMainForm::TranslateMenu(QMenu* menu)
 {
-    const TtlmIniFilter* filter = TtlmIniFilter::Current();
     QAction* own = menu->menuAction();
-    own->setText(filter->Text(QStringLiteral("TMainForm"), QStringLiteral("Menu_") + QString::number(own->property(KTag).toInt()),
-                              own->text()));
+    own->setText(FTranslator.Text(QStringLiteral("Menu_") + QString::number(own->property(KTag).toInt()), own->text()));
     for (QAction* entry : menu->actions()) {
         if (entry->menu())
             TranslateMenu(entry->menu());
@@ -507,11 +509,8 @@ void TMainForm::TranslateMenu(QMenu* menu)
 
 void TMainForm::AfterLanguageChange()
 {
-    const TtlmIniFilter* filter = TtlmIniFilter::Current();
-    if (!filter)
-        return;
     QGuiApplication::setApplicationDisplayName(
-        filter->Text(QStringLiteral("TMainForm"), QStringLiteral("self.Caption"), QStringLiteral("Kelvora - COMPOSER")));
+        FTranslator.Text(QStringLiteral("self.Caption"), QStringLiteral("Kelvora - COMPOSER")));
     for (QMenu* menu : {mnuFile, mnuControl, mnuHelp})
         TranslateMenu(menu);
     // The filled entries are data, not texts of the language: a language file
@@ -572,7 +571,7 @@ void TMainForm::DoAddFolder()
         folder += QDir::separator();
     const QFileInfo info(folder);
     if (!info.isDir() || !info.isReadable()) {
-        qWarning().noquote() << "Cannot list the folder" << folder;
+        qCWarning(lcMainForm).noquote() << "Cannot list the folder" << folder;
         return;
     }
     // One level, in the order the file system lists it; every entry that is

@@ -1,6 +1,8 @@
 #ifndef MAINFRM_H
 #define MAINFRM_H
 
+#include "TLMObject.h"
+
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
@@ -122,6 +124,7 @@ private:
     void DoNothing();
 
     TMediaFileManager* FManager;
+    TtlmObject FTranslator{QStringLiteral("TMainForm")};
     TtlmIniFilter* FLanguageFilter = nullptr;
     QLocalServer* FActivation = nullptr;
     int FFilling = 0; // > 0 while the window itself writes cells

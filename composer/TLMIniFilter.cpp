@@ -7,9 +7,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QSet>
 #include <QSettings>
 #include <QTextCodec>
+
+Q_LOGGING_CATEGORY(lcLanguage, "composer.language")
 
 namespace {
 
@@ -54,8 +57,8 @@ template <class TSections> void ParseIni(const QString& text, TSections* section
             continue;
         const QString key = line.left(eq).trimmed();
         QString value = line.mid(eq + 1).trimmed();
-        if (value.size() >= 2 && (value.startsWith(QLatin1Char('"')) || value.startsWith(QLatin1Char('\''))) &&
-            value.endsWith(value.at(0)))
+        if (value.size() >= 2 && (value.startsWith(QLatin1Char('"')) || value.startsWith(QLatin1Char('\'')))
+            && value.endsWith(value.at(0)))
             value = value.mid(1, value.size() - 2);
         auto& keys = (*sections)[current];
         if (!keys.contains(key.toLower()))
@@ -99,7 +102,8 @@ void TtlmIniFilter::SetActive(bool active)
     ListLanguages();
     FActiveIndex = InitialIndex();
     if (FActiveIndex >= 0)
-        qInfo().noquote() << "Language" << FLanguages[FActiveIndex].name << "from" << FLanguages[FActiveIndex].file;
+        qCInfo(lcLanguage).noquote() << "Language" << FLanguages[FActiveIndex].name << "from"
+                                     << FLanguages[FActiveIndex].file;
 }
 
 QString TtlmIniFilter::ExecutableBaseName()
@@ -111,7 +115,7 @@ void TtlmIniFilter::ListLanguages()
 {
     const QDir dir(FLanguagePath);
     if (FLanguagePath.isEmpty() || !dir.exists()) {
-        qInfo().noquote() << "No language folder" << FLanguagePath << "- built-in texts only";
+        qCInfo(lcLanguage).noquote() << "No language folder" << FLanguagePath << "- built-in texts only";
         return;
     }
     const QString prefix = ExecutableBaseName() + QLatin1Char('.');
@@ -125,7 +129,8 @@ void TtlmIniFilter::ListLanguages()
             continue;
         TLanguage language;
         if (!ReadLanguage(entry.absoluteFilePath(), &language)) {
-            qWarning().noquote() << "Language file without a General section ignored:" << entry.absoluteFilePath();
+            qCWarning(lcLanguage).noquote()
+                << "Language file without a General section ignored:" << entry.absoluteFilePath();
             continue;
         }
         FLanguages.append(language);
@@ -136,7 +141,7 @@ bool TtlmIniFilter::ReadLanguage(const QString& file, TLanguage* language)
 {
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly)) {
-        qWarning().noquote() << "Cannot read language file" << file << ":" << in.errorString();
+        qCWarning(lcLanguage).noquote() << "Cannot read language file" << file << ":" << in.errorString();
         return false;
     }
     const QByteArray bytes = in.readAll();
@@ -182,7 +187,7 @@ void TtlmIniFilter::Remember(const QString& file) const
     store->setValue(QStringLiteral("Language/") + ExecutableBaseName(), QFileInfo(file).fileName());
     store->sync();
     if (store->status() != QSettings::NoError)
-        qWarning().noquote() << "Cannot remember the language choice in" << store->fileName();
+        qCWarning(lcLanguage).noquote() << "Cannot remember the language choice in" << store->fileName();
 }
 
 QStringList TtlmIniFilter::LanguageNames() const
@@ -204,12 +209,12 @@ QStringList TtlmIniFilter::LanguageFiles() const
 bool TtlmIniFilter::SwitchLanguage(int index)
 {
     if (index < 0 || index >= FLanguages.size()) {
-        qWarning() << "No language with index" << index;
+        qCWarning(lcLanguage) << "No language with index" << index;
         return false;
     }
     FActiveIndex = index;
     Remember(FLanguages[index].file);
-    qInfo().noquote() << "Language switched to" << FLanguages[index].name;
+    qCInfo(lcLanguage).noquote() << "Language switched to" << FLanguages[index].name;
     TtlmController::TranslateAll();
     emit OnLanguageChange();
     return true;

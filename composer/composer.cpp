@@ -9,8 +9,11 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QLoggingCategory>
 
 #include <cstdio>
+
+Q_LOGGING_CATEGORY(lcComposer, "composer.main")
 
 namespace {
 
@@ -28,7 +31,7 @@ public:
         } catch (const std::exception& error) {
             HandleApplicationException(receiver, error);
         } catch (...) {
-            qCritical() << "Unknown error in event handling";
+            qCCritical(lcComposer) << "Unknown error in event handling";
         }
         return false;
     }

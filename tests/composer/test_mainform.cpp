@@ -1,0 +1,563 @@
+// The main window driven as a user drives it: real dialogs answered, real
+// in-place editing, real files in a temporary folder.
+
+#include "modalanswer.h"
+
+#include "ComposerError.h"
+#include "DialogService.h"
+#include "InstanceGuard.h"
+#include "MainFrm.h"
+#include "MediaFileMgr.h"
+#include "MediaInfo.h"
+#include "MediaInfoList.h"
+#include "MessageFrm.h"
+#include "TLMController.h"
+#include "TLMIniFilter.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLocalSocket>
+#include <QMenu>
+#include <QSettings>
+#include <QTableWidget>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+class TestMainForm : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir* FDir = nullptr;
+    TMediaFileManager* FManager = nullptr;
+    TMainForm* FForm = nullptr;
+
+    QString Path(const QString& name) const { return FDir->path() + "/" + name; }
+
+    static void Touch(const QString& path)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+
+    // A saved document with these captions, opened through the recent-files
+    // menu, so the window shows it unmodified.
+    void OpenDocument(const QStringList& captions)
+    {
+        const QString path = Path("docs/show.kmf");
+        QDir().mkpath(Path("docs"));
+        TMediaInfoList list;
+        for (const QString& caption : captions) {
+            TMediaInfo* item = list.Add();
+            item->SetCaption(caption);
+            item->SetFileName(Path("pics/" + caption + ".jpg"));
+        }
+        list.SaveToFile(path);
+        FManager->RecentFiles()->Add(path);
+        FForm->Act_RecentFile[1]->trigger();
+        QCOMPARE(FForm->lsv1->rowCount(), captions.size());
+        QVERIFY(!FManager->Modified());
+    }
+
+    QStringList RowCaptions() const
+    {
+        QStringList captions;
+        for (int row = 0; row < FForm->lsv1->rowCount(); ++row)
+            captions << FForm->lsv1->item(row, 0)->text();
+        return captions;
+    }
+
+    // Rows and items stay index-aligned.
+    void VerifyRowsMatchItems() const
+    {
+        const TMediaInfoList* list = FManager->MediaList();
+        QCOMPARE(FForm->lsv1->rowCount(), list->Count());
+        for (int row = 0; row < list->Count(); ++row) {
+            QCOMPARE(FForm->RowItem(row), list->Items(row));
+            QCOMPARE(FForm->lsv1->item(row, 0)->text(), list->Items(row)->Caption());
+            QCOMPARE(FForm->lsv1->item(row, 1)->text(), list->Items(row)->FileName());
+        }
+    }
+
+    QList<int> SelectedRows() const
+    {
+        QList<int> rows;
+        for (int row = 0; row < FForm->lsv1->rowCount(); ++row)
+            if (FForm->lsv1->selectionModel()->isRowSelected(row, QModelIndex()))
+                rows << row;
+        return rows;
+    }
+
+    static QStringList VisibleTexts(const QMenu* menu)
+    {
+        QStringList texts;
+        for (const QAction* action : menu->actions())
+            if (action->isVisible() && !action->isSeparator())
+                texts << action->text();
+        return texts;
+    }
+
+    QString LangPath() const { return Path("lang/"); }
+
+    void WriteLanguage(const QString& extension, const QByteArray& content)
+    {
+        QDir().mkpath(LangPath());
+        QFile f(LangPath() + TtlmIniFilter::ExecutableBaseName() + "." + extension);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+
+    void CopyShippedLanguages()
+    {
+        for (const char* extension : {"ENU", "DEU", "CHS"}) {
+            QFile f(QStringLiteral(KEL_SOURCE_DIR) + "/composer/lang/composer." + extension);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            WriteLanguage(QString::fromLatin1(extension), f.readAll());
+        }
+    }
+
+    // The listed names in the order the file system lists the files.
+    QStringList ListingOrder(const QMap<QString, QString>& nameOfExtension) const
+    {
+        QStringList names;
+        for (const QFileInfo& fi : QDir(LangPath()).entryInfoList(QDir::Files, QDir::Unsorted))
+            if (nameOfExtension.contains(fi.suffix()))
+                names << nameOfExtension.value(fi.suffix());
+        return names;
+    }
+
+    static QString KeyValue(const QString& file, const QString& section, const QString& key)
+    {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            return QString();
+        QString current;
+        for (QString line : QString::fromUtf8(f.readAll()).split('\n')) {
+            line = line.trimmed();
+            if (line.startsWith('['))
+                current = line.mid(1, line.indexOf(']') - 1);
+            else if (current == section && line.startsWith(key + "="))
+                return line.mid(key.size() + 1);
+        }
+        return QString();
+    }
+
+private slots:
+    void init()
+    {
+        // No choice remembered by an earlier test picks a language.
+        QSettings(QSettings::IniFormat, QSettings::UserScope, "Norvane", "LanguageChoice").clear();
+        FDir = new QTemporaryDir();
+        QVERIFY(FDir->isValid());
+        QDir().mkpath(Path("data"));
+        FManager = new TMediaFileManager(Path("data/"), Path("data/composer.ini"));
+        FForm = new TMainForm(FManager);
+        FForm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(FForm));
+        QVERIFY(FManager->NewFile());
+    }
+
+    void cleanup()
+    {
+        CancelPendingAnswers();
+        TMainForm::PreviewHook = nullptr;
+        SetDialogService(nullptr);
+        delete FForm;
+        FForm = nullptr;
+        delete FManager;
+        FManager = nullptr;
+        delete FDir;
+        FDir = nullptr;
+    }
+
+    void startsWithTheLayoutAndMenus()
+    {
+        QCOMPARE(FForm->windowTitle(), QString("Kelvora - 0.03 - New Media"));
+        QCOMPARE(FForm->lsv1->horizontalHeaderItem(0)->text(), QString("Caption"));
+        QCOMPARE(FForm->lsv1->horizontalHeaderItem(1)->text(), QString("FileName"));
+        QCOMPARE(FForm->lsv1->columnWidth(0), 150);
+        QCOMPARE(FForm->lsv1->columnWidth(1), 500);
+        QCOMPARE(FForm->btn1->defaultAction(), FForm->Act_AddFiles);
+        QCOMPARE(FForm->SpeedButton1->defaultAction(), FForm->Act_ExportPackage);
+        QCOMPARE(FForm->mnuFile->menuAction()->property("Tag").toInt(), 1);
+        QCOMPARE(FForm->mnuRecentFiles->menuAction()->property("Tag").toInt(), 2);
+        QCOMPARE(FForm->mnuControl->menuAction()->property("Tag").toInt(), 3);
+        QCOMPARE(FForm->mnuHelp->menuAction()->property("Tag").toInt(), 4);
+        QCOMPARE(FForm->mnuLanguage->menuAction()->property("Tag").toInt(), 0);
+        QCOMPARE(VisibleTexts(FForm->mnuControl),
+                 QStringList({"&Add Files...", "A&dd Folder...", "&Modify Item", "Remove Items", "&Preview",
+                              "&Export Package...", "&Language"}));
+        QVERIFY(VisibleTexts(FForm->mnuLanguage).isEmpty());
+    }
+
+    void addFiles()
+    {
+        Touch(Path("pics/a.jpg"));
+        Touch(Path("pics/b.b.png"));
+        auto answered = std::make_shared<bool>(false);
+        AnswerModal("QFileDialog", [&](QWidget* w) { AcceptFileDialog(w, Path("pics"), {"a.jpg", "b.b.png"}); },
+                    answered);
+        FForm->Act_AddFiles->trigger();
+        QVERIFY(*answered);
+        const QStringList captions = RowCaptions();
+        QCOMPARE(QSet<QString>(captions.begin(), captions.end()), QSet<QString>({"a", "b.b"}));
+        VerifyRowsMatchItems();
+        QCOMPARE(SelectedRows(), QList<int>({0, 1}));
+        QVERIFY(FForm->windowTitle().endsWith(" *"));
+
+        // The same picture again is a second row and a second item.
+        AnswerModal("QFileDialog", [&](QWidget* w) { AcceptFileDialog(w, Path("pics"), {"a.jpg"}); });
+        FForm->Act_AddFiles->trigger();
+        QCOMPARE(FForm->lsv1->rowCount(), 3);
+        QCOMPARE(FManager->MediaList()->Items(2)->FileName(), Path("pics/a.jpg"));
+        QCOMPARE(SelectedRows(), QList<int>({2}));
+        VerifyRowsMatchItems();
+    }
+
+    void addFilesCancelled()
+    {
+        AnswerModal("QFileDialog", RejectDialog);
+        FForm->Act_AddFiles->trigger();
+        QCOMPARE(FForm->lsv1->rowCount(), 0);
+        QVERIFY(!FManager->Modified());
+    }
+
+    void addFolder()
+    {
+        Touch(Path("folder/a.jpg"));
+        Touch(Path("folder/notes.txt"));
+        Touch(Path("folder/sub/c.jpg"));
+        AnswerModal("QFileDialog", [&](QWidget* w) { AcceptFileDialog(w, Path(""), {Path("folder")}); });
+        FForm->Act_AddFolder->trigger();
+
+        QStringList expected;
+        for (const QString& name : QDir(Path("folder")).entryList(QDir::Files, QDir::Unsorted))
+            expected << QFileInfo(name).completeBaseName();
+        QCOMPARE(RowCaptions(), expected);
+        QCOMPARE(QSet<QString>(expected.begin(), expected.end()), QSet<QString>({"a", "notes"}));
+        for (int row = 0; row < 2; ++row)
+            QVERIFY(FManager->MediaList()->Items(row)->FileName().startsWith(Path("folder/")));
+        VerifyRowsMatchItems();
+        QVERIFY(FForm->windowTitle().endsWith(" *"));
+    }
+
+    void addEmptyFolderAddsNothing()
+    {
+        QDir().mkpath(Path("empty"));
+        AnswerModal("QFileDialog", [&](QWidget* w) { AcceptFileDialog(w, Path(""), {Path("empty")}); });
+        FForm->Act_AddFolder->trigger();
+        QCOMPARE(FForm->lsv1->rowCount(), 0);
+        QVERIFY(!FManager->Modified());
+    }
+
+    void editCaptionInPlace_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("modified");
+        QTest::newRow("same text") << "b" << false;
+        QTest::newRow("new text") << "beach" << true;
+        QTest::newRow("letter case only") << "B" << true;
+    }
+    void editCaptionInPlace()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, modified);
+        OpenDocument({"a", "b", "c"});
+        FForm->lsv1->selectRow(1);
+        FForm->Act_ModifyItem->trigger();
+        QLineEdit* editor = nullptr;
+        QTRY_VERIFY((editor = FForm->lsv1->viewport()->findChild<QLineEdit*>()) && editor->isVisible());
+        QCOMPARE(editor->text(), QString("b"));
+        editor->selectAll();
+        QTest::keyClicks(editor, typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(FManager->MediaList()->Items(1)->Caption(), typed);
+        QCOMPARE(FManager->Modified(), modified);
+        QCOMPARE(FForm->windowTitle().endsWith(" *"), modified);
+        QCOMPARE(FManager->MediaList()->Items(0)->Caption(), QString("a"));
+        VerifyRowsMatchItems();
+    }
+
+    void modifyItemWithoutSelectionEditsNothing()
+    {
+        OpenDocument({"a"});
+        FForm->lsv1->clearSelection();
+        FForm->Act_ModifyItem->trigger();
+        QApplication::processEvents();
+        const QLineEdit* editor = FForm->lsv1->viewport()->findChild<QLineEdit*>();
+        QVERIFY(!editor || !editor->isVisible());
+    }
+
+    void removeRows_data()
+    {
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("none selected") << QList<int>() << QStringList({"a", "b", "c", "d"});
+        QTest::newRow("first and third") << QList<int>({0, 2}) << QStringList({"b", "d"});
+        QTest::newRow("last") << QList<int>({3}) << QStringList({"a", "b", "c"});
+        QTest::newRow("all") << QList<int>({0, 1, 2, 3}) << QStringList();
+    }
+    void removeRows()
+    {
+        QFETCH(QList<int>, selected);
+        QFETCH(QStringList, left);
+        OpenDocument({"a", "b", "c", "d"});
+        const QString title = FForm->windowTitle();
+        FForm->lsv1->clearSelection();
+        for (int row : selected)
+            FForm->lsv1->selectionModel()->select(FForm->lsv1->model()->index(row, 0),
+                                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        FForm->Act_RemoveItems->trigger();
+        QCOMPARE(RowCaptions(), left);
+        VerifyRowsMatchItems();
+        QVERIFY(!FManager->Modified());
+        QCOMPARE(FForm->windowTitle(), title);
+
+        // Unmodified, so closing asks nothing.
+        auto prompted = std::make_shared<bool>(false);
+        AnswerModal("QMessageBox", [](QWidget* w) { ClickMessageBox(w, QMessageBox::Cancel); }, prompted, 500);
+        QVERIFY(FForm->close());
+        QVERIFY(!*prompted);
+    }
+
+    void recentFilesMenu_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("none") << 0;
+        QTest::newRow("three") << 3;
+        QTest::newRow("six keeps five") << 6;
+    }
+    void recentFilesMenu()
+    {
+        QFETCH(int, count);
+        QStringList paths;
+        for (int i = 0; i < count; ++i) {
+            const QString path = i == 1 ? "C:\\Documents and Settings\\user\\My Documents\\pictures\\show.kmf"
+                                        : Path(QString("docs/file%1.kmf").arg(i));
+            paths.prepend(path);
+            FManager->RecentFiles()->Add(path);
+        }
+        const QStringList texts = VisibleTexts(FForm->mnuRecentFiles);
+        if (count == 0) {
+            QCOMPARE(texts, QStringList({"<EMPTY>"}));
+            return;
+        }
+        QStringList expected;
+        for (const QString& path : paths.mid(0, 5))
+            expected << ShortenPath(path);
+        QCOMPARE(texts, expected);
+        if (count == 3)
+            QVERIFY(texts.contains("C:\\Documents and Settings\\user\\My Documents\\...\\show.kmf"));
+        QVERIFY(!FForm->Act_RecentFile[0]->isVisible());
+    }
+
+    void recentFileOpensThroughTheMenu()
+    {
+        OpenDocument({"x", "y"});
+        QVERIFY(FForm->windowTitle().startsWith("Kelvora - 0.03 - "));
+        QVERIFY(FForm->windowTitle().endsWith("show.kmf"));
+        QCOMPARE(RowCaptions(), QStringList({"x", "y"}));
+        VerifyRowsMatchItems();
+    }
+
+    void languageMenuListsAtMostFive()
+    {
+        QMap<QString, QString> names;
+        for (const char* extension : {"AAA", "BBB", "CCC", "DDD", "EEE", "FFF"}) {
+            const QString ext = QString::fromLatin1(extension);
+            names[ext] = "Language " + ext;
+            WriteLanguage(ext, "[General]\r\nLanguage=Language " + ext.toLatin1() + "\r\n");
+        }
+        WriteLanguage("NOG", "[TMainForm]\r\nself.Caption=Without general\r\n");
+        WriteLanguage("NOL", "[General]\r\nCharset=0\r\n");
+        names["NOL"] = "<Unknown Language>";
+        TtlmIniFilter filter;
+        filter.SetUserLanguageAbbreviation("ccc");
+        filter.SetLanguagePath(LangPath());
+        filter.SetActive(true);
+        FForm->SetLanguageFilter(&filter);
+
+        const QStringList listed = ListingOrder(names);
+        QCOMPARE(listed.size(), 7);
+        QCOMPARE(VisibleTexts(FForm->mnuLanguage), listed.mid(0, 5));
+        for (int k = 0; k < 5; ++k)
+            QCOMPARE(FForm->Act_Language[k]->isChecked(), listed[k] == "Language CCC");
+
+        // A language that names none of the window's texts leaves them as they are.
+        FForm->Act_Language[0]->trigger();
+        QCOMPARE(filter.ActiveIndex(), 0);
+        QVERIFY(FForm->Act_Language[0]->isChecked());
+        QCOMPARE(FForm->mnuFile->title(), QString("&File"));
+        QCOMPARE(FForm->mnuLanguage->title(), QString("&Language"));
+        QCOMPARE(FForm->Act_NewFile->text(), QString("&New File"));
+        QCOMPARE(FForm->windowTitle(), QString("Kelvora - 0.03 - New Media"));
+    }
+
+    void switchingLanguageTranslatesOpenWindows()
+    {
+        CopyShippedLanguages();
+        TtlmIniFilter filter;
+        filter.SetUserLanguageAbbreviation(QString());
+        filter.SetLanguagePath(LangPath());
+        filter.SetActive(true);
+        FForm->SetLanguageFilter(&filter);
+        QCOMPARE(filter.ActiveIndex(), -1);
+        QCOMPARE(VisibleTexts(FForm->mnuLanguage).size(), 3);
+        for (QAction* action : FForm->Act_Language)
+            QVERIFY(!action->isChecked());
+
+        TMessageForm box(FForm);
+        box.show();
+        QCOMPARE(box.btnClose->text(), QString("&Close"));
+
+        const QStringList files = filter.LanguageFiles();
+        for (const char* ext : {"DEU", "CHS", "ENU"}) {
+            const QString extension = QString::fromLatin1(ext);
+            const QString file = LangPath() + TtlmIniFilter::ExecutableBaseName() + "." + extension;
+            const int index = files.indexOf(file);
+            QVERIFY(index >= 0);
+            FForm->Act_Language[index]->trigger();
+            QCOMPARE(filter.ActiveIndex(), index);
+            QVERIFY(FForm->Act_Language[index]->isChecked());
+
+            // Every text the file names for the main window is shown.
+            const QString section = "TMainForm";
+            for (QAction* action : FForm->findChildren<QAction*>()) {
+                const QString name = action->objectName();
+                if (!name.startsWith("Act_") || name.startsWith("Act_Language") ||
+                    (name.startsWith("Act_RecentFile") && name != "Act_RecentFile0"))
+                    continue;
+                const QString value = KeyValue(file, section, name + ".Caption");
+                QVERIFY2(!value.isEmpty(), qPrintable(extension + " lacks " + name));
+                QCOMPARE(action->text(), value);
+            }
+            QCOMPARE(FForm->mnuFile->title(), KeyValue(file, section, "Menu_1"));
+            QCOMPARE(FForm->mnuRecentFiles->title(), KeyValue(file, section, "Menu_2"));
+            QCOMPARE(FForm->mnuControl->title(), KeyValue(file, section, "Menu_3"));
+            QCOMPARE(FForm->mnuHelp->title(), KeyValue(file, section, "Menu_4"));
+            QCOMPARE(FForm->mnuLanguage->title(), KeyValue(file, section, "Menu_0"));
+            QCOMPARE(FForm->pnlInfo->text(), KeyValue(file, section, "pnlInfo.Caption"));
+            QCOMPARE(FForm->windowTitle(),
+                     KeyValue(file, section, "self.Caption") + " - 0.03 - " + FManager->FileName());
+            QCOMPARE(QGuiApplication::applicationDisplayName(), KeyValue(file, section, "self.Caption"));
+            // The other open window follows.
+            QCOMPARE(box.windowTitle(), KeyValue(file, "TMessageForm", "self.Caption"));
+            QCOMPARE(box.btnClose->text(), KeyValue(file, "TMessageForm", "btnClose.Caption"));
+            QCOMPARE(box.btnOk->text(), KeyValue(file, "TMessageForm", "btnOk.Caption"));
+            QCOMPARE(box.btnCancel->text(), KeyValue(file, "TMessageForm", "btnCancel.Caption"));
+            // The document's own name is not a text of the language.
+            QCOMPARE(FManager->FileName(), QString("New Media"));
+        }
+        // Filled recent entries keep their paths through a switch.
+        FManager->RecentFiles()->Add(Path("docs/kept.kmf"));
+        FForm->Act_Language[0]->trigger();
+        QCOMPARE(FForm->Act_RecentFile[1]->text(), ShortenPath(Path("docs/kept.kmf")));
+    }
+
+    void closeQuery_data()
+    {
+        QTest::addColumn<bool>("modified");
+        QTest::addColumn<int>("answer"); // QMessageBox button, 0: no prompt expected
+        QTest::addColumn<bool>("saveAs"); // the Save As dialog is answered with a name
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("unmodified") << false << 0 << false << true;
+        QTest::newRow("cancel") << true << int(QMessageBox::Cancel) << false << false;
+        QTest::newRow("no") << true << int(QMessageBox::No) << false << true;
+        QTest::newRow("yes, saved") << true << int(QMessageBox::Yes) << true << true;
+        QTest::newRow("yes, save cancelled") << true << int(QMessageBox::Yes) << false << false;
+    }
+    void closeQuery()
+    {
+        QFETCH(bool, modified);
+        QFETCH(int, answer);
+        QFETCH(bool, saveAs);
+        QFETCH(bool, closed);
+        if (modified) {
+            Touch(Path("pics/a.jpg"));
+            FForm->AddMediaFiles({Path("pics/a.jpg")});
+        }
+        auto prompted = std::make_shared<bool>(false);
+        AnswerModal("QMessageBox", [answer](QWidget* w) { ClickMessageBox(w, QMessageBox::StandardButton(answer)); },
+                    prompted, answer ? 20000 : 500);
+        if (answer == QMessageBox::Yes) {
+            QDir().mkpath(Path("docs"));
+            if (saveAs)
+                AnswerModal("QFileDialog", [&](QWidget* w) { AcceptFileDialog(w, Path("docs"), {"saved.kmf"}); });
+            else
+                AnswerModal("QFileDialog", RejectDialog);
+        }
+        FForm->Act_Exit->trigger();
+        QCOMPARE(*prompted, answer != 0);
+        QCOMPARE(FForm->isVisible(), !closed);
+        if (closed) {
+            QCOMPARE(FForm->windowTitle(), QString("Kelvora - 0.03 - "));
+            QCOMPARE(FForm->lsv1->rowCount(), 0);
+            QCOMPARE(FManager->MediaList()->Count(), 0);
+        } else {
+            QCOMPARE(FForm->lsv1->rowCount(), 1);
+            QVERIFY(FManager->Modified());
+        }
+        QCOMPARE(QFile::exists(Path("docs/saved.kmf")), saveAs);
+        if (saveAs)
+            QCOMPARE(KeyValue(Path("docs/saved.kmf"), "Info_0", "Caption"), QString("a"));
+    }
+
+    void commandErrorsReachTheErrorBox()
+    {
+        TMainForm::PreviewHook = [](TMainForm*) { throw Exception("The player cannot be started."); };
+        QString shown;
+        AnswerModal("TMessageForm", [&](QWidget* w) {
+            auto* box = static_cast<TMessageForm*>(w);
+            shown = box->lbl1->text();
+            QVERIFY(box->imgError->isVisible());
+            box->btnClose->click();
+        });
+        FForm->Act_Preview->trigger();
+        QCOMPARE(shown, QString("The player cannot be started."));
+        // The window goes on.
+        QVERIFY(FForm->isVisible());
+        FForm->AddMediaFiles({Path("x.jpg")});
+        QCOMPARE(FForm->lsv1->rowCount(), 1);
+    }
+
+    void helpAndAboutShowNothing()
+    {
+        const int windows = QApplication::topLevelWidgets().size();
+        // A modal window would block the trigger until this answer closes it.
+        auto shown = std::make_shared<bool>(false);
+        AnswerModal("QDialog", RejectDialog, shown, 2000);
+        FForm->Act_Help->trigger();
+        FForm->Act_About->trigger();
+        QApplication::processEvents();
+        QVERIFY(!*shown);
+        QCOMPARE(QApplication::topLevelWidgets().size(), windows);
+    }
+
+    void activationRequestBringsTheWindowBack()
+    {
+        SingleInstanceChannel = Path("activation.socket");
+        QDir().mkpath(Path("other"));
+        TMediaFileManager otherManager(Path("other/"), Path("other/composer.ini"));
+        TMainForm second(&otherManager);
+        SingleInstanceChannel.clear();
+        second.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&second));
+        second.setWindowState(Qt::WindowMinimized);
+        QVERIFY(second.isMinimized());
+
+        QLocalSocket socket;
+        socket.connectToServer(Path("activation.socket"));
+        QVERIFY(socket.waitForConnected(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(socket.bytesAvailable() > 0 || socket.state() != QLocalSocket::ConnectedState, 10000);
+        QCOMPARE(socket.readAll(), QByteArray("1"));
+        QTRY_VERIFY(!second.isMinimized());
+    }
+};
+
+QTEST_MAIN(TestMainForm)
+#include "test_mainform.moc"
