@@ -18,7 +18,7 @@ kelGLRenderThread::~kelGLRenderThread()
 
 void kelGLRenderThread::Resize(const QSize& size)
 {
-    QMutexLocker lock(&mResizeMutex);
+    std::lock_guard<std::mutex> lock(mResizeMutex);
     mPendingSize = size;
     mResizePending = true;
 }
@@ -31,7 +31,7 @@ void kelGLRenderThread::stop()
 
 bool kelGLRenderThread::TakePendingSize(QSize& size)
 {
-    QMutexLocker lock(&mResizeMutex);
+    std::lock_guard<std::mutex> lock(mResizeMutex);
     if (!mResizePending)
         return false;
     mResizePending = false;
@@ -51,7 +51,9 @@ void kelGLRenderThread::run()
     if (!mWidget->InitializeGL()) {
         mWidget->doneCurrent();
         mWidget->context()->moveToThread(QCoreApplication::instance()->thread());
-        QCoreApplication::exit(-3);
+        // Posted, not called from here: exit() only reaches event loops that
+        // already run, and the GUI thread may not have entered its loop yet.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(-3); }, Qt::QueuedConnection);
         return;
     }
     while (!mStopRequested.load()) {
