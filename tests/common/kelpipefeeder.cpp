@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-kelPipeFeeder::kelPipeFeeder(const QString& path) : mPath(path)
+kelPipeFeeder::kelPipeFeeder(const QString& path) : mPath(path), mWriterFd(-1)
 {
     // A reader that stops early must not kill the test with SIGPIPE.
     ::signal(SIGPIPE, SIG_IGN);
@@ -20,21 +20,21 @@ kelPipeFeeder::kelPipeFeeder(const QString& path) : mPath(path)
 kelPipeFeeder::~kelPipeFeeder()
 {
     Join();
-    // A reader still blocked in open() would hang its thread's join forever.
-    if (HasReader())
-        Feed(QByteArray(), 1000);
-    Join();
+    if (mWriterFd >= 0)
+        ::close(mWriterFd);
+    else
+        ProbeReader(); // a reader blocked in open() would hang its thread's join
     QFile::remove(mPath);
 }
 
 // Opening for writing without blocking succeeds only while a reader has the
-// pipe open; otherwise it fails with ENXIO.
+// pipe open (or waits in open()); otherwise it fails with ENXIO.
 int kelPipeFeeder::OpenForWriting() const
 {
     return ::open(QFile::encodeName(mPath).constData(), O_WRONLY | O_NONBLOCK);
 }
 
-bool kelPipeFeeder::HasReader() const
+bool kelPipeFeeder::ProbeReader() const
 {
     const int fd = OpenForWriting();
     if (fd < 0)
@@ -43,31 +43,29 @@ bool kelPipeFeeder::HasReader() const
     return true;
 }
 
-bool kelPipeFeeder::WaitForReader(int timeoutMs) const
+bool kelPipeFeeder::WaitForReader(int timeoutMs)
 {
+    if (mWriterFd >= 0)
+        return true;
     QElapsedTimer timer;
     timer.start();
-    while (!HasReader()) {
+    while ((mWriterFd = OpenForWriting()) < 0) {
         if (timer.elapsed() > timeoutMs)
             return false;
         QThread::msleep(5);
     }
+    // Blocking writes from here: the pipe holds only 64 KiB at a time.
+    ::fcntl(mWriterFd, F_SETFL, ::fcntl(mWriterFd, F_GETFL) & ~O_NONBLOCK);
     return true;
 }
 
 bool kelPipeFeeder::Feed(const QByteArray& bytes, int timeoutMs)
 {
     Join();
-    QElapsedTimer timer;
-    timer.start();
-    int fd;
-    while ((fd = OpenForWriting()) < 0) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QThread::msleep(5);
-    }
-    // Blocking writes from here: the pipe holds only 64 KiB at a time.
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!WaitForReader(timeoutMs))
+        return false;
+    const int fd = mWriterFd;
+    mWriterFd = -1;
     mWriter = std::thread([fd, bytes]() {
         const char* p = bytes.constData();
         qint64 left = bytes.size();
@@ -85,8 +83,26 @@ bool kelPipeFeeder::Feed(const QByteArray& bytes, int timeoutMs)
     return true;
 }
 
+bool kelPipeFeeder::FeedPart(const QByteArray& bytes, int timeoutMs)
+{
+    Join();
+    if (!WaitForReader(timeoutMs))
+        return false;
+    // Small parts only: the pipe takes 64 KiB without a reader reading.
+    return bytes.size() <= 65536 && ::write(mWriterFd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+}
+
 void kelPipeFeeder::Join()
 {
     if (mWriter.joinable())
         mWriter.join();
+}
+
+bool kelPipeFeeder::MoveTo(const QString& path)
+{
+    QFile::remove(path);
+    if (!QFile::rename(mPath, path))
+        return false;
+    mPath = path;
+    return true;
 }

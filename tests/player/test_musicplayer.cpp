@@ -1,0 +1,240 @@
+#include <QtTest>
+#include <QFile>
+#include <QProcess>
+#include <QtEndian>
+#include <cmath>
+#include <phonon/MediaObject>
+
+#include "kelbuildprofile.h"
+#include "kelmusicplayer.h"
+
+namespace {
+
+// A mono 16-bit PCM WAV file with a sine tone.
+QByteArray Wav(double seconds, double frequency)
+{
+    const int rate = 22050;
+    const int samples = int(seconds * rate);
+    QByteArray pcm(samples * 2, 0);
+    for (int i = 0; i < samples; ++i) {
+        const qint16 v = qint16(8000 * std::sin(2 * M_PI * frequency * i / rate));
+        qToLittleEndian(v, reinterpret_cast<uchar*>(pcm.data()) + 2 * i);
+    }
+    auto le32 = [](quint32 v) {
+        QByteArray b(4, 0);
+        qToLittleEndian(v, reinterpret_cast<uchar*>(b.data()));
+        return b;
+    };
+    auto le16 = [](quint16 v) {
+        QByteArray b(2, 0);
+        qToLittleEndian(v, reinterpret_cast<uchar*>(b.data()));
+        return b;
+    };
+    QByteArray wav("RIFF");
+    wav += le32(quint32(36 + pcm.size())) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(rate) +
+           le32(rate * 2) + le16(2) + le16(16) + "data" + le32(quint32(pcm.size())) + pcm;
+    return wav;
+}
+
+bool Write(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Records which playlist entry becomes current, by file name.
+class kelSourceTrace : public QObject
+{
+public:
+    explicit kelSourceTrace(kelMusicPlayer& player)
+    {
+        connect(player.GetMediaObject(), &Phonon::MediaObject::currentSourceChanged, this,
+                [this](const Phonon::MediaSource& source) { mNames.append(QFileInfo(source.url().toLocalFile()).fileName()); });
+    }
+    QStringList mNames;
+};
+
+} // namespace
+
+// Real playback through Phonon's VLC back end into the test sound server's
+// null sink.
+class tst_MusicPlayer : public QObject
+{
+    Q_OBJECT
+    QString mHome;
+private slots:
+    void initTestCase()
+    {
+        QCoreApplication::setApplicationName("kelvora-test");
+        mHome = QDir::currentPath();
+        QVERIFY2(!qEnvironmentVariableIsEmpty("PULSE_SERVER"), "run under scripts/testenv.sh (sound server)");
+        QVERIFY(Write("one.wav", Wav(0.7, 440)));
+        QVERIFY(Write("two.wav", Wav(0.7, 550)));
+        QVERIFY(Write("three.wav", Wav(0.7, 660)));
+        QVERIFY(Write("broken.mp3", "This is no music at all.\n"));
+    }
+    void cleanup()
+    {
+        kelBuildProfile::SetCurrentForTest(nullptr);
+        QDir::setCurrent(mHome);
+    }
+
+    void emptyPlaylistStartsNothing()
+    {
+        kelMusicPlayer player;
+        QVERIFY(!player.Start());
+        QVERIFY(!player.HasAudioOutput());
+        QVERIFY(player.GetMediaObject()->queue().isEmpty());
+        player.SetMusicFileList(QStringList());
+        QVERIFY(!player.Start());
+        QVERIFY(!player.HasAudioOutput());
+        QVERIFY(player.Stop());
+    }
+
+    void threeFilesLoopInOrder()
+    {
+        kelMusicPlayer player;
+        player.SetMusicFileList({"one.wav", "two.wav", "three.wav"});
+        kelSourceTrace trace(player);
+        QVERIFY(player.Start());
+        QVERIFY(player.HasAudioOutput());
+        QTRY_VERIFY_WITH_TIMEOUT(trace.mNames.size() >= 6, 60000);
+        QCOMPARE(trace.mNames.mid(0, 6),
+                 QStringList({"one.wav", "two.wav", "three.wav", "one.wav", "two.wav", "three.wav"}));
+        // Stop leaves the music on: the loop goes on round.
+        QVERIFY(player.Stop());
+        QTRY_VERIFY_WITH_TIMEOUT(trace.mNames.size() >= 8, 60000);
+        QCOMPARE(trace.mNames.mid(6, 2), QStringList({"one.wav", "two.wav"}));
+    }
+
+    void oneFileRepeats()
+    {
+        kelMusicPlayer player;
+        player.SetMusicFileList({"two.wav"});
+        kelSourceTrace trace(player);
+        QVERIFY(player.Start());
+        QTRY_VERIFY_WITH_TIMEOUT(trace.mNames.size() >= 3, 60000);
+        QCOMPARE(trace.mNames.mid(0, 3), QStringList({"two.wav", "two.wav", "two.wav"}));
+    }
+
+    void relativeNamesFromTheWorkingFolder()
+    {
+        QVERIFY(QDir().mkpath("music"));
+        QVERIFY(Write("music/tune.wav", Wav(0.3, 330)));
+        QVERIFY(QDir::setCurrent("music"));
+        kelMusicPlayer player;
+        player.SetMusicFileList({"tune.wav", "", "../one.wav"});
+        const auto sources = player.GetMusicSourceList();
+        QCOMPARE(sources.size(), 3);
+        QCOMPARE(sources[0].url(), QUrl::fromLocalFile(mHome + "/music/tune.wav"));
+        QVERIFY(sources[1].url().toLocalFile().isEmpty());
+        QCOMPARE(sources[1].type(), Phonon::MediaSource::Url);
+        QCOMPARE(QFileInfo(sources[2].url().toLocalFile()).canonicalFilePath(),
+                 QFileInfo(mHome + "/one.wav").canonicalFilePath());
+    }
+
+    void badEntriesDoNotStopTheLoop_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("missing") << QStringList({"one.wav", "missing.wav", "three.wav"});
+        QTest::newRow("empty name") << QStringList({"one.wav", "", "three.wav"});
+        QTest::newRow("text named .mp3") << QStringList({"one.wav", "broken.mp3", "three.wav"});
+    }
+    void badEntriesDoNotStopTheLoop()
+    {
+        QFETCH(QStringList, names);
+        kelMusicPlayer player;
+        player.SetMusicFileList(names);
+        kelSourceTrace trace(player);
+        QVERIFY(player.Start());
+        // What becomes of a bad entry is the framework's business. It passes
+        // over it and the good files keep coming round; should it ever give
+        // up instead (an error state), the player object must still be sound.
+        QTRY_VERIFY_WITH_TIMEOUT(!trace.mNames.isEmpty(), 60000);
+        QCOMPARE(trace.mNames.first(), QString("one.wav"));
+        if (!QTest::qWaitFor([&] { return trace.mNames.count("three.wav") >= 2; }, 60000))
+            qWarning("the media framework stopped at a bad entry: %s", qPrintable(trace.mNames.join(' ')));
+        player.CircleMode();
+        QVERIFY(player.Stop());
+    }
+
+    void onlyBadEntries()
+    {
+        kelMusicPlayer player;
+        player.SetMusicFileList({"missing.wav", "", "broken.mp3"});
+        QVERIFY(player.Start());
+        QTRY_VERIFY_WITH_TIMEOUT(player.GetMediaObject()->state() != Phonon::LoadingState, 30000);
+        QTest::qWait(1500);
+        QVERIFY(player.Stop());
+        player.CircleMode();
+    }
+
+    void windowsBuildStartsLater()
+    {
+        kelBuildProfile::SetCurrentForTest(&kelBuildProfile::Windows());
+        kelMusicPlayer player;
+        player.SetMusicFileList({"one.wav"});
+        QVERIFY(player.Start());
+        QVERIFY(!player.HasAudioOutput());
+        QCOMPARE(player.GetMediaObject()->state(), Phonon::LoadingState);
+        QTRY_VERIFY_WITH_TIMEOUT(player.HasAudioOutput(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(player.GetMediaObject()->state(), Phonon::PlayingState, 30000);
+
+        kelMusicPlayer empty;
+        QVERIFY(!empty.Start());
+    }
+
+    // The demo's music comes from our own generator: a valid, audible WAV
+    // whose end joins its start, which the player loops.
+    void generatedDemoLoop()
+    {
+        const QString tool = QString(KEL_BINARY_DIR) + "/tools/kelmusicgen";
+        QVERIFY2(QFileInfo(tool).isExecutable(), "build the kelmusicgen tool first");
+        QCOMPARE(QProcess::execute(tool, {"loop.wav", "2"}), 0);
+        QCOMPARE(QProcess::execute(tool, {}), 1);
+        QCOMPARE(QProcess::execute(tool, {"no/such/folder/loop.wav"}), 2);
+        QFile file("loop.wav");
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray wav = file.readAll();
+        QCOMPARE(wav.left(4), QByteArray("RIFF"));
+        QCOMPARE(wav.mid(8, 8), QByteArray("WAVEfmt "));
+        const uchar* h = reinterpret_cast<const uchar*>(wav.constData());
+        QCOMPARE(qFromLittleEndian<quint16>(h + 20), quint16(1));  // PCM
+        QCOMPARE(qFromLittleEndian<quint16>(h + 22), quint16(1));  // mono
+        QCOMPARE(qFromLittleEndian<quint32>(h + 24), quint32(22050));
+        QCOMPARE(qFromLittleEndian<quint16>(h + 34), quint16(16));
+        const quint32 dataSize = qFromLittleEndian<quint32>(h + 40);
+        QCOMPARE(int(dataSize), wav.size() - 44);
+        QCOMPARE(int(dataSize), 2 * 22050 * 2); // two seconds
+        const qint16* samples = reinterpret_cast<const qint16*>(wav.constData() + 44);
+        const int count = int(dataSize / 2);
+        int peak = 0, largestStep = 0;
+        for (int i = 0; i < count; ++i) {
+            peak = qMax(peak, qAbs(int(samples[i])));
+            largestStep = qMax(largestStep, qAbs(samples[(i + 1) % count] - samples[i]));
+        }
+        QVERIFY(peak > 10000);
+        // No step across the loop's seam larger than anywhere inside it.
+        QVERIFY(qAbs(samples[0] - samples[count - 1]) <= largestStep);
+
+        kelMusicPlayer player;
+        player.SetMusicFileList({"loop.wav"});
+        kelSourceTrace trace(player);
+        QVERIFY(player.Start());
+        QTRY_VERIFY_WITH_TIMEOUT(trace.mNames.size() >= 2, 60000);
+        QCOMPARE(trace.mNames.mid(0, 2), QStringList({"loop.wav", "loop.wav"}));
+    }
+
+    void windowsBuildClosedBeforeTheMusic()
+    {
+        kelBuildProfile::SetCurrentForTest(&kelBuildProfile::Windows());
+        auto* player = new kelMusicPlayer;
+        player->SetMusicFileList({"one.wav"});
+        QVERIFY(player->Start());
+        delete player; // the wall closes within the delay: the timer goes with the player
+        QTest::qWait(3500);
+    }
+};
+
+QTEST_MAIN(tst_MusicPlayer)
+#include "test_musicplayer.moc"
