@@ -16,9 +16,10 @@
 class kelLog
 {
 public:
-    // TTCC fields (time, thread, level, category, nested context, message)
-    // with ISO 8601 dates.
-    static const char* TtccPattern() { return "%d{ISO8601} [%X{thread}] %-5p %c %x - %m%n"; }
+    // TTCC fields (time, thread, level, category, message) with ISO 8601
+    // dates. The nested context is left out: the player never pushes one, and
+    // log4cxx would print "null" for it in every line.
+    static const char* TtccPattern() { return "%d{ISO8601} [%X{thread}] %-5p %c - %m%n"; }
 
     // Names the calling thread in the log lines that it writes from now on.
     static void SetThreadName(const QString& name);

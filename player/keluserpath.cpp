@@ -60,15 +60,40 @@ bool kelUserPath::RemovePath(const QDir& dir)
 
 bool kelUserPath::CopyPath(const QDir& source, const QDir& target)
 {
+    // A target inside the source would be copied into itself without end.
+    const QString from = QFileInfo(source.path()).canonicalFilePath();
+    const QString to = QDir::cleanPath(QFileInfo(target.path()).absoluteFilePath());
+    if (!from.isEmpty() && (to == from || to.startsWith(from + "/")))
+        return false;
+    QStringList chain;
+    return CopyTree(source, target, chain);
+}
+
+// chain: the real folders from the top of the copy down to this one. A link
+// back to one of them would be copied forever, so such a tree fails.
+bool kelUserPath::CopyTree(const QDir& source, const QDir& target, QStringList& chain)
+{
+    const QString real = QFileInfo(source.path()).canonicalFilePath();
+    if (!real.isEmpty() && chain.contains(real))
+        return false;
     if (!target.exists() && !QDir().mkpath(target.path()))
         return false;
+    chain.append(real);
+    bool ok = true;
     for (const QString& name : source.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (!CopyPath(QDir(source.path() + "/" + name), QDir(target.path() + "/" + name)))
-            return false;
+        if (!CopyTree(QDir(source.path() + "/" + name), QDir(target.path() + "/" + name), chain)) {
+            ok = false;
+            break;
+        }
     }
-    for (const QString& name : source.entryList(QDir::Files)) {
-        if (!QFile::copy(source.path() + "/" + name, target.path() + "/" + name))
-            return false;
+    if (ok) {
+        for (const QString& name : source.entryList(QDir::Files)) {
+            if (!QFile::copy(source.path() + "/" + name, target.path() + "/" + name)) {
+                ok = false;
+                break;
+            }
+        }
     }
-    return true;
+    chain.removeLast();
+    return ok;
 }

@@ -30,6 +30,8 @@ public:
     static bool CopyPath(const QDir& source, const QDir& target);
 
 private:
+    static bool CopyTree(const QDir& source, const QDir& target, QStringList& chain);
+
     QDir mUserDir;
     QDir mSystemDir;
 };

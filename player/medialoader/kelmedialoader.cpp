@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QXmlStreamReader>
 #include <algorithm>
 
 #include "keldistinctimageloadthread.h"
@@ -133,6 +134,26 @@ bool kelMediaLoader::AppendItem(kelMediaInfo* item)
     return true;
 }
 
+// Package files never need entities of their own. The DOM parser stops a
+// nested "billion laughs", but not one entity of a few kilobytes referenced a
+// hundred thousand times, which takes gigabytes and minutes; so a document
+// whose DOCTYPE declares any entity is refused before it is parsed.
+bool kelMediaLoader::DeclaresEntities(const QByteArray& content)
+{
+    QXmlStreamReader reader(content);
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::DTD:
+            return !reader.entityDeclarations().isEmpty() || reader.text().contains(QLatin1String("<!ENTITY"));
+        case QXmlStreamReader::StartElement:
+            return false; // a DOCTYPE can only come before the root
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
 bool kelMediaLoader::LoadMediaListFromFile(const QString& fileName)
 {
     QFile file(fileName);
@@ -140,8 +161,9 @@ bool kelMediaLoader::LoadMediaListFromFile(const QString& fileName)
         KEL_ERROR("Error when open xml file.");
         return false;
     }
+    const QByteArray content = file.readAll();
     QDomDocument document;
-    if (!document.setContent(&file, true)) {
+    if (file.error() != QFileDevice::NoError || DeclaresEntities(content) || !document.setContent(content, true)) {
         file.close();
         KEL_ERROR("Error when set xml content.");
         return false;

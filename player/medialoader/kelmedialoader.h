@@ -60,6 +60,7 @@ private:
     enum ScanResult { ScanGoesOn, ScanAtLimit };
     ScanResult ScanFolder(const QDir& folder, QSet<QString>& visited);
     bool AppendItem(kelMediaInfo* item);
+    static bool DeclaresEntities(const QByteArray& content);
     static bool OptionValue(const QStringList& arguments, const QString& option, QString& value, bool& missing);
 
     static kelMediaLoader* mThis;

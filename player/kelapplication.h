@@ -1,0 +1,38 @@
+#ifndef KELAPPLICATION_H
+#define KELAPPLICATION_H
+
+#include <QApplication>
+
+#include "kellog.h"
+#include "keluserpath.h"
+
+// The player's application object: splash screen, logging and the media list
+// at start-up, the media loader's release at the end.
+class kelApplication : public QApplication
+{
+    Q_OBJECT
+    KEL_CLASS_LOGGER(kelApplication)
+public:
+    kelApplication(int& argc, char** argv);
+
+    // Splash, logging, start-up lines, media list. True when the player can run.
+    bool Initialize();
+    // Root logger: a fresh file under the user folder's "logs", and stdout.
+    bool InitializeLog4Qt();
+    bool Finalize();
+
+    // The file that InitializeLog4Qt opened, empty when there is none.
+    QString GetLogFileName() const { return mLogFileName; }
+
+    // A modal critical box titled "Kelvora". Skipped once a quit signal has
+    // arrived: a box nobody will answer must not hold the shut-down.
+    static void ShowCriticalMessage(const QString& text);
+
+private:
+    void KeepSplashUp(qint64 startedMs);
+
+    kelUserPath mUserPath;
+    QString mLogFileName;
+};
+
+#endif // KELAPPLICATION_H

@@ -1,0 +1,66 @@
+#include <QTimer>
+#include <cstdio>
+
+#include "kelapplication.h"
+#include "kelmainwidget.h"
+#include "kelquitsignal.h"
+
+// Last: Xlib defines macros (Status, Bool, ...) that clash with Qt headers.
+#include <X11/Xlib.h>
+
+namespace {
+
+// A quit signal closes the wall like the viewer would; before the wall exists
+// it dismisses whatever modal window holds the start-up (folder chooser).
+void ConnectQuitSignal(kelQuitSignal& quit, kelMainWidget*& widget)
+{
+    QObject::connect(&quit, &kelQuitSignal::OnQuitRequested, [&widget] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+        if (widget)
+            widget->close();
+    });
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // The render thread drives GL on an X11 window from a second thread, so
+    // this must be the process's first call into X11.
+    if (XInitThreads() == 0) {
+        std::fputs("Errpr when call XInitThreads().\n", stderr);
+        return -1;
+    }
+
+    kelApplication app(argc, argv);
+    Q_INIT_RESOURCE(kelvora);
+    kelLog::SetThreadName("main");
+
+    kelMainWidget* widget = nullptr;
+    kelQuitSignal quit;
+    ConnectQuitSignal(quit, widget);
+
+    if (!app.Initialize()) {
+        std::fputs("Error when initialize application.\n", stderr);
+        return -2;
+    }
+
+    widget = new kelMainWidget(nullptr);
+    if (QCoreApplication::arguments().contains("-nofullscreen"))
+        widget->show();
+    else
+        widget->showFullScreen();
+    widget->StartRender();
+    if (kelQuitSignal::IsRequested())
+        QTimer::singleShot(0, widget, &QWidget::close);
+
+    const int rc = app.exec();
+    if (rc == -3)
+        kelApplication::ShowCriticalMessage("Error when initialize OpenGL, may be your OpenGL's version is too low.");
+    widget->StopRender();
+    delete widget;
+    widget = nullptr;
+    app.Finalize();
+    return rc;
+}
