@@ -49,16 +49,25 @@ QSize kelBaseDrawer::TextureSize(const QSize& fittedSize)
 
 QImage kelBaseDrawer::CreateTexture(QImage& image, QSize box, QSize& fittedSize)
 {
-    fittedSize = FitSize(image.size(), box);
     if (image.isNull()) {
         fittedSize = box;
         return QImage();
     }
+    fittedSize = FitSize(image.size(), box);
+    return StretchTexture(image, fittedSize);
+}
+
+QImage kelBaseDrawer::StretchTexture(const QImage& picture, const QSize& fittedSize)
+{
+    if (picture.isNull())
+        return QImage();
     const QSize textureSize = TextureSize(fittedSize);
-    QImage texture = image.size() == textureSize
-                         ? image
-                         : image.scaled(textureSize, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    // Stretched, not padded: the fitted size keeps the aspect for drawing.
+    QImage texture = picture.size() == textureSize
+                         ? picture
+                         : picture.scaled(textureSize, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     if (texture.format() != QImage::Format_ARGB32 && texture.format() != QImage::Format_ARGB32_Premultiplied)
         texture = texture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Bottom row first, so that texture coordinate t = 0 is the picture's bottom.
     return texture.mirrored(false, true);
 }

@@ -32,6 +32,11 @@ public:
     // already was plain ARGB32), flipped top to bottom.
     static QImage CreateTexture(QImage& image, QSize box, QSize& fittedSize);
 
+    // Steps 2 to 5 of CreateTexture for a fitted size that the caller already
+    // knows: a picture decoded at reduced size is smaller than the original,
+    // but its fitted size must be that of the original.
+    static QImage StretchTexture(const QImage& picture, const QSize& fittedSize);
+
     // The pieces of CreateTexture, for callers that decode at reduced size.
     static QSize FitSize(const QSize& imageSize, const QSize& box);
     static int RoundUpPowerOfTwo(int value);

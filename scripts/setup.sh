@@ -11,6 +11,7 @@ PACKAGES=(
   liblog4cxx-dev libglew-dev libglu1-mesa-dev libx11-dev libxss-dev libxext-dev libsimpleini-dev
   xvfb xauth libgl1-mesa-dri xdotool x11-utils
   pulseaudio fonts-dejavu-core
+  libjpeg-dev
 )
 
 missing=()

@@ -17,7 +17,7 @@ kelDistinctImageLoadThread::~kelDistinctImageLoadThread()
 void kelDistinctImageLoadThread::LoadDistinctImage(int index)
 {
     {
-        QMutexLocker lock(&mRequestMutex);
+        std::lock_guard<std::mutex> lock(mRequestMutex);
         mRequestList.clear();
         mRequestList.append(index);
     }
@@ -30,40 +30,48 @@ void kelDistinctImageLoadThread::stop()
     Wake();
 }
 
-// Signalled under mWaitMutex: the thread tests for work under the same mutex
-// right before it waits, so a wake-up can never fall between test and wait.
+// The change is made first and signalled under mWaitMutex; the thread tests
+// for work under the same mutex right before each wait, so a wake-up can never
+// fall between its test and its wait.
 void kelDistinctImageLoadThread::Wake()
 {
-    QMutexLocker lock(&mWaitMutex);
-    mWaitCondition.wakeAll();
+    std::lock_guard<std::mutex> lock(mWaitMutex);
+    mWaitCondition.notify_all();
+}
+
+kelMediaInfo* kelDistinctImageLoadThread::WaitForRequest(std::unique_lock<std::mutex>& waitLock)
+{
+    for (;;) {
+        if (mStop.load())
+            return nullptr;
+        {
+            std::lock_guard<std::mutex> requestLock(mRequestMutex);
+            if (!mRequestList.isEmpty()) {
+                const int index = mRequestList.takeFirst();
+                // Requests come from drawers of existing items; an index out
+                // of range is dropped rather than trusted.
+                if (index >= 0 && index < mMediaInfoList->size())
+                    return mMediaInfoList->at(index);
+                continue;
+            }
+        }
+        mWaitCondition.wait(waitLock);
+    }
 }
 
 void kelDistinctImageLoadThread::run()
 {
     kelLog::SetThreadName(objectName());
     for (;;) {
-        kelMediaInfo* item = nullptr;
+        kelMediaInfo* item;
         {
-            QMutexLocker waitLock(&mWaitMutex);
-            for (;;) {
-                if (mStop.load())
-                    return;
-                bool pending;
-                {
-                    QMutexLocker requestLock(&mRequestMutex);
-                    pending = !mRequestList.isEmpty();
-                }
-                if (pending)
-                    break;
-                if (!mWaitCondition.wait(&mWaitMutex))
-                    KEL_ERROR("Error when wait condition.");
-            }
-            QMutexLocker requestLock(&mRequestMutex);
-            const int index = mRequestList.takeFirst();
-            if (index >= 0 && index < mMediaInfoList->size())
-                item = mMediaInfoList->at(index);
+            std::unique_lock<std::mutex> waitLock(mWaitMutex);
+            item = WaitForRequest(waitLock);
         }
-        if (item)
-            item->LoadDistinctTexture(this);
+        if (!item)
+            return;
+        // No lock of this thread is held here: requests and stops made during
+        // the load are seen by the next WaitForRequest.
+        item->LoadDistinctTexture(this);
     }
 }

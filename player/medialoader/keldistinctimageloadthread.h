@@ -2,18 +2,22 @@
 #define KELDISTINCTIMAGELOADTHREAD_H
 
 #include <QList>
-#include <QMutex>
 #include <QThread>
-#include <QWaitCondition>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 #include "kellog.h"
 
 class kelMediaInfo;
 
 // Sleeps until the wall asks for an item's display-resolution picture, then
-// prepares it. At most one request waits: a newer one replaces it.
-// Lock order: mWaitMutex before mRequestMutex; neither is held during a load.
+// prepares it. At most one request waits: a newer one replaces it, so quick
+// focus changes while a picture decodes collapse into the latest.
+//
+// Threads: LoadDistinctImage and stop() run on the main thread and never wait
+// for a load; run() is the thread itself. Lock order: mWaitMutex before
+// mRequestMutex; neither is held during a load.
 class kelDistinctImageLoadThread : public QThread
 {
     Q_OBJECT
@@ -23,7 +27,7 @@ public:
     // Asks the thread to stop, wakes it and joins it (after a load under way).
     ~kelDistinctImageLoadThread() override;
 
-    // Main thread: queue a request for the item at index; never blocks on a load.
+    // Main thread: queue a request for the item at index, replacing a pending one.
     void LoadDistinctImage(int index);
     // Main thread: ask the thread to end and wake it; returns at once.
     void stop();
@@ -33,13 +37,15 @@ protected:
 
 private:
     void Wake();
+    // Under mWaitMutex: the next item to load, or nullptr to end the thread.
+    kelMediaInfo* WaitForRequest(std::unique_lock<std::mutex>& waitLock);
 
     QList<kelMediaInfo*>* mMediaInfoList;
     std::atomic<bool> mStop;
     QList<int> mRequestList;
-    QMutex mRequestMutex;
-    QMutex mWaitMutex;
-    QWaitCondition mWaitCondition;
+    std::mutex mRequestMutex;
+    std::mutex mWaitMutex;
+    std::condition_variable mWaitCondition;
 };
 
 #endif // KELDISTINCTIMAGELOADTHREAD_H

@@ -4,11 +4,11 @@
 #include <QDomElement>
 #include <QFileInfo>
 #include <QImage>
-#include <QMutex>
 #include <QObject>
 #include <QSize>
 #include <QString>
 #include <atomic>
+#include <mutex>
 
 #include "kellog.h"
 
@@ -20,9 +20,12 @@ class QThread;
 // caption texture before any other thread starts. The loader threads prepare
 // the thumbnail and the distinct (display-resolution) image under the item's
 // mutexes; the render thread takes each prepared image once and frees it.
-// The ready flags are atomic so that the render thread can see "nothing
-// waiting" without a lock: a decode holds the mutex for a long time, and the
-// render thread must never wait for one.
+//
+// The render thread must never wait for a decode. Its fast path reads only the
+// atomic ready flags. A flag is published (under its mutex, as the last step
+// of a load) only when nothing long is left to do under that mutex, and a load
+// re-tests its flag once it holds the mutex, so a set flag always means "the
+// mutex is free or held for a short copy".
 // Lock order: mDistinctMutex before mThumbnailMutex.
 class kelMediaInfo : public QObject
 {
@@ -40,11 +43,12 @@ public:
     bool LoadFromFileInfo(const QFileInfo& info);
     void LoadTextTexture();
 
-    // Loader threads.
+    // Loader threads (caller is the calling thread; not used by the item).
     bool LoadThumbnailTexture(QThread* caller);
     bool LoadDistinctTexture(QThread* caller);
 
-    // Render thread.
+    // Render thread. Get hands out the waiting image (false when none waits,
+    // without taking a lock); Free drops it.
     bool GetThumbnailTexture(QImage& image, QSize& size);
     bool GetDistinctTexture(QImage& image, QSize& size);
     bool GetTextTexture(QImage& image, QSize& size);
@@ -56,7 +60,14 @@ public:
     QString GetCaption() const { return mCaption; }
     QString GetFileName() const { return mFileName; }
 
+    // Boxes of the prepared images.
+    static QSize CaptionBox() { return QSize(256, 32); }
+    static QSize ThumbnailBox() { return QSize(200, 150); }
+    static QSize DistinctBox() { return QSize(640, 480); }
+
 private:
+    QString ReadableFileName() const;
+
     int mMediaType;
     QString mCaption;
     QString mFileName;
@@ -66,13 +77,13 @@ private:
     std::atomic<bool> mThumbnailReady;
     QImage mThumbnailImage;
     QSize mThumbnailSize;
-    QMutex mThumbnailMutex;
+    std::mutex mThumbnailMutex;
     bool mThumbnailLoadedOnce;
 
     std::atomic<bool> mDistinctReady;
     QImage mDistinctImage;
     QSize mDistinctSize;
-    QMutex mDistinctMutex;
+    std::mutex mDistinctMutex;
 };
 
 #endif // KELMEDIAINFO_H

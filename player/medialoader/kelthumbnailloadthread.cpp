@@ -28,6 +28,8 @@ void kelThumbnailLoadThread::run()
         if (mStop.load())
             return;
         item->LoadThumbnailTexture(this);
+        // Also after a failed load: the pause is what keeps this thread from
+        // competing with the render thread.
         msleep(10);
     }
 }

@@ -1,0 +1,469 @@
+#include <QtTest>
+#include <QImageReader>
+#include <QThread>
+#include <atomic>
+
+#include "kelbasedrawer.h"
+#include "kellogcapture.h"
+#include "kelmediainfo.h"
+#include "kelpipefeeder.h"
+#include "keltestpictures.h"
+
+using namespace kelTestPictures;
+
+namespace {
+
+const QString kLoadError = "Error when load image, %1.";
+
+kelMediaInfo* NewItem(const QString& fileName, const QString& caption = QString())
+{
+    QDomDocument document;
+    QDomElement element = document.createElement("item");
+    element.setAttribute("filename", fileName);
+    element.setAttribute("caption", caption);
+    kelMediaInfo* item = new kelMediaInfo;
+    item->LoadFromXml(element);
+    return item;
+}
+
+// Colour of upright quadrant q (0 TL, 1 TR, 2 BL, 3 BR) read from a texture
+// image, which is stored bottom row first.
+QColor TextureQuadrant(const QImage& texture, int q)
+{
+    const int x = (q % 2 == 0 ? 1 : 3) * texture.width() / 4;
+    const int yUpright = (q < 2 ? 1 : 3) * texture.height() / 4;
+    return QColor(texture.pixel(x, texture.height() - 1 - yUpright));
+}
+
+bool Near(const QColor& a, const QColor& b, int tolerance = 48)
+{
+    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance &&
+           qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
+// What a plain, full-resolution decode gives: the reference for sizes.
+QImage FullDecodeTexture(const QString& fileName, const QSize& box, QSize& fitted)
+{
+    QImageReader reader(fileName);
+    reader.setAutoTransform(true);
+    QImage picture = reader.read();
+    return kelBaseDrawer::CreateTexture(picture, box, fitted);
+}
+
+// Runs a function on a thread of its own, so that the test thread can watch it.
+class kelCallThread : public QThread
+{
+public:
+    explicit kelCallThread(std::function<void()> call) : mCall(std::move(call)) {}
+    void run() override { mCall(); }
+
+private:
+    std::function<void()> mCall;
+};
+
+} // namespace
+
+class tst_MediaInfo : public QObject
+{
+    Q_OBJECT
+    QString mHome;
+private slots:
+    // Each case works in a fresh folder of its own, the relative names of the
+    // files as a package would have them.
+    void init()
+    {
+        static int n = 0;
+        const QString folder = mHome + QString("/case_%1").arg(++n);
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QDir::setCurrent(folder));
+    }
+    void initTestCase() { mHome = QDir::currentPath(); }
+    void cleanup() { QDir::setCurrent(mHome); }
+
+
+    void guessMediaType_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("type");
+        QTest::newRow("upper-case picture") << "Photo.JPG" << 1;
+        QTest::newRow("mixed-case video") << "clip.RmVb" << 2;
+        QTest::newRow("text") << "notes.txt" << 0;
+        QTest::newRow("no dot") << "README" << 0;
+        QTest::newRow("last extension counts") << "archive.tar.gif" << 1;
+        QTest::newRow("jpeg") << "a.jpeg" << 1;
+        QTest::newRow("vob") << "dvd/VTS_01_1.VOB" << 2;
+        QTest::newRow("dot in folder only") << "my.pictures/readme" << 0;
+        QTest::newRow("trailing dot") << "photo." << 0;
+        QTest::newRow("empty") << "" << 0;
+    }
+    void guessMediaType()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, type);
+        QCOMPARE(kelMediaInfo::GuessMediaType(name), type);
+    }
+
+    void captionFromFolderScan()
+    {
+        QVERIFY(WriteFile("holiday.2009.jpg", Jpeg(Quadrants(QSize(40, 30)))));
+        kelMediaInfo item;
+        QVERIFY(item.LoadFromFileInfo(QFileInfo(QDir("."), "holiday.2009.jpg")));
+        QCOMPARE(item.GetCaption(), QString("holiday"));
+        QCOMPARE(item.GetFileName(), QString("./holiday.2009.jpg"));
+        QCOMPARE(item.GetMediaType(), 1);
+    }
+
+    void emptyCaptionIsTransparent()
+    {
+        QScopedPointer<kelMediaInfo> item(NewItem("x.jpg"));
+        QImage text;
+        QSize size;
+        QVERIFY(item->GetTextTexture(text, size));
+        QCOMPARE(size, QSize(256, 32));
+        QCOMPARE(text.size(), QSize(256, 32));
+        for (int y = 0; y < text.height(); ++y)
+            for (int x = 0; x < text.width(); ++x)
+                QCOMPARE(qAlpha(text.pixel(x, y)), 0);
+    }
+
+    void captionIsDrawnCentred()
+    {
+        QScopedPointer<kelMediaInfo> item(NewItem("x.jpg", "Beach"));
+        QImage text;
+        QSize size;
+        item->GetTextTexture(text, size);
+        int left = text.width(), right = -1;
+        for (int y = 0; y < text.height(); ++y)
+            for (int x = 0; x < text.width(); ++x)
+                if (qAlpha(text.pixel(x, y)) > 0) {
+                    left = qMin(left, x);
+                    right = qMax(right, x);
+                }
+        QVERIFY(right > left);
+        QVERIFY(qAbs((left + right) / 2 - 128) <= 4);
+        // Light grey where the text is fully covered.
+        bool grey = false;
+        for (int y = 0; y < text.height() && !grey; ++y)
+            for (int x = 0; x < text.width() && !grey; ++x)
+                grey = text.pixel(x, y) == qRgba(192, 192, 192, 255);
+        QVERIFY(grey);
+    }
+
+    // Reduced-size decoding must give exactly the sizes of a full decode, and
+    // pictures stand upright whatever their EXIF orientation.
+    void preparedSizes_data()
+    {
+        QTest::addColumn<QSize>("stored");
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<QSize>("thumbnail");
+        QTest::addColumn<QSize>("distinct");
+        QTest::newRow("12 MP 4:3") << QSize(4000, 3000) << 0 << QSize(200, 150) << QSize(640, 480);
+        QTest::newRow("3:2") << QSize(3000, 2000) << 0 << QSize(200, 133) << QSize(640, 426);
+        QTest::newRow("odd size") << QSize(2593, 1721) << 0 << QSize(200, 132) << QSize(640, 424);
+        QTest::newRow("turned 90 (6)") << QSize(4000, 3000) << 6 << QSize(112, 150) << QSize(360, 480);
+        QTest::newRow("turned 270 (8)") << QSize(3000, 2000) << 8 << QSize(100, 150) << QSize(320, 480);
+        QTest::newRow("upside down (3)") << QSize(2000, 1500) << 3 << QSize(200, 150) << QSize(640, 480);
+        QTest::newRow("mirrored and turned (5)") << QSize(1600, 1200) << 5 << QSize(112, 150) << QSize(360, 480);
+        QTest::newRow("smaller than the boxes") << QSize(160, 100) << 6 << QSize(93, 150) << QSize(300, 480);
+        QTest::newRow("between the boxes") << QSize(400, 300) << 0 << QSize(200, 150) << QSize(640, 480);
+    }
+    void preparedSizes()
+    {
+        QFETCH(QSize, stored);
+        QFETCH(int, orientation);
+        QFETCH(QSize, thumbnail);
+        QFETCH(QSize, distinct);
+        const QString file = "picture.jpg";
+        QVERIFY(WriteFile(file, Jpeg(Quadrants(stored), 85, orientation)));
+
+        QSize fullThumbnailSize, fullDistinctSize;
+        const QImage fullThumbnail = FullDecodeTexture(file, kelMediaInfo::ThumbnailBox(), fullThumbnailSize);
+        const QImage fullDistinct = FullDecodeTexture(file, kelMediaInfo::DistinctBox(), fullDistinctSize);
+        QCOMPARE(fullThumbnailSize, thumbnail);
+        QCOMPARE(fullDistinctSize, distinct);
+
+        QScopedPointer<kelMediaInfo> item(NewItem(file));
+        QVERIFY(item->LoadThumbnailTexture(nullptr));
+        QVERIFY(item->LoadDistinctTexture(nullptr));
+        QImage image;
+        QSize size;
+        QVERIFY(item->GetThumbnailTexture(image, size));
+        QCOMPARE(size, thumbnail);
+        QCOMPARE(image.size(), fullThumbnail.size());
+        QCOMPARE(image.format(), QImage::Format_ARGB32_Premultiplied);
+        for (int q = 0; q < 4; ++q)
+            QVERIFY2(Near(TextureQuadrant(image, q), TextureQuadrant(fullThumbnail, q)), qPrintable(QString::number(q)));
+        QVERIFY(item->GetDistinctTexture(image, size));
+        QCOMPARE(size, distinct);
+        QCOMPARE(image.size(), fullDistinct.size());
+        for (int q = 0; q < 4; ++q)
+            QVERIFY(Near(TextureQuadrant(image, q), TextureQuadrant(fullDistinct, q)));
+    }
+
+    // Independent of the toolkit's reference: where the stored top-left
+    // quadrant (red) ends up once the picture stands upright.
+    void uprightByOrientation_data()
+    {
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<int>("redQuadrant");
+        QTest::newRow("1 as stored") << 1 << 0;
+        QTest::newRow("3 turned 180") << 3 << 3;
+        QTest::newRow("6 turned 90 clockwise") << 6 << 1;
+        QTest::newRow("8 turned 90 anticlockwise") << 8 << 2;
+    }
+    void uprightByOrientation()
+    {
+        QFETCH(int, orientation);
+        QFETCH(int, redQuadrant);
+        QVERIFY(WriteFile("turned.jpg", Jpeg(Quadrants(QSize(3200, 2400)), 85, orientation)));
+        QScopedPointer<kelMediaInfo> item(NewItem("turned.jpg"));
+        QVERIFY(item->LoadThumbnailTexture(nullptr));
+        QImage image;
+        QSize size;
+        QVERIFY(item->GetThumbnailTexture(image, size));
+        QVERIFY(Near(TextureQuadrant(image, redQuadrant), QColor(255, 0, 0)));
+    }
+
+    void badFiles_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("content");
+        const QByteArray jpeg = Jpeg(PhotoLike(QSize(800, 600), 3));
+        QTest::newRow("zero bytes") << "empty.jpg" << QByteArray("");
+        QTest::newRow("truncated in the header") << "cut.jpg" << jpeg.left(120);
+        QTest::newRow("text named .jpg") << "notes.jpg" << QByteArray("This is not a picture.\n");
+        QTest::newRow("header claims 100000 x 100000") << "huge.png" << PngWithClaimedSize(100000, 100000);
+        // Small enough for a 32-bit buffer size, still far beyond any display.
+        QTest::newRow("header claims 20000 x 20000") << "large.png" << PngWithClaimedSize(20000, 20000);
+        QTest::newRow("video") << "clip.avi" << QByteArray("RIFF\0\0\0\0AVI LIST", 16);
+        QTest::newRow("missing") << "missing.jpg" << QByteArray();
+        QTest::newRow("folder named x.jpg") << "x.jpg" << QByteArray();
+        QTest::newRow("empty file name") << "" << QByteArray();
+    }
+    void badFiles()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
+        if (file == "x.jpg")
+            QVERIFY(QDir().mkdir(file));
+        else if (!file.isEmpty() && file != "missing.jpg")
+            QVERIFY(WriteFile(file, content));
+
+        kelLogCapture capture;
+        QScopedPointer<kelMediaInfo> item(NewItem(file));
+        QVERIFY(!item->LoadThumbnailTexture(nullptr));
+        QVERIFY(!item->LoadDistinctTexture(nullptr));
+        QCOMPARE(capture.Count(kLoadError.arg(file), "WARN"), 2);
+        QImage image;
+        QSize size(7, 7);
+        QVERIFY(!item->GetThumbnailTexture(image, size));
+        QVERIFY(!item->GetDistinctTexture(image, size));
+        QCOMPARE(size, QSize(7, 7));
+        // Each attempt is logged again; nothing is remembered as failed.
+        QVERIFY(!item->LoadThumbnailTexture(nullptr));
+        QCOMPARE(capture.Count(kLoadError.arg(file), "WARN"), 3);
+    }
+
+    void fileGoneAfterTheScan()
+    {
+        QVERIFY(WriteFile("gone.jpg", Jpeg(Quadrants(QSize(64, 48)))));
+        kelMediaInfo item;
+        item.LoadFromFileInfo(QFileInfo(QDir("."), "gone.jpg"));
+        QVERIFY(QFile::remove("gone.jpg"));
+        kelLogCapture capture;
+        QVERIFY(!item.LoadThumbnailTexture(nullptr));
+        QCOMPARE(capture.Count(kLoadError.arg("./gone.jpg"), "WARN"), 1);
+    }
+
+    // Awkward but valid pictures: each comes out as a premultiplied 32-bit
+    // texture with the right colours and transparency.
+    void awkwardPictures_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QColor>("left"); // colour and alpha of the upright left half
+        QTest::addColumn<QColor>("right");
+        const QSize size(64, 48);
+        QTest::newRow("CMYK JPEG") << "cmyk.jpg" << CmykJpeg(size, QColor(200, 120, 40)) << QColor(200, 120, 40)
+                                   << QColor(200, 120, 40);
+        QTest::newRow("16-bit PNG") << "deep.png" << Png(PngKind::Rgba16, size) << QColor(255, 0, 0, 255)
+                                    << QColor(0, 0, 255, 128);
+        QTest::newRow("grey PNG with alpha") << "grey.png" << Png(PngKind::GreyAlpha, size)
+                                             << QColor(128, 128, 128, 255) << QColor(0, 0, 0, 0);
+        QTest::newRow("palette PNG with transparency") << "palette.png" << Png(PngKind::PaletteTransparent, size)
+                                                       << QColor(0, 255, 0, 255) << QColor(0, 0, 0, 0);
+        QTest::newRow("animated GIF, first frame") << "anim.gif" << AnimatedGif(size) << QColor(255, 0, 0)
+                                                   << QColor(255, 0, 0);
+    }
+    void awkwardPictures()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
+        QFETCH(QColor, left);
+        QFETCH(QColor, right);
+        QVERIFY(WriteFile(file, content));
+        kelLogCapture capture;
+        QScopedPointer<kelMediaInfo> item(NewItem(file));
+        QVERIFY(item->LoadThumbnailTexture(nullptr));
+        QVERIFY(item->LoadDistinctTexture(nullptr));
+        QImage image;
+        QSize size;
+        QVERIFY(item->GetDistinctTexture(image, size));
+        QCOMPARE(size, QSize(640, 480));
+        QCOMPARE(image.size(), QSize(1024, 512));
+        // Pictures with alpha may stay plain ARGB32; the rest is premultiplied.
+        QVERIFY(image.format() == QImage::Format_ARGB32_Premultiplied || image.format() == QImage::Format_ARGB32);
+        if (left.alpha() == 255 && right.alpha() == 255)
+            QCOMPARE(image.format(), QImage::Format_ARGB32_Premultiplied);
+        const QColor l = image.pixelColor(image.width() / 8, image.height() / 2);
+        const QColor r = image.pixelColor(image.width() * 7 / 8, image.height() / 2);
+        QVERIFY2(qAbs(l.alpha() - left.alpha()) <= 2 && (left.alpha() == 0 || Near(l, left, 12)), qPrintable(l.name(QColor::HexArgb)));
+        QVERIFY2(qAbs(r.alpha() - right.alpha()) <= 2 && (right.alpha() == 0 || Near(r, right, 12)), qPrintable(r.name(QColor::HexArgb)));
+        QCOMPARE(capture.Count(kLoadError.arg(file)), 0);
+    }
+
+    void truncatedInTheScanData()
+    {
+        // The decoder fills in what is missing; the item must neither crash
+        // nor hang, and what it shows is what the decoder could read.
+        const QByteArray jpeg = Jpeg(PhotoLike(QSize(1600, 1200), 5));
+        QVERIFY(WriteFile("half.jpg", jpeg.left(jpeg.size() / 2)));
+        QScopedPointer<kelMediaInfo> item(NewItem("half.jpg"));
+        item->LoadThumbnailTexture(nullptr);
+        item->LoadDistinctTexture(nullptr);
+        QImage image;
+        QSize size;
+        if (item->GetDistinctTexture(image, size))
+            QCOMPARE(image.size(), QSize(1024, 512));
+    }
+
+    void backslashNamesFromWindowsPackages()
+    {
+        QVERIFY(QDir().mkpath("image"));
+        QVERIFY(WriteFile("image/image_0.jpg", Jpeg(Quadrants(QSize(64, 48)))));
+        QScopedPointer<kelMediaInfo> item(NewItem("image\\image_0.jpg"));
+        QVERIFY(item->LoadThumbnailTexture(nullptr));
+        QCOMPARE(item->GetFileName(), QString("image\\image_0.jpg"));
+    }
+
+    void freeThenGet()
+    {
+        QVERIFY(WriteFile("p.jpg", Jpeg(Quadrants(QSize(800, 600)))));
+        QScopedPointer<kelMediaInfo> item(NewItem("p.jpg"));
+        QVERIFY(item->LoadDistinctTexture(nullptr));
+        QImage image;
+        QSize size;
+        QVERIFY(item->GetDistinctTexture(image, size));
+        item->FreeDistinctTexture();
+        QVERIFY(!item->GetDistinctTexture(image, size));
+        // The receiver's reference outlives the item's.
+        QCOMPARE(image.size(), QSize(1024, 512));
+        QVERIFY(item->LoadDistinctTexture(nullptr));
+        QVERIFY(item->GetDistinctTexture(image, size));
+        // The thumbnail came with the first distinct load; handed out once, it
+        // is not prepared again by a distinct load.
+        QVERIFY(item->GetThumbnailTexture(image, size));
+        QCOMPARE(size, QSize(200, 150));
+        item->FreeThumbnailTexture();
+        item->FreeDistinctTexture();
+        QVERIFY(item->LoadDistinctTexture(nullptr));
+        QVERIFY(!item->GetThumbnailTexture(image, size));
+        // The thumbnail thread, though, prepares it again.
+        QVERIFY(item->LoadThumbnailTexture(nullptr));
+        QVERIFY(item->GetThumbnailTexture(image, size));
+    }
+
+    // The distinct request comes before the thumbnail thread reached the item:
+    // one open and decode of the file gives both images. The file is a pipe,
+    // so a second open would block until the test fed it again: it never does.
+    void distinctFirstDecodesOnce()
+    {
+        kelPipeFeeder pipe("once.jpg");
+        QVERIFY(pipe.IsValid());
+        QScopedPointer<kelMediaInfo> item(NewItem(pipe.Path()));
+        std::atomic<int> loads{0};
+        kelCallThread loader([&]() {
+            if (item->LoadDistinctTexture(nullptr))
+                ++loads;
+            if (item->LoadThumbnailTexture(nullptr))
+                ++loads;
+        });
+        loader.start();
+        QVERIFY(pipe.Feed(Jpeg(PhotoLike(QSize(1600, 1200), 7))));
+        QVERIFY2(loader.wait(60000), "a second open of the file blocked the load");
+        pipe.Join();
+        QCOMPARE(loads.load(), 2);
+        QImage image;
+        QSize size;
+        QVERIFY(item->GetThumbnailTexture(image, size));
+        QCOMPARE(size, QSize(200, 150));
+        QCOMPARE(image.size(), QSize(256, 256));
+        QVERIFY(item->GetDistinctTexture(image, size));
+        QCOMPARE(size, QSize(640, 480));
+    }
+
+    // While the thumbnail thread decodes an item (held up here on a pipe), a
+    // distinct load of the same item waits for the thumbnail mutex. The render
+    // thread must not be caught behind that: it may see the distinct image
+    // only once nothing long is left under the distinct mutex.
+    void renderNeverWaitsForADecode()
+    {
+        kelPipeFeeder pipe("slow.jpg");
+        QVERIFY(pipe.IsValid());
+        const QByteArray jpeg = Jpeg(PhotoLike(QSize(1200, 900), 11));
+        QScopedPointer<kelMediaInfo> item(NewItem(pipe.Path()));
+
+        // The thumbnail decode gets the headers and a little of the picture,
+        // then waits for the rest while it holds the thumbnail mutex. (The
+        // toolkit finds a file's format under a process-wide lock: a reader
+        // held up before its headers are read would hold up every reader.)
+        kelCallThread thumbnailLoader([&]() { item->LoadThumbnailTexture(nullptr); });
+        thumbnailLoader.start();
+        const int scanStart = jpeg.indexOf(QByteArray("\xFF\xDA", 2));
+        QVERIFY(scanStart > 0);
+        QVERIFY(pipe.FeedPart(jpeg.left(scanStart + 2000)));
+
+        // The distinct load finds a plain file under the same name.
+        QVERIFY(pipe.MoveTo("slow.fifo"));
+        QVERIFY(WriteFile("slow.jpg", jpeg));
+        kelCallThread distinctLoader([&]() { item->LoadDistinctTexture(nullptr); });
+        distinctLoader.start();
+
+        // Render-like polling while the distinct load decodes and then waits
+        // for the thumbnail mutex. Every call must return without waiting.
+        std::atomic<bool> pollingDone{false};
+        kelCallThread render([&]() {
+            QElapsedTimer timer;
+            timer.start();
+            QImage image;
+            QSize size;
+            while (timer.elapsed() < 1500) {
+                if (item->GetDistinctTexture(image, size))
+                    item->FreeDistinctTexture();
+                if (item->GetThumbnailTexture(image, size))
+                    item->FreeThumbnailTexture();
+                QThread::msleep(2);
+            }
+            pollingDone = true;
+        });
+        render.start();
+        const bool renderFree = render.wait(20000);
+
+        // Let the thumbnail decode finish, then everything ends.
+        QVERIFY(pipe.Feed(jpeg.mid(scanStart + 2000)));
+        QVERIFY(thumbnailLoader.wait(60000));
+        QVERIFY(distinctLoader.wait(60000));
+        QVERIFY(render.wait(60000));
+        pipe.Join();
+        QVERIFY2(renderFree && pollingDone, "the render thread waited for a thumbnail decode");
+
+        QImage image;
+        QSize size;
+        QVERIFY(item->GetDistinctTexture(image, size));
+        QCOMPARE(size, QSize(640, 480));
+        QVERIFY(item->GetThumbnailTexture(image, size));
+    }
+};
+
+QTEST_MAIN(tst_MediaInfo)
+#include "test_mediainfo.moc"
