@@ -14,6 +14,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QScopedPointer>
 #include <QTemporaryDir>
@@ -24,6 +26,12 @@
 #include "kelinteractivecontroller.h"
 #include "kelmainwidget.h"
 #include "kelmedialoader.h"
+
+// The player's embedded images (button strips) live in the static core library.
+inline void kelWallInitResources()
+{
+    Q_INIT_RESOURCE(kelvora);
+}
 
 namespace kelWallTest {
 
@@ -88,6 +96,7 @@ public:
     bool Open(const QSize& size = QSize(1920, 1080))
     {
         mSize = size;
+        kelWallInitResources();
         mWidget.reset(new kelMainWidget);
         mWidget->setFixedSize(size);
         mWidget->show();
@@ -181,6 +190,23 @@ public:
     }
 
     QSize Size() const { return mSize; }
+
+    // Mouse events delivered to the widget as the toolkit delivers them
+    // (end-to-end tests use real X input instead).
+    void Mouse(QEvent::Type type, const QPoint& pos, Qt::MouseButton button = Qt::LeftButton)
+    {
+        const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease || type == QEvent::MouseMove
+                                             ? Qt::MouseButtons() : Qt::MouseButtons(button);
+        QMouseEvent event(type, QPointF(pos), mWidget->mapToGlobal(pos), type == QEvent::MouseMove ? Qt::NoButton : button,
+                          buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(mWidget.data(), &event);
+    }
+    void Wheel(const QPoint& pos, int delta)
+    {
+        QWheelEvent event(QPointF(pos), QPointF(mWidget->mapToGlobal(pos)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(mWidget.data(), &event);
+    }
 
 private:
     QScopedPointer<kelMainWidget> mWidget;
