@@ -17,6 +17,7 @@
 
 #include "kelmedialoader.h"
 #include "kelquitsignal.h"
+#include "kelscreensaver.h"
 
 namespace {
 const qint64 kSplashMinimumMs = 2000;
@@ -42,6 +43,7 @@ bool kelApplication::Initialize()
         ShowCriticalMessage(tr("Error when initialize media loader."));
         return false;
     }
+    kelScreenSaver::SetActive(false);
     KeepSplashUp(stopwatch.elapsed());
     return true;
 }

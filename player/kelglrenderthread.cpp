@@ -51,7 +51,9 @@ void kelGLRenderThread::run()
     if (!mWidget->InitializeGL()) {
         mWidget->doneCurrent();
         mWidget->context()->moveToThread(QCoreApplication::instance()->thread());
-        QCoreApplication::exit(-3);
+        // Posted, not called from here: exit() only reaches event loops that
+        // already run, and the GUI thread may not have entered its loop yet.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(-3); }, Qt::QueuedConnection);
         return;
     }
     while (!mStopRequested.load()) {

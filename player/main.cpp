@@ -4,6 +4,7 @@
 #include "kelapplication.h"
 #include "kelmainwidget.h"
 #include "kelquitsignal.h"
+#include "kelscreensaver.h"
 
 // Last: Xlib defines macros (Status, Bool, ...) that clash with Qt headers.
 #include <X11/Xlib.h>
@@ -61,6 +62,7 @@ int main(int argc, char* argv[])
     widget->StopRender();
     delete widget;
     widget = nullptr;
+    kelScreenSaver::SetActive(true);
     app.Finalize();
     return rc;
 }

@@ -1,0 +1,71 @@
+#ifndef KELPLAYERPROCESS_H
+#define KELPLAYERPROCESS_H
+
+#include <QImage>
+#include <QList>
+#include <QProcess>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+// The built player (bin/linux/kelvora) started as a user would, on the test's
+// X server, with its own HOME. Helpers find its windows with xdotool (by
+// process id, so parallel tests on one display do not meet), answer its
+// message boxes with a real key press, and grab what its windows show.
+class kelPlayerProcess
+{
+public:
+    struct Window
+    {
+        qulonglong id = 0;
+        QString name;
+        QRect geometry;
+    };
+
+    // home: the HOME of the player (created when missing).
+    explicit kelPlayerProcess(const QString& home);
+    ~kelPlayerProcess();
+
+#ifdef KEL_BINARY_DIR
+    static QString Program() { return QString(KEL_BINARY_DIR) + "/bin/linux/kelvora"; }
+    bool Start(const QStringList& arguments) { return Start(Program(), arguments); }
+#endif
+
+    void SetWorkingDirectory(const QString& folder) { mProcess.setWorkingDirectory(folder); }
+    void SetEnvironment(const QString& name, const QString& value) { mEnvironment.insert(name, value); }
+    bool Start(const QString& program, const QStringList& arguments);
+
+    // Standard output and error so far (read as it comes).
+    QString Output();
+    QString Errors();
+    // Waits until standard output holds text; false after timeoutMs.
+    bool WaitForOutput(const QString& text, int timeoutMs = 90000);
+
+    // The player's visible top-level windows.
+    QList<Window> Windows() const;
+    // Waits for a visible window whose name is exactly name (case matters:
+    // message boxes are titled "Kelvora", the other windows "kelvora").
+    bool WaitForWindow(const QString& name, Window& window, int timeoutMs = 90000) const;
+    // Presses Return in the message box titled "Kelvora" until the process
+    // has moved on (the box gone or the process ended).
+    bool AnswerMessageBox(int timeoutMs = 90000);
+
+    bool Signal(int number);
+    // Waits for the end; the exit code as the program returned it (signed).
+    bool WaitForExit(int& exitCode, int timeoutMs = 90000);
+    bool IsRunning() const { return mProcess.state() != QProcess::NotRunning; }
+    qint64 Pid() const { return mProcess.processId(); }
+
+    // What the window shows, from the X server.
+    static QImage Grab(const Window& window);
+
+private:
+    void Drain();
+
+    QProcess mProcess;
+    QProcessEnvironment mEnvironment;
+    QString mOutput;
+    QString mErrors;
+};
+
+#endif // KELPLAYERPROCESS_H
