@@ -3,7 +3,7 @@
 #include "kelmediainfo.h"
 
 kelDistinctImageLoadThread::kelDistinctImageLoadThread(QList<kelMediaInfo*>* mediaInfoList)
-    : QThread(nullptr), mMediaInfoList(mediaInfoList), mStop(false)
+    : QThread(nullptr), mMediaInfoList(mediaInfoList), mStop(false), mRunEnded(false)
 {
     setObjectName("kelDistinctImageLoadThread");
 }
@@ -12,6 +12,7 @@ kelDistinctImageLoadThread::~kelDistinctImageLoadThread()
 {
     stop();
     wait();
+    mRunEnded.load(std::memory_order_acquire);
 }
 
 void kelDistinctImageLoadThread::LoadDistinctImage(int index)
@@ -62,6 +63,12 @@ kelMediaInfo* kelDistinctImageLoadThread::WaitForRequest(std::unique_lock<std::m
 void kelDistinctImageLoadThread::run()
 {
     kelLog::SetThreadName(objectName());
+    ServeRequests();
+    mRunEnded.store(true, std::memory_order_release);
+}
+
+void kelDistinctImageLoadThread::ServeRequests()
+{
     for (;;) {
         kelMediaInfo* item;
         {

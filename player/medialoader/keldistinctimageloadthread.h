@@ -39,6 +39,7 @@ private:
     void Wake();
     // Under mWaitMutex: the next item to load, or nullptr to end the thread.
     kelMediaInfo* WaitForRequest(std::unique_lock<std::mutex>& waitLock);
+    void ServeRequests();
 
     QList<kelMediaInfo*>* mMediaInfoList;
     std::atomic<bool> mStop;
@@ -46,6 +47,10 @@ private:
     std::mutex mRequestMutex;
     std::mutex mWaitMutex;
     std::condition_variable mWaitCondition;
+    // Set as run() returns, read after the join: states the join's ordering
+    // in the language's own terms (QThread::wait() orders through Qt's
+    // internal futexes, which a thread checker does not see).
+    std::atomic<bool> mRunEnded;
 };
 
 #endif // KELDISTINCTIMAGELOADTHREAD_H

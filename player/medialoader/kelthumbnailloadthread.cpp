@@ -3,7 +3,7 @@
 #include "kelmediainfo.h"
 
 kelThumbnailLoadThread::kelThumbnailLoadThread(QList<kelMediaInfo*>* mediaInfoList)
-    : QThread(nullptr), mMediaInfoList(mediaInfoList), mStop(false)
+    : QThread(nullptr), mMediaInfoList(mediaInfoList), mStop(false), mRunEnded(false)
 {
     setObjectName("kelThumbnailLoadThread");
 }
@@ -12,6 +12,7 @@ kelThumbnailLoadThread::~kelThumbnailLoadThread()
 {
     mStop.store(true);
     wait();
+    mRunEnded.load(std::memory_order_acquire);
 }
 
 void kelThumbnailLoadThread::stop()
@@ -22,6 +23,12 @@ void kelThumbnailLoadThread::stop()
 void kelThumbnailLoadThread::run()
 {
     kelLog::SetThreadName(objectName());
+    LoadAll();
+    mRunEnded.store(true, std::memory_order_release);
+}
+
+void kelThumbnailLoadThread::LoadAll()
+{
     // The list is complete before the thread starts and never changes after.
     const QList<kelMediaInfo*> items = *mMediaInfoList;
     for (kelMediaInfo* item : items) {

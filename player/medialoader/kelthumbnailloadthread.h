@@ -26,8 +26,14 @@ protected:
     void run() override;
 
 private:
+    void LoadAll();
+
     QList<kelMediaInfo*>* mMediaInfoList;
     std::atomic<bool> mStop;
+    // Set as run() returns, read after the join: states the join's ordering
+    // in the language's own terms (QThread::wait() orders through Qt's
+    // internal futexes, which a thread checker does not see).
+    std::atomic<bool> mRunEnded;
 };
 
 #endif // KELTHUMBNAILLOADTHREAD_H

@@ -3,13 +3,14 @@
 #include <log4cxx/appenderskeleton.h>
 #include <log4cxx/logger.h>
 #include <log4cxx/spi/loggingevent.h>
+#include <mutex>
 
 namespace {
 
 class CaptureAppender : public log4cxx::AppenderSkeleton
 {
 public:
-    QMutex mutex;
+    std::mutex mutex; // std::mutex: visible to the thread checker, unlike QMutex
     QList<kelLogCapture::Line> lines;
 
     void append(const log4cxx::spi::LoggingEventPtr& event, log4cxx::helpers::Pool&) override
@@ -21,7 +22,7 @@ public:
         log4cxx::LogString thread;
         if (event->getMDC("thread", thread))
             line.thread = QString::fromStdString(thread);
-        QMutexLocker lock(&mutex);
+        std::lock_guard<std::mutex> lock(mutex);
         lines.append(line);
     }
     void close() override {}
@@ -49,7 +50,7 @@ kelLogCapture::~kelLogCapture()
 
 QList<kelLogCapture::Line> kelLogCapture::Lines() const
 {
-    QMutexLocker lock(&d->appender->mutex);
+    std::lock_guard<std::mutex> lock(d->appender->mutex);
     return d->appender->lines;
 }
 
@@ -64,7 +65,7 @@ int kelLogCapture::Count(const QString& message, const QString& level) const
 
 void kelLogCapture::Clear()
 {
-    QMutexLocker lock(&d->appender->mutex);
+    std::lock_guard<std::mutex> lock(d->appender->mutex);
     d->appender->lines.clear();
 }
 
