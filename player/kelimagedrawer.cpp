@@ -26,8 +26,8 @@ void DeleteTexture(GLuint texture)
 } // namespace
 
 kelImageDrawer::kelImageDrawer(QGLWidget* widget, kelMediaInfo* mediaInfo, int index)
-    : kelBaseDrawer(widget), mMediaInfo(mediaInfo), mIndex(index), mThumbnailTexture(0),
-      mThumbnailSize(-1, -1), mDistinctTexture(0), mDistinctSize(-1, -1), mTextTexture(0)
+    : kelBaseDrawer(widget), mMediaInfo(mediaInfo), mIndex(index), mThumbnailTexture(0), mThumbnailSize(-1, -1),
+      mDistinctTexture(0), mDistinctSize(-1, -1), mTextTexture(0)
 {
     // Drawers are built in the GUI thread, so the first one alone creates the agent.
     if (mImageDrawerAgent == nullptr)

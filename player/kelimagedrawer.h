@@ -40,8 +40,7 @@ public:
     // picture, the thumbnail stands in while it is missing. alpha is the frame
     // colour's alpha of FrameShadow and FrameLight. showText and
     // showReflection apply to visible frames only.
-    void DrawImage(GLenum renderMode, bool distinct, FrameStyle style, float alpha, bool showText,
-                   bool showReflection);
+    void DrawImage(GLenum renderMode, bool distinct, FrameStyle style, float alpha, bool showText, bool showReflection);
 
     // GUI thread. Asks the media loader for the full-resolution picture unless
     // its texture already exists.

@@ -3,8 +3,8 @@
 #include <GL/glu.h>
 
 #include <QPainter>
-#include <cmath>
 #include <QTest>
+#include <cmath>
 #include <vector>
 
 #include "kelbuildprofile.h"
@@ -52,8 +52,7 @@ void kelGLTestWindow::SetUpGL()
     glReadBuffer(GL_BACK);
 }
 
-void kelGLTestWindow::SetOrtho(double left, double right, double bottom, double top, double nearPlane,
-                               double farPlane)
+void kelGLTestWindow::SetOrtho(double left, double right, double bottom, double top, double nearPlane, double farPlane)
 {
     glViewport(0, 0, mPixelSize.width(), mPixelSize.height());
     glMatrixMode(GL_PROJECTION);
@@ -105,8 +104,7 @@ QColor kelGLTestWindow::PixelAt(const QPoint& windowPixel)
     GLubyte rgba[4] = {0, 0, 0, 0};
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadBuffer(GL_BACK);
-    glReadPixels(windowPixel.x(), mPixelSize.height() - 1 - windowPixel.y(), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE,
-                 rgba);
+    glReadPixels(windowPixel.x(), mPixelSize.height() - 1 - windowPixel.y(), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     return QColor(rgba[0], rgba[1], rgba[2]);
 }
 
@@ -121,6 +119,23 @@ QPoint kelGLTestWindow::ToWindow(double x, double y, double z) const
     gluProject(x, y, z, modelview, projection, viewport, &wx, &wy, &wz);
     // Window coordinate i + 0.5 is the centre of pixel i.
     return QPoint(int(std::floor(wx)), mPixelSize.height() - 1 - int(std::floor(wy)));
+}
+
+QPointF kelGLTestWindow::ToScene(const QPoint& windowPixel, double planeZ) const
+{
+    GLdouble modelview[16], projection[16];
+    GLint viewport[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const double wx = windowPixel.x() + 0.5, wy = mPixelSize.height() - windowPixel.y() - 0.5;
+    // Intersect the ray through the pixel centre with the plane.
+    GLdouble nx, ny, nz, fx, fy, fz;
+    gluUnProject(wx, wy, 0, modelview, projection, viewport, &nx, &ny, &nz);
+    gluUnProject(wx, wy, 1, modelview, projection, viewport, &fx, &fy, &fz);
+    const double dz = fz - nz;
+    const double t = std::abs(dz) < 1e-12 ? 0 : (planeZ - nz) / dz;
+    return QPointF(nx + t * (fx - nx), ny + t * (fy - ny));
 }
 
 QList<kelGLTestWindow::Hit> kelGLTestWindow::Pick(const QPoint& windowPixel, const std::function<void()>& draw,
@@ -178,8 +193,8 @@ long kelGLTestWindow::NearestName(const QList<Hit>& hits)
 
 bool kelGLTestWindow::Near(const QColor& actual, double r, double g, double b, double tolerance)
 {
-    return actual.isValid() && std::abs(actual.redF() - r) <= tolerance && std::abs(actual.greenF() - g) <= tolerance
-           && std::abs(actual.blueF() - b) <= tolerance;
+    return actual.isValid() && std::abs(actual.redF() - r) <= tolerance && std::abs(actual.greenF() - g) <= tolerance &&
+           std::abs(actual.blueF() - b) <= tolerance;
 }
 
 QString kelGLTestWindow::Describe(const QColor& colour)

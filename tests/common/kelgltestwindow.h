@@ -57,8 +57,7 @@ public:
     void MakeCurrent() { makeCurrent(); }
 
     // Projection: identity modelview afterwards, viewport = whole window.
-    void SetOrtho(double left, double right, double bottom, double top, double nearPlane = -10,
-                  double farPlane = 10);
+    void SetOrtho(double left, double right, double bottom, double top, double nearPlane = -10, double farPlane = 10);
     // An orthographic view with square pixels: centre of the window at centre,
     // pixelsPerUnit window pixels per scene unit.
     void SetOrthoAround(const QPointF& centre, double pixelsPerUnit);
@@ -75,6 +74,9 @@ public:
     // Projects a scene point with the current projection and modelview.
     QPoint ToWindow(double x, double y, double z = 0) const;
     QColor SceneColor(double x, double y, double z = 0) { return PixelAt(ToWindow(x, y, z)); }
+    // The scene point (in the plane z = planeZ of the current modelview) seen
+    // at the centre of a window pixel: the inverse of ToWindow.
+    QPointF ToScene(const QPoint& windowPixel, double planeZ = 0) const;
 
     // Selection-mode pick at a window pixel (1 x 1 pick region) with the
     // current projection: draw() is called in GL_SELECT mode with an empty

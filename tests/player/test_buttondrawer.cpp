@@ -45,9 +45,9 @@ struct GLSnapshot
     }
     bool operator==(const GLSnapshot& o) const
     {
-        return texture2D == o.texture2D && blend == o.blend && boundTexture == o.boundTexture
-               && matrixDepth == o.matrixDepth && memcmp(colour, o.colour, sizeof colour) == 0
-               && memcmp(modelview, o.modelview, sizeof modelview) == 0 && envMode == o.envMode;
+        return texture2D == o.texture2D && blend == o.blend && boundTexture == o.boundTexture &&
+               matrixDepth == o.matrixDepth && memcmp(colour, o.colour, sizeof colour) == 0 &&
+               memcmp(modelview, o.modelview, sizeof modelview) == 0 && envMode == o.envMode;
     }
 };
 } // namespace
@@ -169,11 +169,11 @@ private slots:
         }
         // Just inside every edge the picture shows; just outside the background.
         const double in = 0.02, out = 0.02;
-        for (const QPointF& p : {QPointF(w - in, 0.0), QPointF(-w + in, 0.0), QPointF(0.0, h - in),
-                                 QPointF(0.0, -h + in)})
+        for (const QPointF& p :
+             {QPointF(w - in, 0.0), QPointF(-w + in, 0.0), QPointF(0.0, h - in), QPointF(0.0, -h + in)})
             QVERIFY(!kelGLTestWindow::Near(mWindow->SceneColor(p.x(), p.y()), 0.1, 0.1, 0.1));
-        for (const QPointF& p : {QPointF(w + out, 0.0), QPointF(-w - out, 0.0), QPointF(0.0, h + out),
-                                 QPointF(0.0, -h - out)})
+        for (const QPointF& p :
+             {QPointF(w + out, 0.0), QPointF(-w - out, 0.0), QPointF(0.0, h + out), QPointF(0.0, -h - out)})
             QVERIFY(kelGLTestWindow::Near(mWindow->SceneColor(p.x(), p.y()), 0.1, 0.1, 0.1));
     }
 

@@ -30,15 +30,14 @@ private slots:
         QTest::addColumn<Names>("recent");
         QTest::addColumn<Names>("deletable");
 
-        QTest::newRow("twenty kept, none evicted") << Range(1, 20) << Names() << QList<bool>() << Range(1, 20)
-                                                  << Names();
+        QTest::newRow("twenty kept, none evicted")
+            << Range(1, 20) << Names() << QList<bool>() << Range(1, 20) << Names();
         QTest::newRow("the twenty-first evicts the oldest")
             << Range(1, 21) << Names() << QList<bool>() << Range(2, 21) << Names{1};
         QTest::newRow("newest again changes nothing")
             << Range(1, 20) + Names{20} << Names() << QList<bool>() << Range(1, 20) << Names();
         QTest::newRow("position 5 of 20 moves to the newest end")
-            << Range(1, 20) + Names{6} << Names() << QList<bool>() << Range(1, 5) + Range(7, 20) + Names{6}
-            << Names();
+            << Range(1, 20) + Names{6} << Names() << QList<bool>() << Range(1, 5) + Range(7, 20) + Names{6} << Names();
         QTest::newRow("position 9 of 20, just behind the window, moves")
             << Range(1, 20) + Names{10} << Names() << QList<bool>() << Range(1, 9) + Range(11, 20) + Names{10}
             << Names();
@@ -46,8 +45,8 @@ private slots:
             << Range(1, 20) + Names{11} << Names() << QList<bool>() << Range(1, 20) << Names();
         QTest::newRow("a short list moves nothing inside its window")
             << Names{1, 2, 3, 1} << Names() << QList<bool>() << Names{1, 2, 3} << Names();
-        QTest::newRow("never evicted: false") << Range(1, 20) << Names{3} << QList<bool>{false} << Range(1, 20)
-                                              << Names();
+        QTest::newRow("never evicted: false")
+            << Range(1, 20) << Names{3} << QList<bool>{false} << Range(1, 20) << Names();
         QTest::newRow("never seen: false") << Names() << Names{7} << QList<bool>{false} << Names() << Names();
         QTest::newRow("one eviction answered once")
             << Range(1, 21) << Names{1, 1} << QList<bool>{true, false} << Range(2, 21) << Names();
