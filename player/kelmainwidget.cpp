@@ -658,7 +658,7 @@ void kelMainWidget::SwitchWallModeA2B()
 
 void kelMainWidget::SwitchWallModeB2A()
 {
-    mPlaying.store(false);
+    SetPlaying(false);
     const int focus = mFocusIndex.load();
     if (focus < 0) {
         PublishMode(WallModeA, mModeState.load().transition);
@@ -699,9 +699,15 @@ void kelMainWidget::SwitchWallBPageBackward()
     mStripFirstIndex.store(std::max(mStripFirstIndex.load() - StripPageSize(), 0));
 }
 
+void kelMainWidget::SetPlaying(bool playing)
+{
+    if (mPlaying.exchange(playing) != playing)
+        KEL_INFO(playing ? "Slideshow started" : "Slideshow stopped");
+}
+
 void kelMainWidget::StepWallB(int delta)
 {
-    mPlaying.store(false);
+    SetPlaying(false);
     SwitchWallModeB2B(mFocusIndex.load() + delta);
 }
 
@@ -798,7 +804,7 @@ void kelMainWidget::mousePressEvent(QMouseEvent* event)
         }
     } else if (mode == WallModeB || mode == WallModeB2B) {
         if (h >= ObjectFirstItem) {
-            mPlaying.store(false);
+            SetPlaying(false);
             SwitchWallModeB2B(h - ObjectFirstItem);
         } else if (h >= ObjectBar) {
             mPressedObject.store(h);
@@ -823,10 +829,10 @@ void kelMainWidget::ButtonAction(int id)
         break;
     case ObjectPlay:
         if (mPlaying.load()) {
-            mPlaying.store(false);
+            SetPlaying(false);
         } else {
             mPlayTime.start();
-            mPlaying.store(true);
+            SetPlaying(true);
         }
         break;
     case ObjectNext:
@@ -895,6 +901,6 @@ void kelMainWidget::timerEvent(QTimerEvent* event)
         if (SwitchWallModeB2B(mFocusIndex.load() + 1))
             mPlayTime.start();
         else
-            mPlaying.store(false);
+            SetPlaying(false);
     }
 }

@@ -141,6 +141,7 @@ private:
     void KeyInWallA(int key);
     void KeyInWallB(int key);
     void StepWallB(int delta);
+    void SetPlaying(bool playing);
 
     // Render thread.
     void TakeRenderParameter();
