@@ -5,6 +5,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QMutexLocker>
+#include <QScreen>
+#include <QShowEvent>
+#include <QWindow>
 #include <QTimerEvent>
 #include <QWheelEvent>
 #include <algorithm>
@@ -141,6 +144,19 @@ const char* kelMainWidget::WallModeName(int mode)
     case WallModeB2B: return "WallModeB2B";
     }
     return "unknown";
+}
+
+// Kiosk X sessions often run without a window manager, and then nobody acts
+// on the full-screen request: the window would stay at its default size. Give
+// it the whole screen ourselves; a window manager keeps it there anyway.
+void kelMainWidget::showEvent(QShowEvent* event)
+{
+    kelGLWidget::showEvent(event);
+    if (!(windowState() & Qt::WindowFullScreen) || !windowHandle() || !windowHandle()->screen())
+        return;
+    const QRect screen = windowHandle()->screen()->geometry();
+    if (geometry() != screen)
+        setGeometry(screen);
 }
 
 // ---------------------------------------------------------------------------

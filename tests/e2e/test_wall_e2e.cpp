@@ -137,14 +137,11 @@ private slots:
         QVERIFY(mPlayer->Start({"-filename", mPackage}));
         QVERIFY(mPlayer->WaitForOutput("OpenGL Vendor: "));
         QVERIFY(mPlayer->WaitForWindow("kelvora", mWindow));
-        // Without a window manager nobody makes the window full screen; do it as one would.
-        const QString id = QString::number(mWindow.id);
-        QVERIFY(X({"windowmove", id, "0", "0"}));
-        QVERIFY(X({"windowsize", id, "1920", "1080"}));
-        QVERIFY(X({"windowfocus", id}));
-        QTRY_VERIFY_WITH_TIMEOUT((mWindow.geometry = QRect(0, 0, 0, 0), mPlayer->WaitForWindow("kelvora", mWindow, 1000),
-                                  mWindow.geometry.size() == QSize(1920, 1080)),
+        // Full screen even without a window manager on the test display.
+        QTRY_VERIFY_WITH_TIMEOUT((mPlayer->WaitForWindow("kelvora", mWindow, 1000),
+                                  mWindow.geometry == QRect(0, 0, 1920, 1080)),
                                  60000);
+        QVERIFY(X({"windowfocus", QString::number(mWindow.id)}));
 
         // It opens on the thumbnail wall: camera at x 2.0 over the middle row, 50 degrees.
         QVERIFY(WaitForColour(WallAItem(4, 2.0, 1.7), ItemColour(4)));
