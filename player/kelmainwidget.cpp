@@ -5,6 +5,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QMutexLocker>
+#include <QScreen>
+#include <QShowEvent>
+#include <QWindow>
 #include <QTimerEvent>
 #include <QWheelEvent>
 #include <algorithm>
@@ -141,6 +144,19 @@ const char* kelMainWidget::WallModeName(int mode)
     case WallModeB2B: return "WallModeB2B";
     }
     return "unknown";
+}
+
+// Kiosk X sessions often run without a window manager, and then nobody acts
+// on the full-screen request: the window would stay at its default size. Give
+// it the whole screen ourselves; a window manager keeps it there anyway.
+void kelMainWidget::showEvent(QShowEvent* event)
+{
+    kelGLWidget::showEvent(event);
+    if (!(windowState() & Qt::WindowFullScreen) || !windowHandle() || !windowHandle()->screen())
+        return;
+    const QRect screen = windowHandle()->screen()->geometry();
+    if (geometry() != screen)
+        setGeometry(screen);
 }
 
 // ---------------------------------------------------------------------------
@@ -658,7 +674,7 @@ void kelMainWidget::SwitchWallModeA2B()
 
 void kelMainWidget::SwitchWallModeB2A()
 {
-    mPlaying.store(false);
+    SetPlaying(false);
     const int focus = mFocusIndex.load();
     if (focus < 0) {
         PublishMode(WallModeA, mModeState.load().transition);
@@ -699,9 +715,15 @@ void kelMainWidget::SwitchWallBPageBackward()
     mStripFirstIndex.store(std::max(mStripFirstIndex.load() - StripPageSize(), 0));
 }
 
+void kelMainWidget::SetPlaying(bool playing)
+{
+    if (mPlaying.exchange(playing) != playing)
+        KEL_INFO(playing ? "Slideshow started" : "Slideshow stopped");
+}
+
 void kelMainWidget::StepWallB(int delta)
 {
-    mPlaying.store(false);
+    SetPlaying(false);
     SwitchWallModeB2B(mFocusIndex.load() + delta);
 }
 
@@ -798,7 +820,7 @@ void kelMainWidget::mousePressEvent(QMouseEvent* event)
         }
     } else if (mode == WallModeB || mode == WallModeB2B) {
         if (h >= ObjectFirstItem) {
-            mPlaying.store(false);
+            SetPlaying(false);
             SwitchWallModeB2B(h - ObjectFirstItem);
         } else if (h >= ObjectBar) {
             mPressedObject.store(h);
@@ -823,10 +845,10 @@ void kelMainWidget::ButtonAction(int id)
         break;
     case ObjectPlay:
         if (mPlaying.load()) {
-            mPlaying.store(false);
+            SetPlaying(false);
         } else {
             mPlayTime.start();
-            mPlaying.store(true);
+            SetPlaying(true);
         }
         break;
     case ObjectNext:
@@ -895,6 +917,6 @@ void kelMainWidget::timerEvent(QTimerEvent* event)
         if (SwitchWallModeB2B(mFocusIndex.load() + 1))
             mPlayTime.start();
         else
-            mPlaying.store(false);
+            SetPlaying(false);
     }
 }

@@ -116,6 +116,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // The wall mode and the progress of its cross-fade travel together in one
@@ -141,6 +142,7 @@ private:
     void KeyInWallA(int key);
     void KeyInWallB(int key);
     void StepWallB(int delta);
+    void SetPlaying(bool playing);
 
     // Render thread.
     void TakeRenderParameter();
