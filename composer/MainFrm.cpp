@@ -56,6 +56,9 @@ QString MenuText(const QString& text)
 
 } // namespace
 
+std::function<void(TMainForm*)> TMainForm::PreviewHook;
+std::function<void(TMainForm*)> TMainForm::ExportPackageHook;
+
 QString ShortenPath(const QString& path)
 {
     if (path.size() <= KShortPathLength)
@@ -612,12 +615,18 @@ void TMainForm::DoRemoveItems()
 
 void TMainForm::DoPreview()
 {
-    PreviewMediaList(*FManager);
+    if (PreviewHook)
+        PreviewHook(this);
+    else
+        PreviewMediaList(*FManager);
 }
 
 void TMainForm::DoExportPackage()
 {
-    FManager->ExportPackage(this);
+    if (ExportPackageHook)
+        ExportPackageHook(this);
+    else
+        FManager->ExportPackage(this);
 }
 
 void TMainForm::DoNothing() {}
