@@ -4,7 +4,6 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QMutexLocker>
 #include <QScreen>
 #include <QShowEvent>
 #include <QWindow>
@@ -203,13 +202,13 @@ void kelMainWidget::ResizeGL(int width, int height)
 
 void kelMainWidget::DoRenderParameterModified(GLfloat pX, GLfloat pY, GLfloat pScale, GLfloat pRotate)
 {
-    QMutexLocker lock(&mPendingMutex);
+    std::lock_guard<std::mutex> lock(mPendingMutex);
     mPendingRenderParameter = RenderParameter{pX, pY, pScale, pRotate};
 }
 
 void kelMainWidget::TakeRenderParameter()
 {
-    QMutexLocker lock(&mPendingMutex);
+    std::lock_guard<std::mutex> lock(mPendingMutex);
     mRenderParameter = mPendingRenderParameter;
 }
 

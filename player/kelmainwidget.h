@@ -3,9 +3,9 @@
 
 #include <QElapsedTimer>
 #include <QList>
-#include <QMutex>
 #include <QPoint>
 #include <atomic>
+#include <mutex>
 #include <vector>
 
 #include "kelglwidget.h"
@@ -189,7 +189,9 @@ private:
     std::atomic<ModeState> mModeState;             // mWallMode + mTransition; GUI and render
     std::atomic<float> mViewWidth;                 // render writes, GUI reads (strip paging)
     std::atomic<float> mViewHeight;
-    QMutex mPendingMutex;                          // the four values change as one set
+    // The four values change as one set. A std::mutex (not QMutex) so that
+    // the thread checker sees this lock too.
+    std::mutex mPendingMutex;
     RenderParameter mPendingRenderParameter;       // GUI writes every 10 ms, render takes per frame
     std::atomic<int> mHoverObject;                 // render writes per frame, GUI reads
     std::atomic<int> mFocusIndex;                  // GUI writes, render reads

@@ -1,6 +1,7 @@
 #include <QtTest>
 #include <cmath>
 
+#include "kelbuildprofile.h"
 #include "kelwalltestsupport.h"
 
 using namespace kelWallTest;
@@ -254,6 +255,55 @@ private slots:
         QCOMPARE(wall->GetWallMode(), int(kelMainWidget::WallModeB));
         wall.Frames();
         QVERIFY(Near(wall.Grab().pixelColor(960, 540), ItemColour(5)));
+    }
+
+    void captionFollowsThePointer_data()
+    {
+        QTest::addColumn<bool>("windows");
+        QTest::addColumn<bool>("hideCursor");
+        QTest::addColumn<bool>("caption");
+        QTest::newRow("linux") << false << false << true;
+        QTest::newRow("linux, hidden cursor") << false << true << true;
+        QTest::newRow("windows") << true << false << true;
+        QTest::newRow("windows, hidden cursor") << true << true << false;
+    }
+    void captionFollowsThePointer()
+    {
+        QFETCH(bool, windows);
+        QFETCH(bool, hideCursor);
+        QFETCH(bool, caption);
+        kelBuildProfile::SetCurrentForTest(windows ? &kelBuildProfile::Windows() : &kelBuildProfile::Linux());
+        Package package;
+        QVERIFY(package.Write(7, 3, hideCursor));
+        QVERIFY(package.Load());
+        Wall wall;
+        QVERIFY(wall.Open());
+        QCOMPARE(wall->cursor().shape(), hideCursor ? Qt::BlankCursor : Qt::ArrowCursor);
+        QVERIFY(wall.WaitForThumbnails());
+        wall.Camera(2.1f, 1.7f, 50);
+        // Text pixels in the caption band under item 3 (the band's own grey is the background's).
+        auto textPixels = [&] {
+            wall.Frames();
+            const QImage frame = wall.Grab();
+            const QPoint from = wall.WallAPoint(3, -0.78, -0.68, 2.1f, 1.7f, 50);
+            const QPoint to = wall.WallAPoint(3, 0.78, -0.79, 2.1f, 1.7f, 50);
+            int lit = 0;
+            for (int y = from.y(); y <= to.y(); ++y)
+                for (int x = from.x(); x <= to.x(); ++x)
+                    lit += !Near(frame.pixelColor(x, y), Background(), 10);
+            return lit;
+        };
+        QCOMPARE(textPixels(), 0);
+        wall.Mouse(QEvent::MouseMove, wall.WallAPoint(3, 0, 0, 2.1f, 1.7f, 50));
+        wall.Frames();
+        QCOMPARE(wall->GetHoverObject(), 13);
+        const int lit = textPixels();
+        if (caption)
+            QVERIFY2(lit > 20, qPrintable(QString::number(lit)));
+        else
+            QCOMPARE(lit, 0);
+        wall.Close();
+        kelBuildProfile::SetCurrentForTest(nullptr);
     }
 
     void endOfACrossFadeNeverOverwritesAModeChange()
