@@ -107,6 +107,11 @@ QString CurrentApplicationTitle;
 
 TDialogService::~TDialogService() = default;
 
+int TDialogService::ExecuteForm(QDialog& form)
+{
+    return form.exec();
+}
+
 TDialogService& Dialogs()
 {
     static TQtDialogService qtDialogs;

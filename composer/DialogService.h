@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+class QDialog;
+
 // Every modal question, file dialog, folder browser and message box of the
 // composer goes through Dialogs(), so that a test can stand in for the user:
 //
@@ -59,6 +61,10 @@ public:
     // The composer's message box (ShowMessageForm): true exactly when a
     // question was confirmed with OK.
     virtual bool ShowMessage(const QString& text, TMessageKind kind) = 0;
+    // Runs one of the composer's own modal forms, filled by its caller, and
+    // returns its QDialog result; a test may set the form's controls and
+    // return Accepted or Rejected instead.
+    virtual int ExecuteForm(QDialog& form);
 };
 
 // The service in use: the one set last, or the Qt dialogs.

@@ -4,6 +4,7 @@
 #include "DialogService.h"
 #include "InstanceGuard.h"
 #include "MediaFileMgr.h"
+#include "MediaFileMgrPackage.h"
 #include "MediaInfo.h"
 #include "MediaInfoList.h"
 #include "TLMController.h"
@@ -616,12 +617,16 @@ void TMainForm::DoPreview()
 {
     if (PreviewHook)
         PreviewHook(this);
+    else
+        PreviewMediaList(*FManager);
 }
 
 void TMainForm::DoExportPackage()
 {
     if (ExportPackageHook)
         ExportPackageHook(this);
+    else
+        FManager->ExportPackage(this);
 }
 
 void TMainForm::DoNothing() {}

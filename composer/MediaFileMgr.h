@@ -12,7 +12,9 @@
 #include <functional>
 #include <memory>
 
+class QWidget;
 class TMediaFileManager;
+struct TPackageExportParameter;
 using TFileNameChangeEvent = std::function<void(TMediaFileManager* sender, const QString& fileName, bool modified)>;
 using TManagerNotifyEvent = std::function<void(TMediaFileManager* sender)>;
 using TRecentFilesChangeEvent = std::function<void(TMediaFileManager* sender, const QStringList& paths)>;
@@ -64,8 +66,11 @@ public:
     TManagerNotifyEvent OnClearList;
     TRecentFilesChangeEvent OnRecentFilesChange;
 
-    // The preview's package writer and the package export join here; they
-    // work on MediaList() and raise Exception on failure.
+    // The package writer and the package export (MediaFileMgrPackage.cpp);
+    // they work on MediaList() and raise Exception on failure.
+    void WritePackageConfig(const TPackageExportParameter& parameter, bool exportForm);
+    void ExportPackage(QWidget* owner = nullptr);
+    static void CopyFolderTree(const QString& source, const QString& target);
 
 private:
     void BindHandlers();

@@ -1,0 +1,150 @@
+// Paint time of one wall-A frame (picking included) at 1920 x 1080 with 60
+// and 500 items, and the player's frame rate with its render thread over ten
+// seconds. Run on the test X server (Mesa llvmpipe under Xvfb), e.g.
+//     . scripts/testenv.sh; kel_testenv_start; build/bench/bench_wall
+#include <GL/glew.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QWindow>
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <vector>
+
+#include "kelimagedrawer.h"
+#include "kelinteractivecontroller.h"
+#include "kelmainwidget.h"
+#include "kelmedialoader.h"
+
+namespace {
+
+// The main widget with a frame counter on the render thread's call.
+class CountingWall : public kelMainWidget
+{
+public:
+    std::atomic<int> frames{0};
+    void PaintGL() override
+    {
+        kelMainWidget::PaintGL();
+        ++frames;
+    }
+};
+
+bool WritePackage(const QTemporaryDir& dir, int count, QString& file)
+{
+    QString xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<config>\r\n<parameter thumbnailrowcount=\"3\"/>\r\n<media>\r\n";
+    for (int i = 0; i < count; ++i) {
+        const QString name = dir.filePath(QString("picture_%1.jpg").arg(i, 3, 10, QChar('0')));
+        QImage picture(800, 600, QImage::Format_RGB32);
+        QPainter painter(&picture);
+        QLinearGradient gradient(0, 0, 800, 600);
+        gradient.setColorAt(0, QColor::fromHsv((i * 37) % 360, 200, 220));
+        gradient.setColorAt(1, QColor::fromHsv((i * 37 + 120) % 360, 160, 80));
+        painter.fillRect(picture.rect(), gradient);
+        painter.end();
+        if (!picture.save(name, "JPG", 85))
+            return false;
+        xml += QString("<item caption=\"Picture %1\" filename=\"%2\"/>\r\n").arg(i).arg(name);
+    }
+    xml += "</media>\r\n<music/>\r\n</config>\r\n";
+    file = dir.filePath("default.xml");
+    QFile out(file);
+    return out.open(QIODevice::WriteOnly) && out.write(xml.toUtf8()) > 0;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+bool Run(int count)
+{
+    QTemporaryDir dir;
+    QString package;
+    if (!WritePackage(dir, count, package) ||
+        !kelMediaLoader::Initialize(QStringList{"kelvora", "-filename", package})) {
+        std::fprintf(stderr, "cannot prepare %d items\n", count);
+        return false;
+    }
+    auto* wall = new CountingWall;
+    wall->setFixedSize(1920, 1080);
+    wall->show();
+    QElapsedTimer clock;
+    clock.start();
+    while (!(wall->windowHandle() && wall->windowHandle()->isExposed()) && clock.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+
+    // Frames painted in this thread first, with the camera held still.
+    wall->GetController()->SetTimerRunning(false);
+    wall->makeCurrent();
+    if (!wall->InitializeGL())
+        return false;
+    wall->ResizeGL(1920, 1080);
+    clock.restart();
+    for (;;) {
+        wall->PaintGL();
+        bool all = true;
+        for (int i = 0; i < count; ++i)
+            all = all && wall->GetImageDrawer(i)->GetThumbnailTextureName() != 0;
+        if (all || clock.elapsed() > 300000)
+            break;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    std::printf("%d items: thumbnails ready after %.1f s\n", count, clock.elapsed() / 1000.0);
+    wall->GetController()->SetRenderParameter(2.0f, 1.7f, 50.0f, 0.0f);
+    wall->GetController()->Tick();
+    QMouseEvent move(QEvent::MouseMove, QPointF(960, 540), QPointF(960, 540), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(wall, &move);
+
+    std::vector<double> frame, pick;
+    for (int i = 0; i < 40; ++i) {
+        QElapsedTimer t;
+        t.start();
+        wall->PaintGL();
+        glFinish();
+        frame.push_back(t.nsecsElapsed() / 1e6);
+        t.restart();
+        wall->PickObject(QPoint(960, 540));
+        glFinish();
+        pick.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::printf("%d items: wall-A frame (picking included) median %.1f ms, of which picking %.1f ms\n", count,
+                Median(frame), Median(pick));
+
+    // The player's own loop: render thread, 25 ms sleep per frame, live controller.
+    wall->GetController()->SetTimerRunning(true);
+    wall->StartRender();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    const int before = wall->frames.load();
+    clock.restart();
+    while (clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const int painted = wall->frames.load() - before;
+    const double seconds = clock.elapsed() / 1000.0;
+    wall->StopRender();
+    std::printf("%d items: player frame rate %.1f frames/s over %.1f s\n", count, painted / seconds, seconds);
+    std::fflush(stdout);
+    delete wall;
+    kelMediaLoader::Finalize();
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    Q_INIT_RESOURCE(kelvora);
+    bool ok = true;
+    for (int count : {60, 500})
+        ok = Run(count) && ok;
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,64 @@
+#ifndef PACKAGEEXPORTFRM_H
+#define PACKAGEEXPORTFRM_H
+
+#include <QDialog>
+#include <QString>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QToolButton;
+class TtlmController;
+
+// What an export makes and where. Platform: 0 Windows, 1 Linux.
+struct TPackageExportParameter
+{
+    QString Folder;
+    int Platform = 0;
+    bool HideCursor = false;
+    bool HideCloseButton = false;
+};
+
+enum TPackagePlatform { ppWindows = 0, ppLinux = 1 };
+
+// The parameter every export starts from; nothing is remembered between
+// exports. The folder is the root of the system drive on Windows; on other
+// systems, where users may not write there, it is the home folder.
+TPackageExportParameter DefaultPackageExportParameter();
+
+// The export dialog: target folder, platform and the two display switches.
+class TPackageExportForm : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TPackageExportForm(QWidget* owner = nullptr);
+
+    QGroupBox* gbx1;
+    QLabel* lbl1;
+    QLineEdit* edt1;
+    QToolButton* btn1;
+    QLabel* lbl2;
+    QLabel* img1;
+    QLabel* img2;
+    QRadioButton* rdo1;
+    QRadioButton* rdo2;
+    QCheckBox* chk1;
+    QCheckBox* chk2;
+    QPushButton* btnOk;
+    QPushButton* btnCancel;
+    TtlmController* tlmController1;
+
+private:
+    void btn1Click();
+};
+
+// Fills the dialog from parameter and runs it modally (through Dialogs(), so
+// a test can answer it). On OK the parameter takes the dialog's values, the
+// folder exactly as typed, and the result is true; otherwise the parameter
+// is left as it was.
+bool ExecutePackageExportForm(QWidget* owner, TPackageExportParameter& parameter);
+
+#endif // PACKAGEEXPORTFRM_H

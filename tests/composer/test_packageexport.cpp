@@ -1,0 +1,862 @@
+#include <QtTest>
+
+#include "MediaFileMgr.h"
+#include "MediaFileMgrPackage.h"
+#include "MediaInfo.h"
+#include "MediaInfoList.h"
+#include "PackageExportFrm.h"
+#include "ProgressFrm.h"
+#include "kelmediainfo.h"
+#include "kelmedialoader.h"
+#include "kelparameter.h"
+#include "scripteddialogs.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <functional>
+#include <memory>
+
+#include <sys/stat.h>
+
+namespace {
+
+// The scripted user, who also fills in the composer's own forms.
+class TFormDialogs : public TScriptedDialogs
+{
+public:
+    std::function<int(QDialog&)> FormAnswer;
+    int FormCalls = 0;
+
+    int ExecuteForm(QDialog& form) override
+    {
+        ++FormCalls;
+        if (!FormAnswer) {
+            Unexpected << QStringLiteral("form: ") + form.windowTitle();
+            return QDialog::Rejected;
+        }
+        return FormAnswer(form);
+    }
+};
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+bool WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+struct TItem
+{
+    QString Caption;
+    QString FileName;
+};
+using TItems = QList<TItem>;
+
+QByteArray Lines(const QStringList& lines)
+{
+    return (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+}
+
+QStringList Head(const char* hideCursor, const char* hideClose)
+{
+    return {QStringLiteral("<config>"), QStringLiteral("  <parameter"),
+            QStringLiteral("    hidecursor=\"%1\"").arg(QLatin1String(hideCursor)),
+            QStringLiteral("    hideclosebutton=\"%1\"").arg(QLatin1String(hideClose)), QStringLiteral("  />"),
+            QStringLiteral("  <media>")};
+}
+
+const QStringList KTail = {QStringLiteral("  </media>"), QStringLiteral("  <music>"), QStringLiteral("  </music>"),
+                           QStringLiteral("</config>")};
+
+} // namespace
+
+Q_DECLARE_METATYPE(TItems)
+Q_DECLARE_METATYPE(TPackageExportParameter)
+
+class tst_PackageExport : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> FDir;
+    std::unique_ptr<TMediaFileManager> FManager;
+    std::unique_ptr<TFormDialogs> FDialogs;
+
+    QString PathOf(const QString& name) const { return FDir->filePath(name); }
+
+    void SetItems(const TItems& items)
+    {
+        TMediaInfoList* list = FManager->MediaList();
+        list->Clear();
+        for (const TItem& entry : items) {
+            TMediaInfo* item = list->Add();
+            item->SetCaption(entry.Caption);
+            item->SetFileName(entry.FileName);
+        }
+    }
+
+    // A picture file whose bytes tell which one it is.
+    QString Picture(const QString& name)
+    {
+        const QString path = PathOf(QStringLiteral("pictures/") + name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        WriteAll(path, "picture " + name.toUtf8());
+        return path;
+    }
+
+    // The user types folder, picks the platform and the switches, presses OK.
+    void AnswerExport(const QString& folder, int platform, bool hideCursor = false, bool hideClose = false)
+    {
+        FDialogs->FormAnswer = [=](QDialog& dialog) {
+            auto& form = dynamic_cast<TPackageExportForm&>(dialog);
+            form.edt1->setText(folder);
+            (platform == ppLinux ? form.rdo2 : form.rdo1)->setChecked(true);
+            form.chk1->setChecked(hideCursor);
+            form.chk2->setChecked(hideClose);
+            return int(QDialog::Accepted);
+        };
+    }
+
+    // Runs the export; the text of the error it raised, or "" when none.
+    QString Export()
+    {
+        try {
+            FManager->ExportPackage(nullptr);
+        } catch (const Exception& error) {
+            return error.Message();
+        }
+        return QString();
+    }
+
+    // The system-file folder of the Linux player as the composer finds it.
+    void MakeSystemFiles()
+    {
+        const QString linuxFolder = PathOf(QStringLiteral("composer/linux/"));
+        QVERIFY(QDir().mkpath(linuxFolder + QStringLiteral("lib/plugins")));
+        QVERIFY(WriteAll(linuxFolder + QStringLiteral("kelvora"), "#!/bin/sh\nexit 0\n"));
+        QVERIFY(QFile::setPermissions(linuxFolder + QStringLiteral("kelvora"),
+                                      QFile::permissions(linuxFolder + QStringLiteral("kelvora")) | QFile::ExeOwner));
+        QVERIFY(WriteAll(linuxFolder + QStringLiteral(".hidden"), "hidden"));
+        QVERIFY(WriteAll(linuxFolder + QStringLiteral("lib/libkel.so"), "library"));
+        QVERIFY(WriteAll(linuxFolder + QStringLiteral("lib/plugins/p.so"), "plugin"));
+    }
+
+private slots:
+    void init()
+    {
+        FDir = std::make_unique<QTemporaryDir>();
+        QVERIFY(FDir->isValid());
+        FManager = std::make_unique<TMediaFileManager>(PathOf(QStringLiteral("appdata")),
+                                                      PathOf(QStringLiteral("settings.ini")));
+        QVERIFY(QDir().mkpath(PathOf(QStringLiteral("appdata"))));
+        QVERIFY(QDir().mkpath(PathOf(QStringLiteral("composer"))));
+        SetComposerFolder(PathOf(QStringLiteral("composer")));
+        FDialogs = std::make_unique<TFormDialogs>();
+    }
+
+    void cleanup()
+    {
+        QVERIFY2(FDialogs->Unexpected.isEmpty(), qPrintable(FDialogs->Unexpected.join(QStringLiteral("; "))));
+        FDialogs.reset();
+        FManager.reset();
+        SetComposerFolder(QString());
+        QVERIFY(!ProgressForm());
+        FDir.reset();
+    }
+
+    void writer_data()
+    {
+        QTest::addColumn<bool>("exportForm");
+        QTest::addColumn<TPackageExportParameter>("parameter");
+        QTest::addColumn<TItems>("items");
+        QTest::addColumn<QByteArray>("expected");
+
+        TPackageExportParameter windows;
+        TPackageExportParameter linuxParameter;
+        linuxParameter.Platform = ppLinux;
+        TPackageExportParameter both = windows;
+        both.HideCursor = true;
+        both.HideCloseButton = true;
+        TPackageExportParameter cursorOnly = linuxParameter;
+        cursorOnly.HideCursor = true;
+
+        QTest::newRow("preview, empty list") << false << windows << TItems() << Lines(Head("false", "false") + KTail);
+        QTest::newRow("preview keeps paths and ignores the switches")
+            << false << both
+            << TItems{{QStringLiteral("Beach"), QStringLiteral("/home/u/Pictures/Beach.JPG")},
+                      {QStringLiteral("Win"), QStringLiteral("C:\\Pics\\a b.png")}}
+            << Lines(Head("false", "false")
+                     + QStringList{QStringLiteral("    <item caption=\"Beach\" filename=\"/home/u/Pictures/Beach.JPG\"/>"),
+                                   QStringLiteral("    <item caption=\"Win\" filename=\"C:\\Pics\\a b.png\"/>")}
+                     + KTail);
+        QTest::newRow("preview escapes caption and path")
+            << false << windows
+            << TItems{{QStringLiteral("Tom & \"Jerry\" <3 > 2 'ok'"), QStringLiteral("/p/R&D <new>/\"q\".jpg")}}
+            << Lines(Head("false", "false")
+                     + QStringList{QStringLiteral("    <item caption=\"Tom &amp; &quot;Jerry&quot; &lt;3 &gt; 2 'ok'\" "
+                                                  "filename=\"/p/R&amp;D &lt;new&gt;/&quot;q&quot;.jpg\"/>")}
+                     + KTail);
+        QTest::newRow("preview writes non-Latin letters as UTF-8")
+            << false << windows << TItems{{QStringLiteral("北京 Ünïcödé Ωμέγα"), QStringLiteral("/照片/海滩.jpg")}}
+            << QByteArray("<config>\r\n  <parameter\r\n    hidecursor=\"false\"\r\n    hideclosebutton=\"false\"\r\n"
+                          "  />\r\n  <media>\r\n    <item caption=\"\xe5\x8c\x97\xe4\xba\xac \xc3\x9cn\xc3\xaf" "c\xc3\xb6"
+                          "d\xc3\xa9 \xce\xa9\xce\xbc\xce\xad\xce\xb3\xce\xb1\" filename=\"/\xe7\x85\xa7\xe7\x89\x87/"
+                          "\xe6\xb5\xb7\xe6\xbb\xa9.jpg\"/>\r\n  </media>\r\n  <music>\r\n  </music>\r\n</config>\r\n");
+        QTest::newRow("export for Windows: backslash names, extension as written, switches")
+            << true << both
+            << TItems{{QStringLiteral("a"), QStringLiteral("/x/one.jpg")},
+                      {QStringLiteral("b"), QStringLiteral("/x/one.jpg")},
+                      {QStringLiteral("c"), QStringLiteral("/x/noext")},
+                      {QStringLiteral("d"), QStringLiteral("/x.d/noext")},
+                      {QStringLiteral("e"), QStringLiteral("/x/Beach.JPG")},
+                      {QStringLiteral("f"), QStringLiteral("C:\\Pics\\two.tar.PNG")}}
+            << Lines(Head("true", "true")
+                     + QStringList{QStringLiteral("    <item caption=\"a\" filename=\"image\\image_0.jpg\"/>"),
+                                   QStringLiteral("    <item caption=\"b\" filename=\"image\\image_1.jpg\"/>"),
+                                   QStringLiteral("    <item caption=\"c\" filename=\"image\\image_2\"/>"),
+                                   QStringLiteral("    <item caption=\"d\" filename=\"image\\image_3\"/>"),
+                                   QStringLiteral("    <item caption=\"e\" filename=\"image\\image_4.JPG\"/>"),
+                                   QStringLiteral("    <item caption=\"f\" filename=\"image\\image_5.PNG\"/>")}
+                     + KTail);
+        QTest::newRow("export for Linux: slash names, one switch")
+            << true << cursorOnly
+            << TItems{{QStringLiteral("A&B"), QStringLiteral("/x/one.jpeg")},
+                      {QString(), QString()}}
+            << Lines(Head("true", "false")
+                     + QStringList{QStringLiteral("    <item caption=\"A&amp;B\" filename=\"image/image_0.jpeg\"/>"),
+                                   QStringLiteral("    <item caption=\"\" filename=\"image/image_1\"/>")}
+                     + KTail);
+        QTest::newRow("characters no XML file may hold are left out; tab and breaks survive")
+            << false << windows << TItems{{QStringLiteral("a\x01" "b\tc\r\nd"), QStringLiteral("/p.jpg")}}
+            << Lines(Head("false", "false")
+                     + QStringList{QStringLiteral("    <item caption=\"ab&#9;c&#13;&#10;d\" filename=\"/p.jpg\"/>")}
+                     + KTail);
+    }
+
+    void writer()
+    {
+        QFETCH(bool, exportForm);
+        QFETCH(TPackageExportParameter, parameter);
+        QFETCH(TItems, items);
+        QFETCH(QByteArray, expected);
+        SetItems(items);
+        parameter.Folder = PathOf(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(parameter.Folder));
+        // An older, longer file is replaced whole.
+        QVERIFY(WriteAll(parameter.Folder + QStringLiteral("/default.xml"), QByteArray(5000, 'x')));
+        FManager->WritePackageConfig(parameter, exportForm);
+        QCOMPARE(ReadAll(parameter.Folder + QStringLiteral("/default.xml")), expected);
+        QCOMPARE(QDir(parameter.Folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("default.xml")});
+    }
+
+    // What the composer writes, the player reads back unchanged.
+    void writerReadsBackInThePlayer()
+    {
+        const QStringList captions = {QStringLiteral("Tom & \"Jerry\" <b>bold</b> > x"),
+                                      QStringLiteral("北京 — Ünïcödé Ωμέγα 😀"), QStringLiteral("&amp; is not &"),
+                                      QStringLiteral("'single' \\back\\slash"), QString()};
+        TItems items;
+        for (int i = 0; i < captions.size(); ++i)
+            items << TItem{captions[i], PathOf(QStringLiteral("R&D <%1> \"q\".jpg").arg(i))};
+        SetItems(items);
+        TPackageExportParameter parameter;
+        parameter.Folder = PathOf(QStringLiteral("appdata"));
+        FManager->WritePackageConfig(parameter, false);
+
+        QVERIFY(kelMediaLoader::Initialize({QStringLiteral("kelvora"), QStringLiteral("-filename"),
+                                            parameter.Folder + QStringLiteral("/default.xml")}));
+        QList<kelMediaInfo*> loaded;
+        kelMediaLoader::GetMediaInfoList(loaded);
+        QCOMPARE(loaded.size(), captions.size());
+        for (int i = 0; i < captions.size(); ++i) {
+            QCOMPARE(loaded[i]->GetCaption(), captions[i]);
+            QCOMPARE(loaded[i]->GetFileName(), items[i].FileName);
+        }
+        QCOMPARE(kelMediaLoader::GetParameter()->GetThumbnailRowCount(), 3);
+        QCOMPARE(kelMediaLoader::GetParameter()->GetHideCursor(), false);
+        kelMediaLoader::Finalize();
+    }
+
+    void writerFailureLeavesTheOldFile()
+    {
+        SetItems({{QStringLiteral("a"), QStringLiteral("/a.jpg")}});
+        TPackageExportParameter parameter;
+        // A folder where the file should be: nothing can be written.
+        parameter.Folder = PathOf(QStringLiteral("blocked"));
+        QVERIFY(QDir().mkpath(parameter.Folder + QStringLiteral("/default.xml")));
+        try {
+            FManager->WritePackageConfig(parameter, true);
+            QFAIL("no error");
+        } catch (const Exception& error) {
+            QVERIFY2(error.Message().startsWith(QStringLiteral("Cannot create file \"")), qPrintable(error.Message()));
+        }
+        QVERIFY(QFileInfo(parameter.Folder + QStringLiteral("/default.xml")).isDir());
+        QCOMPARE(QDir(parameter.Folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 1);
+    }
+
+    void exportForm()
+    {
+        TPackageExportForm form;
+        QCOMPARE(form.windowTitle(), QStringLiteral("Export Package..."));
+        QCOMPARE(form.size(), QSize(415, 220));
+        QCOMPARE(form.gbx1->title(), QStringLiteral("Info:"));
+        QCOMPARE(form.lbl1->text(), QStringLiteral("Export to:"));
+        QCOMPARE(form.lbl2->text(), QStringLiteral("Platform:"));
+        QCOMPARE(form.rdo1->text(), QStringLiteral("Windows"));
+        QCOMPARE(form.rdo2->text(), QStringLiteral("Linux"));
+        QCOMPARE(form.chk1->text(), QStringLiteral("Hide screen cursor."));
+        QCOMPARE(form.chk2->text(), QStringLiteral("Hide close button. (Still can be closed by press ESC key)"));
+        QCOMPARE(form.btnOk->text(), QStringLiteral("&OK"));
+        QVERIFY(form.btnOk->isDefault());
+        QCOMPARE(form.btnCancel->text(), QStringLiteral("&Cancel"));
+        QCOMPARE(form.img1->size(), QSize(16, 16));
+        QCOMPARE(form.img2->size(), QSize(16, 16));
+        QVERIFY(form.rdo1->autoExclusive() && form.rdo2->autoExclusive());
+    }
+
+    void exportFormFillsAndReturns_data()
+    {
+        QTest::addColumn<int>("platform");
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("linux, ok") << 1 << true;
+        QTest::newRow("windows, ok") << 0 << true;
+        QTest::newRow("linux, cancel") << 1 << false;
+    }
+
+    void exportFormFillsAndReturns()
+    {
+        QFETCH(int, platform);
+        QFETCH(bool, accept);
+        TPackageExportParameter parameter;
+        parameter.Folder = QStringLiteral("  /tmp/some where/ ");
+        parameter.Platform = platform;
+        parameter.HideCloseButton = true;
+        FDialogs->FormAnswer = [&](QDialog& dialog) {
+            auto& form = dynamic_cast<TPackageExportForm&>(dialog);
+            // The dialog shows the parameter as it is.
+            [&] {
+                QCOMPARE(form.edt1->text(), parameter.Folder);
+                QCOMPARE(form.rdo1->isChecked(), platform == 0);
+                QCOMPARE(form.rdo2->isChecked(), platform == 1);
+                QCOMPARE(form.chk1->isChecked(), false);
+                QCOMPARE(form.chk2->isChecked(), true);
+            }();
+            form.edt1->setText(QStringLiteral(" typed, kept as typed "));
+            (platform == 1 ? form.rdo1 : form.rdo2)->setChecked(true);
+            form.chk1->setChecked(true);
+            form.chk2->setChecked(false);
+            return int(accept ? QDialog::Accepted : QDialog::Rejected);
+        };
+        const TPackageExportParameter before = parameter;
+        QCOMPARE(ExecutePackageExportForm(nullptr, parameter), accept);
+        QCOMPARE(FDialogs->FormCalls, 1);
+        if (!accept) {
+            QCOMPARE(parameter.Folder, before.Folder);
+            QCOMPARE(parameter.Platform, before.Platform);
+            QCOMPARE(parameter.HideCursor, before.HideCursor);
+            QCOMPARE(parameter.HideCloseButton, before.HideCloseButton);
+            return;
+        }
+        QCOMPARE(parameter.Folder, QStringLiteral(" typed, kept as typed "));
+        QCOMPARE(parameter.Platform, 1 - platform);
+        QCOMPARE(parameter.HideCursor, true);
+        QCOMPARE(parameter.HideCloseButton, false);
+    }
+
+    void progressForm()
+    {
+        QMainWindow owner;
+        owner.show();
+        QWidget other;
+        other.show();
+        QWidget alreadyDisabled;
+        alreadyDisabled.setEnabled(false);
+        alreadyDisabled.show();
+
+        ShowProgressForm(&owner, true);
+        TProgressForm* form = ProgressForm();
+        QVERIFY(form);
+        QCOMPARE(form->windowTitle(), QStringLiteral("Processing..."));
+        QCOMPARE(form->size(), QSize(422, 48));
+        QCOMPARE(form->btn1->text(), QStringLiteral("Cancel"));
+        QVERIFY(form->isVisible() && form->isEnabled() && form->btn1->isEnabled());
+        QVERIFY(!owner.isEnabled() && !other.isEnabled());
+        ShowProgressForm(&owner, true); // a second show keeps the one window
+        QCOMPARE(ProgressForm(), form);
+
+        UpdateProgress(QStringLiteral("Step one"), 40);
+        QCOMPARE(form->lbl1->text(), QStringLiteral("Step one"));
+        QCOMPARE(form->pgs1->value(), 40);
+        // Esc means Cancel; the window stays until it is hidden.
+        QTest::keyClick(form, Qt::Key_Escape);
+        QVERIFY(form->Canceled());
+        QVERIFY(form->isVisible());
+        try {
+            UpdateProgress(QStringLiteral("Step two"), 80);
+            QFAIL("no cancel");
+        } catch (const CanceledException& error) {
+            QCOMPARE(error.Message(), QStringLiteral("Canceled by user!"));
+            QCOMPARE(error.ClassName(), QStringLiteral("CanceledException"));
+        }
+        QCOMPARE(form->lbl1->text(), QStringLiteral("Step one"));
+
+        HideProgressForm();
+        QVERIFY(!ProgressForm());
+        QVERIFY(owner.isEnabled() && other.isEnabled());
+        QVERIFY(!alreadyDisabled.isEnabled());
+        HideProgressForm();
+        UpdateProgress(QStringLiteral("no window"), 10); // nothing to update, no error
+    }
+
+    void progressFormWithoutCancel()
+    {
+        ShowProgressForm(nullptr, false);
+        QVERIFY(!ProgressForm()->btn1->isEnabled());
+        QTest::keyClick(ProgressForm(), Qt::Key_Escape);
+        QVERIFY(!ProgressForm()->Canceled());
+        UpdateProgress(QStringLiteral("goes on"), 50);
+        HideProgressForm();
+    }
+
+    void exportLinuxPackage()
+    {
+        MakeSystemFiles();
+        SetItems({{QStringLiteral("One & only"), Picture(QStringLiteral("one.jpg"))},
+                  {QStringLiteral("Twice"), Picture(QStringLiteral("one.jpg"))},
+                  {QStringLiteral("No ext"), Picture(QStringLiteral("raw"))},
+                  {QStringLiteral("Upper"), Picture(QStringLiteral("Beach.JPG"))}});
+        const QString package = PathOf(QStringLiteral("package"));
+        AnswerExport(package, ppLinux, true, false);
+        QMainWindow owner;
+        owner.show();
+        QStringList seen;
+        QTimer watcher;
+        connect(&watcher, &QTimer::timeout, this, [&]() {
+            if (TProgressForm* form = ProgressForm()) {
+                const QString step = form->lbl1->text() + QStringLiteral(" @") + QString::number(form->pgs1->value());
+                if (!form->lbl1->text().isEmpty() && (seen.isEmpty() || seen.last() != step))
+                    seen << step;
+                if (!form->lbl1->text().isEmpty() && owner.isEnabled())
+                    seen << QStringLiteral("owner enabled during the export");
+            }
+        });
+        watcher.start(0);
+        try {
+            FManager->ExportPackage(&owner);
+        } catch (const Exception& error) {
+            QFAIL(qPrintable(error.Message()));
+        }
+        watcher.stop();
+        QVERIFY(!ProgressForm());
+        QVERIFY(owner.isEnabled());
+        QCOMPARE(seen, (QStringList{QStringLiteral("Copying system file... @0"), QStringLiteral("Copying file one.jpg... @25"),
+                                    QStringLiteral("Copying file one.jpg... @50"), QStringLiteral("Copying file raw... @75"),
+                                    QStringLiteral("Copying file Beach.JPG... @100")}));
+
+        const QString p = package + QLatin1Char('/');
+        QCOMPARE(ReadAll(p + QStringLiteral("kelvora")), QByteArray("#!/bin/sh\nexit 0\n"));
+        QVERIFY(QFileInfo(p + QStringLiteral("kelvora")).isExecutable());
+        QCOMPARE(ReadAll(p + QStringLiteral(".hidden")), QByteArray("hidden"));
+        QCOMPARE(ReadAll(p + QStringLiteral("lib/libkel.so")), QByteArray("library"));
+        QCOMPARE(ReadAll(p + QStringLiteral("lib/plugins/p.so")), QByteArray("plugin"));
+        QCOMPARE(QDir(p + QStringLiteral("image")).entryList(QDir::Files, QDir::Name),
+                 (QStringList{QStringLiteral("image_0.jpg"), QStringLiteral("image_1.jpg"), QStringLiteral("image_2"),
+                              QStringLiteral("image_3.JPG")}));
+        QCOMPARE(ReadAll(p + QStringLiteral("image/image_0.jpg")), QByteArray("picture one.jpg"));
+        QCOMPARE(ReadAll(p + QStringLiteral("image/image_1.jpg")), QByteArray("picture one.jpg"));
+        QCOMPARE(ReadAll(p + QStringLiteral("image/image_2")), QByteArray("picture raw"));
+        QCOMPARE(ReadAll(p + QStringLiteral("image/image_3.JPG")), QByteArray("picture Beach.JPG"));
+        QCOMPARE(ReadAll(p + QStringLiteral("default.xml")),
+                 Lines(Head("true", "false")
+                       + QStringList{QStringLiteral("    <item caption=\"One &amp; only\" filename=\"image/image_0.jpg\"/>"),
+                                     QStringLiteral("    <item caption=\"Twice\" filename=\"image/image_1.jpg\"/>"),
+                                     QStringLiteral("    <item caption=\"No ext\" filename=\"image/image_2\"/>"),
+                                     QStringLiteral("    <item caption=\"Upper\" filename=\"image/image_3.JPG\"/>")}
+                       + KTail));
+    }
+
+    void exportWindowsPackageWithoutSystemFiles()
+    {
+        MakeSystemFiles(); // only "linux/": the Windows folder is missing
+        SetItems({{QStringLiteral("a"), Picture(QStringLiteral("a.png"))}});
+        const QString package = PathOf(QStringLiteral("win package"));
+        AnswerExport(QDir::toNativeSeparators(package), ppWindows);
+        QCOMPARE(Export(), QString());
+        QCOMPARE(QDir(package).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+                 (QStringList{QStringLiteral("default.xml"), QStringLiteral("image")}));
+        QVERIFY(ReadAll(package + QStringLiteral("/default.xml")).contains("filename=\"image\\image_0.png\""));
+        QCOMPARE(ReadAll(package + QStringLiteral("/image/image_0.png")), QByteArray("picture a.png"));
+    }
+
+    void exportEmptyList()
+    {
+        const QString package = PathOf(QStringLiteral("empty"));
+        AnswerExport(package, ppLinux);
+        QCOMPARE(Export(), QString());
+        QVERIFY(QFileInfo(package + QStringLiteral("/image")).isDir());
+        QVERIFY(QDir(package + QStringLiteral("/image")).isEmpty());
+        QCOMPARE(ReadAll(package + QStringLiteral("/default.xml")), Lines(Head("false", "false") + KTail));
+    }
+
+    void exportCanceledAtTheDialog()
+    {
+        SetItems({{QStringLiteral("a"), Picture(QStringLiteral("a.png"))}});
+        FDialogs->FormAnswer = [&](QDialog& dialog) {
+            auto& form = dynamic_cast<TPackageExportForm&>(dialog);
+            [&] {
+                // Every export starts from the defaults.
+                QCOMPARE(form.edt1->text(), DefaultPackageExportParameter().Folder);
+                QVERIFY(form.rdo1->isChecked());
+                QVERIFY(!form.chk1->isChecked() && !form.chk2->isChecked());
+            }();
+            form.edt1->setText(PathOf(QStringLiteral("never")));
+            return int(QDialog::Rejected);
+        };
+        QCOMPARE(Export(), QString());
+        QVERIFY(!QFileInfo::exists(PathOf(QStringLiteral("never"))));
+    }
+
+    void exportIntoUncreatableFolder()
+    {
+        // Root may write anywhere, but nobody can make a folder inside a file.
+        QVERIFY(WriteAll(PathOf(QStringLiteral("plainfile")), "x"));
+        SetItems({{QStringLiteral("a"), Picture(QStringLiteral("a.png"))}});
+        const QString package = PathOf(QStringLiteral("plainfile/package"));
+        AnswerExport(package, ppLinux);
+        QCOMPARE(Export(), QStringLiteral("Error when create folder \"%1/\".").arg(package));
+        QVERIFY(!ProgressForm());
+    }
+
+    void exportIntoEmptyFolderName()
+    {
+        SetItems({{QStringLiteral("a"), Picture(QStringLiteral("a.png"))}});
+        AnswerExport(QString(), ppLinux);
+        QCOMPARE(Export(), QStringLiteral("Error when create folder \"\"."));
+    }
+
+    void exportWhenImageFolderIsAFile()
+    {
+        const QString package = PathOf(QStringLiteral("pkg"));
+        QVERIFY(QDir().mkpath(package));
+        QVERIFY(WriteAll(package + QStringLiteral("/image"), "not a folder"));
+        SetItems({{QStringLiteral("a"), Picture(QStringLiteral("a.png"))}});
+        AnswerExport(package, ppLinux);
+        QCOMPARE(Export(), QStringLiteral("Error when create folder \"%1/image/\".").arg(package));
+    }
+
+    void exportWithBadPicture_data()
+    {
+        QTest::addColumn<QString>("badFileName");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("missing file") << QStringLiteral("missing.jpg") << QStringLiteral("Error when copy file image_2.jpg.");
+        QTest::newRow("empty file name") << QString() << QStringLiteral("Error when copy file image_2.");
+        QTest::newRow("a folder") << QStringLiteral("afolder.d") << QStringLiteral("Error when copy file image_2.d.");
+        QTest::newRow("a pipe") << QStringLiteral("fifo.jpg") << QStringLiteral("Error when copy file image_2.jpg.");
+    }
+
+    void exportWithBadPicture()
+    {
+        QFETCH(QString, badFileName);
+        QFETCH(QString, expected);
+        QVERIFY(QDir().mkpath(PathOf(QStringLiteral("pictures/afolder.d"))));
+        QCOMPARE(mkfifo(QFile::encodeName(PathOf(QStringLiteral("pictures/fifo.jpg"))).constData(), 0600), 0);
+        const QString bad = badFileName.isEmpty() ? QString() : PathOf(QStringLiteral("pictures/") + badFileName);
+        SetItems({{QStringLiteral("a"), Picture(QStringLiteral("a.jpg"))},
+                  {QStringLiteral("b"), Picture(QStringLiteral("b.jpg"))},
+                  {QStringLiteral("bad"), bad},
+                  {QStringLiteral("d"), Picture(QStringLiteral("d.jpg"))}});
+        const QString package = PathOf(QStringLiteral("pkg"));
+        AnswerExport(package, ppLinux);
+        QCOMPARE(Export(), expected);
+        QVERIFY(!ProgressForm());
+        QCOMPARE(QDir(package + QStringLiteral("/image")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
+                 (QStringList{QStringLiteral("image_0.jpg"), QStringLiteral("image_1.jpg")}));
+        QCOMPARE(ReadAll(package + QStringLiteral("/image/image_1.jpg")), QByteArray("picture b.jpg"));
+        QVERIFY(!QFileInfo::exists(package + QStringLiteral("/default.xml")));
+    }
+
+    void exportCanceled_data()
+    {
+        QTest::addColumn<QString>("cancelAt"); // the step text at which Cancel is pressed
+        QTest::addColumn<int>("items");
+        QTest::addColumn<QStringList>("copied");
+        QTest::newRow("during the system files")
+            << QStringLiteral("Copying system file...") << 4 << QStringList();
+        QTest::newRow("during the pictures") << QStringLiteral("Copying file p1.jpg...") << 4
+                                             << QStringList{QStringLiteral("image_0.jpg"), QStringLiteral("image_1.jpg")};
+    }
+
+    void exportCanceled()
+    {
+        QFETCH(QString, cancelAt);
+        QFETCH(int, items);
+        QFETCH(QStringList, copied);
+        MakeSystemFiles();
+        TItems list;
+        for (int i = 0; i < items; ++i)
+            list << TItem{QString::number(i), Picture(QStringLiteral("p%1.jpg").arg(i))};
+        SetItems(list);
+        const QString package = PathOf(QStringLiteral("pkg"));
+        AnswerExport(package, ppLinux);
+        QTimer user;
+        connect(&user, &QTimer::timeout, this, [&]() {
+            TProgressForm* form = ProgressForm();
+            if (form && form->lbl1->text() == cancelAt && form->btn1->isEnabled() && !form->Canceled())
+                QTest::mouseClick(form->btn1, Qt::LeftButton);
+        });
+        user.start(0);
+        QCOMPARE(Export(), QStringLiteral("Canceled by user!"));
+        user.stop();
+        QVERIFY(!ProgressForm());
+        // What was copied stays.
+        QVERIFY(QFileInfo(package + QStringLiteral("/kelvora")).isFile());
+        QCOMPARE(QDir(package + QStringLiteral("/image")).entryList(QDir::Files, QDir::Name), copied);
+        QVERIFY(!QFileInfo::exists(package + QStringLiteral("/default.xml")));
+    }
+
+    void exportCanceledWithEmptyListCompletes()
+    {
+        const QString package = PathOf(QStringLiteral("pkg"));
+        AnswerExport(package, ppLinux);
+        QTimer user;
+        connect(&user, &QTimer::timeout, this, [&]() {
+            TProgressForm* form = ProgressForm();
+            if (form && form->lbl1->text() == QLatin1String("Copying system file...") && !form->Canceled())
+                QTest::mouseClick(form->btn1, Qt::LeftButton);
+        });
+        user.start(0);
+        QCOMPARE(Export(), QString());
+        QVERIFY(QFileInfo(package + QStringLiteral("/default.xml")).isFile());
+    }
+
+    void exportTwiceLeavesSurplusPictures()
+    {
+        TItems longer;
+        for (int i = 0; i < 5; ++i)
+            longer << TItem{QString::number(i), Picture(QStringLiteral("old%1.jpg").arg(i))};
+        SetItems(longer);
+        const QString package = PathOf(QStringLiteral("pkg"));
+        AnswerExport(package, ppLinux);
+        QCOMPARE(Export(), QString());
+        SetItems({{QStringLiteral("n0"), Picture(QStringLiteral("new0.jpg"))},
+                  {QStringLiteral("n1"), Picture(QStringLiteral("new1.jpg"))}});
+        QCOMPARE(Export(), QString());
+        const QString images = package + QStringLiteral("/image/");
+        QCOMPARE(QDir(images).entryList(QDir::Files, QDir::Name).size(), 5);
+        QCOMPARE(ReadAll(images + QStringLiteral("image_0.jpg")), QByteArray("picture new0.jpg"));
+        QCOMPARE(ReadAll(images + QStringLiteral("image_1.jpg")), QByteArray("picture new1.jpg"));
+        QCOMPARE(ReadAll(images + QStringLiteral("image_4.jpg")), QByteArray("picture old4.jpg"));
+        const QByteArray config = ReadAll(package + QStringLiteral("/default.xml"));
+        QCOMPARE(config.count("<item "), 2);
+    }
+
+    // Re-exporting a package's own pictures into it: every copy must get the
+    // picture the list means, even when an earlier copy overwrites a later
+    // source, and a copy onto itself must keep the file whole.
+    void reexportIntoTheSamePackage_data()
+    {
+        QTest::addColumn<QList<int>>("order"); // the old indexes in the new list's order
+        QTest::newRow("same order: every copy onto itself") << QList<int>{0, 1, 2, 3};
+        QTest::newRow("reversed") << QList<int>{3, 2, 1, 0};
+        QTest::newRow("first removed: each shifts down") << QList<int>{1, 2, 3};
+        QTest::newRow("rotated, with a repeat") << QList<int>{1, 2, 3, 0, 1};
+    }
+
+    void reexportIntoTheSamePackage()
+    {
+        QFETCH(QList<int>, order);
+        TItems first;
+        for (int i = 0; i < 4; ++i)
+            first << TItem{QString::number(i), Picture(QStringLiteral("p%1.jpg").arg(i))};
+        SetItems(first);
+        const QString package = PathOf(QStringLiteral("pkg"));
+        AnswerExport(package, ppLinux);
+        QCOMPARE(Export(), QString());
+        const QString images = package + QStringLiteral("/image/");
+
+        TItems second;
+        for (int old : order)
+            second << TItem{QString::number(old), images + QStringLiteral("image_%1.jpg").arg(old)};
+        SetItems(second);
+        QCOMPARE(Export(), QString());
+        for (int i = 0; i < order.size(); ++i)
+            QCOMPARE(ReadAll(images + QStringLiteral("image_%1.jpg").arg(i)),
+                     QByteArray("picture p") + QByteArray::number(order[i]) + ".jpg");
+        // Nothing set aside is left in the package.
+        QCOMPARE(QDir(images).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(),
+                 qMax(4, order.size()));
+    }
+
+    // A link in the package is replaced, never written through.
+    void exportReplacesLinksInsteadOfFollowingThem()
+    {
+        const QString original = Picture(QStringLiteral("precious.jpg"));
+        const QString images = PathOf(QStringLiteral("pkg/image/"));
+        QVERIFY(QDir().mkpath(images));
+        QVERIFY(QFile::link(original, images + QStringLiteral("image_0.jpg")));
+        SetItems({{QStringLiteral("a"), Picture(QStringLiteral("a.jpg"))}});
+        AnswerExport(PathOf(QStringLiteral("pkg")), ppLinux);
+        QCOMPARE(Export(), QString());
+        QCOMPARE(ReadAll(original), QByteArray("picture precious.jpg"));
+        QVERIFY(!QFileInfo(images + QStringLiteral("image_0.jpg")).isSymLink());
+        QCOMPARE(ReadAll(images + QStringLiteral("image_0.jpg")), QByteArray("picture a.jpg"));
+    }
+
+    void copyFolderTree()
+    {
+        const QString source = PathOf(QStringLiteral("src/"));
+        QVERIFY(QDir().mkpath(source + QStringLiteral("sub/deeper")));
+        QVERIFY(WriteAll(source + QStringLiteral("a.txt"), "new a"));
+        QVERIFY(WriteAll(source + QStringLiteral("sub/b.txt"), "b"));
+        QVERIFY(WriteAll(source + QStringLiteral("sub/deeper/c.txt"), "c"));
+        // A link back up must not make the copy endless.
+        QVERIFY(QFile::link(source, source + QStringLiteral("sub/loop")));
+        const QString target = PathOf(QStringLiteral("dst/"));
+        QVERIFY(QDir().mkpath(target));
+        QVERIFY(WriteAll(target + QStringLiteral("a.txt"), "old a, longer than the new one"));
+        QVERIFY(WriteAll(target + QStringLiteral("kept.txt"), "kept"));
+        TMediaFileManager::CopyFolderTree(source, target);
+        QCOMPARE(ReadAll(target + QStringLiteral("a.txt")), QByteArray("new a"));
+        QCOMPARE(ReadAll(target + QStringLiteral("kept.txt")), QByteArray("kept"));
+        QCOMPARE(ReadAll(target + QStringLiteral("sub/b.txt")), QByteArray("b"));
+        QCOMPARE(ReadAll(target + QStringLiteral("sub/deeper/c.txt")), QByteArray("c"));
+    }
+
+    void copyFolderTreeCopiesSubfoldersFirst()
+    {
+        const QString source = PathOf(QStringLiteral("src/"));
+        QVERIFY(QDir().mkpath(source + QStringLiteral("zsub")));
+        QVERIFY(WriteAll(source + QStringLiteral("zsub/inner.txt"), "inner"));
+        QCOMPARE(mkfifo(QFile::encodeName(source + QStringLiteral("apipe")).constData(), 0600), 0);
+        const QString target = PathOf(QStringLiteral("dst/"));
+        try {
+            TMediaFileManager::CopyFolderTree(source, target);
+            QFAIL("no error");
+        } catch (const Exception& error) {
+            QCOMPARE(error.Message(), QStringLiteral("Error when copy file \"%1apipe\".").arg(source));
+        }
+        // The folder listed after the failing file was copied before it.
+        QCOMPARE(ReadAll(target + QStringLiteral("zsub/inner.txt")), QByteArray("inner"));
+    }
+
+    void copyFolderTreeIntoItself()
+    {
+        const QString source = PathOf(QStringLiteral("linux/"));
+        QVERIFY(QDir().mkpath(source));
+        QVERIFY(WriteAll(source + QStringLiteral("kelvora"), "player"));
+        TMediaFileManager::CopyFolderTree(source, source + QStringLiteral("pkg/"));
+        QCOMPARE(ReadAll(source + QStringLiteral("pkg/kelvora")), QByteArray("player"));
+        QVERIFY(!QFileInfo::exists(source + QStringLiteral("pkg/pkg")));
+        // And onto itself: nothing is lost.
+        TMediaFileManager::CopyFolderTree(source, source);
+        QCOMPARE(ReadAll(source + QStringLiteral("kelvora")), QByteArray("player"));
+    }
+
+    void copyFolderTreeFromMissingSource()
+    {
+        const QString target = PathOf(QStringLiteral("dst/"));
+        TMediaFileManager::CopyFolderTree(PathOf(QStringLiteral("nothing/")), target);
+        QVERIFY(QFileInfo(target).isDir());
+        QVERIFY(QDir(target).isEmpty());
+    }
+
+    // The preview writes the unsaved list and starts the player with an
+    // argument list in the player's folder, without waiting for it.
+    void previewStartsThePlayer()
+    {
+        const QString linuxFolder = PathOf(QStringLiteral("composer/linux/"));
+        QVERIFY(QDir().mkpath(linuxFolder));
+        const QString record = PathOf(QStringLiteral("record.txt"));
+        QVERIFY(WriteAll(linuxFolder + QStringLiteral("kelvora"),
+                         "#!/bin/sh\n{ pwd; for a in \"$@\"; do echo \"[$a]\"; done; } > \"$KEL_RECORD.part\"\n"
+                         "mv \"$KEL_RECORD.part\" \"$KEL_RECORD\"\n"));
+        QVERIFY(QFile::setPermissions(linuxFolder + QStringLiteral("kelvora"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        qputenv("KEL_RECORD", QFile::encodeName(record));
+
+        SetItems({{QStringLiteral("Unsaved \"one\" & $(touch x)"), QStringLiteral("/pics/a b.jpg")}});
+        const qint64 pid = PreviewMediaList(*FManager);
+        QVERIFY(pid > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(record), 30000);
+        const QString config = PathOf(QStringLiteral("appdata/default.xml"));
+        QCOMPARE(QString::fromUtf8(ReadAll(record)),
+                 QDir(linuxFolder).canonicalPath() + QStringLiteral("\n[-filename]\n[") + config + QStringLiteral("]\n"));
+        QCOMPARE(ReadAll(config),
+                 Lines(Head("false", "false")
+                       + QStringList{QStringLiteral("    <item caption=\"Unsaved &quot;one&quot; &amp; $(touch x)\" "
+                                                    "filename=\"/pics/a b.jpg\"/>")}
+                       + KTail));
+        QVERIFY(!QFileInfo::exists(linuxFolder + QStringLiteral("x")));
+    }
+
+    void previewWithoutPlayer_data()
+    {
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("missing") << false << qt_error_string(ENOENT);
+        QTest::newRow("not executable") << true << qt_error_string(EACCES);
+    }
+
+    void previewWithoutPlayer()
+    {
+        QFETCH(bool, present);
+        QFETCH(QString, expected);
+        if (present) {
+            QVERIFY(QDir().mkpath(PathOf(QStringLiteral("composer/linux"))));
+            QVERIFY(WriteAll(PathOf(QStringLiteral("composer/linux/kelvora")), "#!/bin/sh\n"));
+            QVERIFY(QFile::setPermissions(PathOf(QStringLiteral("composer/linux/kelvora")),
+                                          QFile::ReadOwner | QFile::WriteOwner));
+        }
+        SetItems({{QStringLiteral("a"), QStringLiteral("/a.jpg")}});
+        try {
+            PreviewMediaList(*FManager);
+            QFAIL("no error");
+        } catch (const Exception& error) {
+            QCOMPARE(error.Message(), expected);
+        }
+        // The file was written all the same: the next preview rewrites it.
+        QVERIFY(ReadAll(PathOf(QStringLiteral("appdata/default.xml"))).contains("filename=\"/a.jpg\""));
+    }
+
+    void imageNames_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("lower") << 0 << QStringLiteral("/a/b.jpg") << QStringLiteral("image_0.jpg");
+        QTest::newRow("upper kept") << 4 << QStringLiteral("/a/Beach.JPG") << QStringLiteral("image_4.JPG");
+        QTest::newRow("no extension") << 2 << QStringLiteral("/a/raw") << QStringLiteral("image_2");
+        QTest::newRow("dot only in the folder") << 3 << QStringLiteral("/a.b/raw") << QStringLiteral("image_3");
+        QTest::newRow("Windows folder with dot") << 5 << QStringLiteral("C:\\a.b\\raw") << QStringLiteral("image_5");
+        QTest::newRow("last dot counts") << 11 << QStringLiteral("x.tar.gz") << QStringLiteral("image_11.gz");
+        QTest::newRow("trailing dot") << 6 << QStringLiteral("/a/b.") << QStringLiteral("image_6.");
+        QTest::newRow("empty") << 7 << QString() << QStringLiteral("image_7");
+    }
+
+    void imageNames()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, fileName);
+        QFETCH(QString, expected);
+        QCOMPARE(PackageImageName(index, fileName), expected);
+    }
+};
+
+QTEST_MAIN(tst_PackageExport)
+#include "test_packageexport.moc"

@@ -1,0 +1,237 @@
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cmath>
+#include <csignal>
+
+#include "kelplayerprocess.h"
+
+// The built player on a package of plain-coloured pictures, at 1920 x 1080,
+// driven with real X input (xdotool) and read from the screen and its log.
+class tst_WallE2E : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir mDir;
+    QString mPackage;
+    QScopedPointer<kelPlayerProcess> mPlayer;
+    kelPlayerProcess::Window mWindow;
+
+    static QColor ItemColour(int i)
+    {
+        static const QColor colours[] = {
+            QColor(220, 40, 40),   QColor(40, 200, 40),  QColor(40, 80, 230),  QColor(230, 210, 40),
+            QColor(200, 40, 200),  QColor(40, 210, 210), QColor(240, 140, 30), QColor(130, 60, 220),
+            QColor(150, 230, 120), QColor(240, 160, 190), QColor(120, 120, 40), QColor(40, 120, 120),
+        };
+        return colours[i % 12];
+    }
+
+    static bool Near(const QColor& a, const QColor& b, int tolerance = 6)
+    {
+        return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+               std::abs(a.blue() - b.blue()) <= tolerance;
+    }
+
+    static bool X(const QStringList& arguments)
+    {
+        return QProcess::execute("xdotool", arguments) == 0;
+    }
+
+    QImage Grab() { return kelPlayerProcess::Grab(mWindow); }
+
+    // Window pixel of the centre of wall-A item i (3 rows) for an untilted
+    // camera at (pX, pY) with a 50-degree view; resting items stand 10 units away.
+    static QPoint WallAItem(int i, double pX, double pY)
+    {
+        const double f = 1.0 / std::tan(25 * M_PI / 180), aspect = 1920.0 / 1080;
+        const double x = 2.1 * (i / 3) - pX, y = -1.7 * (i % 3) + pY;
+        return QPoint(int((x * f / aspect / 10 + 1) / 2 * 1920), int((1 - y * f / 10) / 2 * 1080));
+    }
+
+    static QPoint WallBButton(int cell) { return QPoint(30 + 60 * cell, 1031); }
+
+    int Count(const QString& line) { return mPlayer->Output().count(line); }
+
+    // Waits until the log holds `line` at least `times` times.
+    bool WaitForLog(const QString& line, int times = 1, int timeoutMs = 60000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < timeoutMs) {
+            if (Count(line) >= times)
+                return true;
+            QTest::qWait(50);
+        }
+        return false;
+    }
+
+    // Waits until two grabs half a second apart show the same picture.
+    bool WaitForStill(int timeoutMs = 60000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        QImage last = Grab();
+        while (clock.elapsed() < timeoutMs) {
+            QTest::qWait(500);
+            const QImage now = Grab();
+            if (now == last && !now.isNull())
+                return true;
+            last = now;
+        }
+        return false;
+    }
+
+    bool WaitForColour(const QPoint& p, const QColor& colour, int timeoutMs = 60000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < timeoutMs) {
+            if (Near(Grab().pixelColor(p), colour))
+                return true;
+            QTest::qWait(100);
+        }
+        return false;
+    }
+
+    // Moves the pointer and gives the render thread time to pick under it
+    // (a frame every 25 ms plus its painting; generous for a loaded machine).
+    void PointAt(const QPoint& p)
+    {
+        QVERIFY(X({"mousemove", "--window", QString::number(mWindow.id), QString::number(p.x()),
+                   QString::number(p.y())}));
+        QTest::qWait(1500);
+    }
+
+    void Click(const QPoint& p)
+    {
+        PointAt(p);
+        QVERIFY(X({"click", "1"}));
+    }
+
+    void Key(const QString& key) { QVERIFY(X({"key", "--clearmodifiers", key})); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(QFileInfo(kelPlayerProcess::Program()).isExecutable());
+        QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "needs the test X server");
+        QString xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<config>\r\n"
+                      "<parameter thumbnailrowcount=\"3\"/>\r\n<media>\r\n";
+        for (int i = 0; i < 12; ++i) {
+            const QString name = mDir.filePath(QString("picture_%1.png").arg(i, 2, 10, QChar('0')));
+            QImage picture(640, 480, QImage::Format_RGB32);
+            picture.fill(ItemColour(i));
+            QVERIFY(picture.save(name));
+            xml += QString("<item caption=\"Picture %1\" filename=\"%2\"/>\r\n").arg(i).arg(name);
+        }
+        xml += "</media>\r\n<music/>\r\n</config>\r\n";
+        mPackage = mDir.filePath("default.xml");
+        QFile file(mPackage);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(xml.toUtf8());
+    }
+
+    void aViewerGoesThroughTheWall()
+    {
+        mPlayer.reset(new kelPlayerProcess(mDir.filePath("home")));
+        QVERIFY(mPlayer->Start({"-filename", mPackage}));
+        QVERIFY(mPlayer->WaitForOutput("OpenGL Vendor: "));
+        QVERIFY(mPlayer->WaitForWindow("kelvora", mWindow));
+        // Full screen even without a window manager on the test display.
+        QTRY_VERIFY_WITH_TIMEOUT((mPlayer->WaitForWindow("kelvora", mWindow, 1000),
+                                  mWindow.geometry == QRect(0, 0, 1920, 1080)),
+                                 60000);
+        QVERIFY(X({"windowfocus", QString::number(mWindow.id)}));
+
+        // It opens on the thumbnail wall: camera at x 2.0 over the middle row, 50 degrees.
+        QVERIFY(WaitForColour(WallAItem(4, 2.0, 1.7), ItemColour(4)));
+        QVERIFY(WaitForStill());
+        QImage frame = Grab();
+        for (int i = 0; i < 9; ++i)
+            QVERIFY2(Near(frame.pixelColor(WallAItem(i, 2.0, 1.7)), ItemColour(i)), qPrintable(QString("item %1").arg(i)));
+
+        // A click on a thumbnail focuses it.
+        Click(WallAItem(7, 2.0, 1.7));
+        QVERIFY(WaitForLog("Focus item 7"));
+        // The camera glides onto it and zooms in; it grows out of the wall.
+        QVERIFY(WaitForColour(QPoint(960, 540), ItemColour(7)));
+        QVERIFY(WaitForStill());
+
+        // The wheel zooms: one step away from the user widens the view to 40 degrees,
+        // so the focus item covers less of the screen.
+        auto share = [](const QImage& image, const QColor& colour) {
+            int hits = 0;
+            for (int y = 0; y < image.height(); y += 8)
+                for (int x = 0; x < image.width(); x += 8)
+                    hits += Near(image.pixelColor(x, y), colour);
+            return hits;
+        };
+        const int zoomedIn = share(Grab(), ItemColour(7));
+        PointAt(QPoint(960, 540));
+        QVERIFY(X({"click", "5"}));
+        QVERIFY(WaitForStill());
+        const int zoomedOut = share(Grab(), ItemColour(7));
+        QVERIFY2(zoomedOut < zoomedIn * 0.6, qPrintable(QString("%1 -> %2").arg(zoomedIn).arg(zoomedOut)));
+
+        // Return opens wall B on the focus item.
+        Key("Return");
+        QVERIFY(WaitForLog("Wall mode WallModeB\n"));
+        QVERIFY(WaitForColour(QPoint(960, 540), ItemColour(7)));
+        // Nearly screen-high: 120 rows from the top is still the picture.
+        QVERIFY(WaitForColour(QPoint(960, 120), ItemColour(7)));
+
+        // Arrows step through the items.
+        Key("Right");
+        QVERIFY(WaitForLog("Focus item 8"));
+        QVERIFY(WaitForColour(QPoint(960, 540), ItemColour(8)));
+        Key("Left");
+        QVERIFY(WaitForLog("Focus item 7", 2));
+        QVERIFY(WaitForColour(QPoint(960, 540), ItemColour(7)));
+        // The wheel steps too.
+        QVERIFY(X({"click", "5"}));
+        QVERIFY(WaitForLog("Focus item 8", 2));
+        QVERIFY(WaitForColour(QPoint(960, 540), ItemColour(8)));
+
+        // A press on a button that ends off it does nothing.
+        const int focusLines = Count("Focus item");
+        PointAt(WallBButton(3)); // next
+        QVERIFY(X({"mousedown", "1"}));
+        QTest::qWait(500);
+        PointAt(QPoint(960, 300));
+        QVERIFY(X({"mouseup", "1"}));
+        QTest::qWait(1500);
+        QCOMPARE(Count("Focus item"), focusLines);
+        QVERIFY(Near(Grab().pixelColor(960, 540), ItemColour(8)));
+
+        // The slideshow steps every three seconds and stops at the last item.
+        Click(WallBButton(2));
+        QVERIFY(WaitForLog("Slideshow started"));
+        QVERIFY(WaitForLog("Focus item 9"));
+        QVERIFY(WaitForLog("Focus item 10"));
+        QVERIFY(WaitForLog("Focus item 11"));
+        QVERIFY(WaitForLog("Slideshow stopped"));
+        QVERIFY(!mPlayer->Output().contains("Focus item 12"));
+        QVERIFY(WaitForColour(QPoint(960, 540), ItemColour(11)));
+
+        // Escape goes back to wall A, and from there closes the player.
+        Key("Escape");
+        QVERIFY(WaitForLog("Wall mode WallModeB2A"));
+        QVERIFY(WaitForLog("Wall mode WallModeA\n"));
+        QVERIFY(mPlayer->IsRunning());
+        Key("Escape");
+        int exitCode = -100;
+        QVERIFY(mPlayer->WaitForExit(exitCode));
+        QCOMPARE(exitCode, 0);
+        QVERIFY(mPlayer->Output().contains("Screen saver and display power saving restored."));
+    }
+
+    void cleanup()
+    {
+        if (mPlayer && mPlayer->IsRunning())
+            mPlayer->Signal(SIGKILL);
+        mPlayer.reset();
+    }
+};
+
+QTEST_MAIN(tst_WallE2E)
+#include "test_wall_e2e.moc"
