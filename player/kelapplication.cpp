@@ -44,21 +44,19 @@ bool kelApplication::Initialize()
         return false;
     }
     kelScreenSaver::SetActive(false);
-    KeepSplashUp(stopwatch.elapsed());
+    KeepSplashUp(stopwatch);
     return true;
 }
 
 // Waits, with the event loop running so that the splash stays painted, until
-// the splash has been up for the minimum time. Loading that took longer
-// already satisfied it.
-void kelApplication::KeepSplashUp(qint64 startedMs)
+// the splash has been up for the minimum time; loading that took longer has
+// already satisfied it. Short slices let a quit signal cut the wait.
+void kelApplication::KeepSplashUp(const QElapsedTimer& shown)
 {
-    QElapsedTimer stopwatch;
-    stopwatch.start();
-    while (startedMs + stopwatch.elapsed() < kSplashMinimumMs && !kelQuitSignal::IsRequested()) {
+    while (shown.elapsed() < kSplashMinimumMs && !kelQuitSignal::IsRequested()) {
         QEventLoop loop;
-        QTimer::singleShot(int(kSplashMinimumMs - startedMs - stopwatch.elapsed()), Qt::PreciseTimer, &loop,
-                           &QEventLoop::quit);
+        const int slice = int(qMin<qint64>(50, kSplashMinimumMs - shown.elapsed()));
+        QTimer::singleShot(slice, Qt::PreciseTimer, &loop, &QEventLoop::quit);
         loop.exec();
     }
 }

@@ -2,6 +2,7 @@
 #define KELAPPLICATION_H
 
 #include <QApplication>
+#include <QElapsedTimer>
 
 #include "kellog.h"
 #include "keluserpath.h"
@@ -29,7 +30,7 @@ public:
     static void ShowCriticalMessage(const QString& text);
 
 private:
-    void KeepSplashUp(qint64 startedMs);
+    void KeepSplashUp(const QElapsedTimer& shown);
 
     kelUserPath mUserPath;
     QString mLogFileName;

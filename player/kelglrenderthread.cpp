@@ -18,7 +18,7 @@ kelGLRenderThread::~kelGLRenderThread()
 
 void kelGLRenderThread::Resize(const QSize& size)
 {
-    QMutexLocker lock(&mResizeMutex);
+    std::lock_guard<std::mutex> lock(mResizeMutex);
     mPendingSize = size;
     mResizePending = true;
 }
@@ -31,7 +31,7 @@ void kelGLRenderThread::stop()
 
 bool kelGLRenderThread::TakePendingSize(QSize& size)
 {
-    QMutexLocker lock(&mResizeMutex);
+    std::lock_guard<std::mutex> lock(mResizeMutex);
     if (!mResizePending)
         return false;
     mResizePending = false;

@@ -1,10 +1,10 @@
 #ifndef KELGLRENDERTHREAD_H
 #define KELGLRENDERTHREAD_H
 
-#include <QMutex>
 #include <QSize>
 #include <QThread>
 #include <atomic>
+#include <mutex>
 
 #include "kellog.h"
 
@@ -35,7 +35,8 @@ private:
     kelGLWidget* mWidget;
     std::atomic<bool> mStopRequested;
     // The resize hand-over: size and flag change together under the mutex.
-    QMutex mResizeMutex;
+    // A standard mutex, so that the thread sanitizer sees the hand-over.
+    std::mutex mResizeMutex;
     bool mResizePending;
     QSize mPendingSize;
 };

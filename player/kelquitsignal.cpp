@@ -1,6 +1,18 @@
 #include "kelquitsignal.h"
 
 #include <QSocketNotifier>
+
+#ifdef Q_OS_WIN
+// Windows has no SIGTERM to catch: a Windows session ends the player by
+// closing its window, which takes the ordinary path.
+int kelQuitSignal::mPipe[2] = {-1, -1};
+std::atomic<bool> kelQuitSignal::mRequested(false);
+kelQuitSignal::kelQuitSignal() : QObject(nullptr), mNotifier(nullptr) {}
+kelQuitSignal::~kelQuitSignal() {}
+void kelQuitSignal::HandleSignal(int) {}
+void kelQuitSignal::DoReadPipe() {}
+#else
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -63,3 +75,5 @@ void kelQuitSignal::DoReadPipe()
     KEL_INFO("Quit signal received.");
     emit OnQuitRequested();
 }
+
+#endif // Q_OS_WIN

@@ -6,8 +6,10 @@
 #include "kelquitsignal.h"
 #include "kelscreensaver.h"
 
+#ifndef Q_OS_WIN
 // Last: Xlib defines macros (Status, Bool, ...) that clash with Qt headers.
 #include <X11/Xlib.h>
+#endif
 
 namespace {
 
@@ -27,12 +29,14 @@ void ConnectQuitSignal(kelQuitSignal& quit, kelMainWidget*& widget)
 
 int main(int argc, char* argv[])
 {
+#ifndef Q_OS_WIN
     // The render thread drives GL on an X11 window from a second thread, so
     // this must be the process's first call into X11.
     if (XInitThreads() == 0) {
         std::fputs("Errpr when call XInitThreads().\n", stderr);
         return -1;
     }
+#endif
 
     kelApplication app(argc, argv);
     Q_INIT_RESOURCE(kelvora);

@@ -136,22 +136,25 @@ bool kelPlayerProcess::WaitForWindow(const QString& name, Window& window, int ti
 bool kelPlayerProcess::AnswerMessageBox(int timeoutMs)
 {
     Window box;
-    if (!WaitForWindow("Kelvora", box, timeoutMs))
-        return false;
+    return WaitForWindow("Kelvora", box, timeoutMs) && PressUntilGone(box, "Return", timeoutMs);
+}
+
+bool kelPlayerProcess::PressUntilGone(const Window& window, const QString& key, int timeoutMs)
+{
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < timeoutMs) {
-        Run({"key", "--window", QString::number(box.id), "Return"});
-        // xdotool types into the focused window through XTEST; when the box
-        // closes on the key press, its key release fails on the vanished
-        // window and the key would stay down on the whole display. Release it.
-        Run({"keyup", "Return"});
-        // The box is gone once no window of that id is listed any more.
+        Run({"key", "--window", QString::number(window.id), key});
+        // xdotool types into the focused window through XTEST; when the
+        // window closes on the key press, its key release fails on the
+        // vanished window and the key would stay down on the whole display.
+        Run({"keyup", key});
+        // The window is gone once no window of that id is listed any more.
         for (int i = 0; i < 20; ++i) {
             Pause(100);
             bool present = false;
             for (const Window& w : Windows())
-                present = present || w.id == box.id;
+                present = present || w.id == window.id;
             if (!present)
                 return true;
         }

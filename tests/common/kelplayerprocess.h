@@ -49,6 +49,8 @@ public:
     // Presses Return in the message box titled "Kelvora" until the process
     // has moved on (the box gone or the process ended).
     bool AnswerMessageBox(int timeoutMs = 90000);
+    // Presses a key in the window until that window is gone.
+    bool PressUntilGone(const Window& window, const QString& key, int timeoutMs = 90000);
 
     bool Signal(int number);
     // Waits for the end; the exit code as the program returned it (signed).

@@ -286,6 +286,47 @@ private slots:
         QVERIFY(player.Output().contains("Application initialize."));
     }
 
+    // An option in the wrong letter case names no source: the player looks
+    // for "default.xml" beside itself (there is none), asks for a folder, and
+    // a cancelled chooser ends the start with -2. With a home folder that
+    // cannot be written, both user path objects of the start-up say so.
+    void wrongCaseOptionAsksForFolder()
+    {
+        QVERIFY(!QFileInfo::exists(QFileInfo(kelPlayerProcess::Program()).path() + "/default.xml"));
+        const QString home = Write("another-plain-file", "x") + "/home";
+        kelPlayerProcess player(home);
+        QVERIFY(player.Start({"-Filename", Write("fine.xml", "<config/>"), "-nofullscreen"}));
+        // Qt's folder chooser, with no caption given, calls itself so.
+        kelPlayerProcess::Window chooser;
+        QVERIFY2(player.WaitForWindow("Find Directory", chooser), qPrintable(player.Output() + player.Errors()));
+        QVERIFY(player.PressUntilGone(chooser, "Escape"));
+        QVERIFY(player.AnswerMessageBox());
+        int code = 0;
+        QVERIFY(player.WaitForExit(code));
+        QCOMPARE(code, -2);
+        const QString errors = player.Errors();
+        QCOMPARE(errors.count("Error when create user path.\n"), 2);
+        QCOMPARE(errors.count("Error when create user sub path.\n"), 1);
+        QVERIFY(errors.contains("Error when initialize application.\n"));
+        QVERIFY(player.Output().contains("ERROR kelApplication - Error when initialize media loader."));
+        QVERIFY(!player.Output().contains("Error when open xml file."));
+    }
+
+    // A signal while the folder chooser waits: the chooser is dismissed, no
+    // box waits for an answer, and the start fails as a cancel does.
+    void signalWhileChooserOpen()
+    {
+        kelPlayerProcess player(NewHome());
+        QVERIFY(player.Start({}));
+        kelPlayerProcess::Window chooser;
+        QVERIFY2(player.WaitForWindow("Find Directory", chooser), qPrintable(player.Output() + player.Errors()));
+        QVERIFY(player.Signal(SIGINT));
+        int code = 0;
+        QVERIFY(player.WaitForExit(code));
+        QCOMPARE(code, -2);
+        QVERIFY(player.Errors().contains("Error when initialize application.\n"));
+    }
+
     // Runs in different seconds leave separate log files.
     void logFilePerRun()
     {

@@ -1,10 +1,11 @@
 #include <GL/glew.h>
 
-#include <QOpenGLContext>
+#include <QGLContext>
 #include <QSemaphore>
 #include <QTimer>
 #include <QtTest>
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 #include "kelglrenderthread.h"
@@ -17,20 +18,20 @@
 // thread, the resize hand-over, stopping, and a failed set-up.
 namespace {
 
-QMutex gWarningMutex;
+std::mutex gWarningMutex;
 QStringList gWarnings;
 
 void CollectWarnings(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
     if (type == QtDebugMsg || type == QtInfoMsg)
         return;
-    QMutexLocker lock(&gWarningMutex);
+    std::lock_guard<std::mutex> lock(gWarningMutex);
     gWarnings << message;
 }
 
 QStringList Warnings()
 {
-    QMutexLocker lock(&gWarningMutex);
+    std::lock_guard<std::mutex> lock(gWarningMutex);
     return gWarnings;
 }
 
@@ -45,7 +46,7 @@ public:
     bool InitializeGL() override
     {
         mInitThread = QThread::currentThread();
-        mContextCurrentAtInit = QOpenGLContext::currentContext() == context()->contextHandle();
+        mContextCurrentAtInit = QGLContext::currentContext() == context();
         Record("I");
         return mInitResult;
     }
@@ -68,13 +69,15 @@ public:
 
     void Record(const QString& event)
     {
-        QMutexLocker lock(&mMutex);
+        std::lock_guard<std::mutex> lock(mMutex);
         mEvents << event;
     }
     QStringList Events()
     {
-        QMutexLocker lock(&mMutex);
-        return mEvents;
+        std::lock_guard<std::mutex> lock(mMutex);
+        QStringList copy = mEvents;
+        copy.detach();
+        return copy;
     }
 
     bool mInitResult;
@@ -85,7 +88,7 @@ public:
     std::atomic<int> mGreen{0};
     std::atomic<bool> mGate{false};
     QSemaphore mGateSemaphore;
-    QMutex mMutex;
+    std::mutex mMutex;
     QStringList mEvents;
 };
 
@@ -98,7 +101,7 @@ class tst_GLWidget : public QObject
 private slots:
     void init()
     {
-        QMutexLocker lock(&gWarningMutex);
+        std::lock_guard<std::mutex> lock(gWarningMutex);
         gWarnings.clear();
     }
 
@@ -119,7 +122,7 @@ private slots:
         QVERIFY(widget.mContextCurrentAtInit);
         QCOMPARE(widget.mGreen.load(), 128);
         // The GUI thread holds no context while the thread renders.
-        QVERIFY(QOpenGLContext::currentContext() == nullptr);
+        QVERIFY(QGLContext::currentContext() == nullptr);
 
         const QStringList events = widget.Events();
         QCOMPARE(events.first(), QString("I"));
@@ -138,7 +141,7 @@ private slots:
         QVERIFY(!IsRunning(widget));
         // The context came back: the GUI thread may now release GL objects.
         widget.makeCurrent();
-        QVERIFY(QOpenGLContext::currentContext() == widget.context()->contextHandle());
+        QVERIFY(QGLContext::currentContext() == widget.context());
         widget.doneCurrent();
         QVERIFY2(Warnings().isEmpty(), qPrintable(Warnings().join('\n')));
     }
@@ -256,7 +259,7 @@ private slots:
         QVERIFY(lines[1].message.startsWith("OpenGL Vendor: "));
         widget.StopRender();
         widget.makeCurrent();
-        QVERIFY(QOpenGLContext::currentContext() == widget.context()->contextHandle());
+        QVERIFY(QGLContext::currentContext() == widget.context());
         widget.doneCurrent();
     }
 };
