@@ -39,8 +39,8 @@ qint64 DecodeBufferPixels(const QSize& stored, const QSize& decodeSize, bool red
     return w * h;
 }
 
-// Decodes fileName upright. When the picture is larger than the box and the
-// format can decode at reduced size, decodes straight at the texture size of
+// Decodes fileName upright. When the picture is much larger than the box and
+// the format can decode at reduced size, decodes straight at the texture size of
 // the fitted size: the fitted size and the texture size stay exactly those of
 // a full decode, at a fraction of its time and memory.
 bool DecodePicture(const QString& fileName, const QSize& box, DecodedPicture& out)
@@ -55,9 +55,12 @@ bool DecodePicture(const QString& fileName, const QSize& box, DecodedPicture& ou
         const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
         const QSize upright = turned ? stored.transposed() : stored;
         const QSize textureSize = kelBaseDrawer::TextureSize(kelBaseDrawer::FitSize(upright, box));
+        // Worth it only where the decoder itself can shrink (by 1/2 at
+        // least); below that it would decode in full and scale smoothly,
+        // which costs more than the plain stretch.
         const bool reduce = reader.format() == "jpeg" && !textureSize.isEmpty() &&
-                            textureSize.width() <= upright.width() && textureSize.height() <= upright.height() &&
-                            textureSize != upright;
+                            upright.width() >= 2 * textureSize.width() &&
+                            upright.height() >= 2 * textureSize.height();
         const QSize decodeSize = reduce ? (turned ? textureSize.transposed() : textureSize) : stored;
         if (DecodeBufferPixels(stored, decodeSize, reduce) > kMaxDecodePixels) {
             out.error = QString("the picture is too large (%1 x %2)").arg(stored.width()).arg(stored.height());

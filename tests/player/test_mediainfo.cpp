@@ -262,6 +262,13 @@ private slots:
         // Each attempt is logged again; nothing is remembered as failed.
         QVERIFY(!item->LoadThumbnailTexture(nullptr));
         QCOMPARE(capture.Count(kLoadError.arg(file), "WARN"), 3);
+        // Lying headers are refused before the decoder allocates anything.
+        if (file == "huge.png" || file == "large.png") {
+            bool refused = false;
+            for (const auto& line : capture.Lines())
+                refused = refused || line.message.contains("too large");
+            QVERIFY2(refused, qPrintable(capture.Dump()));
+        }
     }
 
     void fileGoneAfterTheScan()

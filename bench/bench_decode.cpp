@@ -1,0 +1,243 @@
+// Preparation of thumbnails (200 x 150 box) and distinct images (640 x 480
+// box) as the loader threads do it, against a plain full-resolution decode.
+//
+//   bench_decode [--generate N] [--repeat R] [folder ...]
+//
+// Each folder is one set (its JPEG, PNG, GIF and BMP files, not recursive);
+// --generate N adds a set of N photo-like 12 MP JPEGs made here. Per picture
+// each measurement is the median of R runs (files are read once beforehand so
+// that the page cache is warm); the table shows the median over the pictures
+// in milliseconds:
+//   full      full decode + CreateTexture (what a plain loader does)
+//   reduced   the reduced-size decode alone (QImageReader::setScaledSize to
+//             the texture size, as the item asks for it; a full decode where
+//             the item decodes in full)
+//   item      the item's whole preparation: header, decode, stretch,
+//             conversion, flip (kelMediaInfo::Load*Texture)
+#include <QCoreApplication>
+#include <QDir>
+#include <QDomDocument>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImageIOHandler>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "kelbasedrawer.h"
+#include "kelmediainfo.h"
+
+namespace {
+
+double Median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double TimeMs(const std::function<void()>& work, int repeat)
+{
+    std::vector<double> runs;
+    for (int i = 0; i < repeat; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        runs.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    return Median(runs);
+}
+
+// Photo-like content: gradients, soft shapes and sensor-like noise, so that
+// the JPEG decoder has about as much work as with a real photograph.
+QImage PhotoLike(const QSize& size, quint32 seed)
+{
+    QImage image(size, QImage::Format_RGB32);
+    quint32 state = seed * 2654435761u + 1u;
+    auto next = [&state]() {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    {
+        QPainter painter(&image);
+        QLinearGradient sky(0, 0, size.width() / 3, size.height());
+        sky.setColorAt(0, QColor::fromHsv(int(next() % 360), 110, 235));
+        sky.setColorAt(1, QColor::fromHsv(int(next() % 360), 190, 50));
+        painter.fillRect(image.rect(), sky);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        for (int i = 0; i < 400; ++i) {
+            const int r = 8 + int(next() % quint32(size.width() / 10));
+            painter.setBrush(QColor::fromHsv(int(next() % 360), int(next() % 256), int(next() % 256), 140));
+            painter.drawEllipse(QPoint(int(next() % quint32(size.width())), int(next() % quint32(size.height()))), r,
+                                r / 2 + int(next() % quint32(r)));
+        }
+    }
+    for (int y = 0; y < image.height(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int n = int(next() % 21) - 10;
+            const QRgb p = line[x];
+            line[x] = qRgb(qBound(0, qRed(p) + n, 255), qBound(0, qGreen(p) + n, 255), qBound(0, qBlue(p) + n, 255));
+        }
+    }
+    return image;
+}
+
+QStringList Generate12MP(const QString& folder, int count)
+{
+    QStringList files;
+    for (int i = 0; i < count; ++i) {
+        const QString name = QString("%1/photo_%2.jpg").arg(folder).arg(i, 2, 10, QChar('0'));
+        QImageWriter writer(name, "jpeg");
+        writer.setQuality(90);
+        if (!writer.write(PhotoLike(QSize(4000, 3000), quint32(i + 1)))) {
+            fprintf(stderr, "cannot write %s\n", qPrintable(name));
+            continue;
+        }
+        files << name;
+    }
+    return files;
+}
+
+QStringList PicturesIn(const QString& folder)
+{
+    QDir dir(folder);
+    QStringList files;
+    for (const QString& name : dir.entryList(QDir::Files, QDir::Name))
+        if (kelMediaInfo::GuessMediaType(name) == kelMediaInfo::MediaImage)
+            files << dir.filePath(name);
+    return files;
+}
+
+kelMediaInfo* NewItem(const QString& fileName)
+{
+    QDomDocument document;
+    QDomElement element = document.createElement("item");
+    element.setAttribute("filename", fileName);
+    auto* item = new kelMediaInfo;
+    item->LoadFromXml(element);
+    return item;
+}
+
+// The reduced decode as the item asks for it; a full decode where it does not reduce.
+QImage ReducedDecode(const QString& fileName, const QSize& box)
+{
+    QImageReader reader(fileName);
+    reader.setAutoTransform(true);
+    const QSize stored = reader.size();
+    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    const QSize upright = turned ? stored.transposed() : stored;
+    const QSize texture = kelBaseDrawer::TextureSize(kelBaseDrawer::FitSize(upright, box));
+    if (reader.format() == "jpeg" && upright.width() >= 2 * texture.width() && upright.height() >= 2 * texture.height())
+        reader.setScaledSize(turned ? texture.transposed() : texture);
+    return reader.read();
+}
+
+QImage FullPreparation(const QString& fileName, const QSize& box)
+{
+    QImageReader reader(fileName);
+    reader.setAutoTransform(true);
+    QImage picture = reader.read();
+    QSize fitted;
+    return kelBaseDrawer::CreateTexture(picture, box, fitted);
+}
+
+void Measure(const QString& title, const QStringList& files, int repeat)
+{
+    std::vector<double> full[2], reduced[2], item[2];
+    qint64 pixels = 0;
+    for (const QString& file : files) {
+        QFile f(file);
+        if (f.open(QIODevice::ReadOnly))
+            f.readAll(); // warm the page cache
+        const QSize size = QImageReader(file).size();
+        pixels += qint64(size.width()) * size.height();
+        for (int kind = 0; kind < 2; ++kind) {
+            const QSize box = kind == 0 ? kelMediaInfo::ThumbnailBox() : kelMediaInfo::DistinctBox();
+            full[kind].push_back(TimeMs([&] { FullPreparation(file, box); }, repeat));
+            reduced[kind].push_back(TimeMs([&] { ReducedDecode(file, box); }, repeat));
+            // A fresh item for each run; for the distinct image the thumbnail
+            // is taken out first, as the thumbnail thread and the render
+            // thread would have done, so that only the distinct work is timed.
+            std::vector<double> runs;
+            for (int r = 0; r < repeat; ++r) {
+                kelMediaInfo* it = NewItem(file);
+                if (kind == 1) {
+                    it->LoadThumbnailTexture(nullptr);
+                    QImage image;
+                    QSize fitted;
+                    it->GetThumbnailTexture(image, fitted);
+                }
+                QElapsedTimer timer;
+                timer.start();
+                const bool ok = kind == 0 ? it->LoadThumbnailTexture(nullptr) : it->LoadDistinctTexture(nullptr);
+                runs.push_back(timer.nsecsElapsed() / 1e6);
+                if (!ok)
+                    fprintf(stderr, "could not prepare %s\n", qPrintable(file));
+                delete it;
+            }
+            item[kind].push_back(Median(runs));
+        }
+    }
+    const double mp = files.isEmpty() ? 0 : pixels / 1e6 / files.size();
+    printf("\n%s: %d pictures, %.1f MP on average\n", qPrintable(title), int(files.size()), mp);
+    printf("| box       | full ms | reduced decode ms | item ms | item / reduced | full / item |\n");
+    printf("|-----------|--------:|------------------:|--------:|---------------:|------------:|\n");
+    for (int kind = 0; kind < 2; ++kind) {
+        const double f = Median(full[kind]), r = Median(reduced[kind]), i = Median(item[kind]);
+        printf("| %-9s | %7.1f | %17.1f | %7.1f | %14.2f | %11.1f |\n", kind == 0 ? "200x150" : "640x480", f, r, i,
+               r > 0 ? i / r : 0, i > 0 ? f / i : 0);
+    }
+    fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen"); // captions are painted with fonts: a GUI app, no window
+    QGuiApplication app(argc, argv);
+    int generate = 0, repeat = 3;
+    QStringList folders;
+    const QStringList args = app.arguments().mid(1);
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == "--generate" && i + 1 < args.size())
+            generate = args[++i].toInt();
+        else if (args[i] == "--repeat" && i + 1 < args.size())
+            repeat = qMax(1, args[++i].toInt());
+        else
+            folders << args[i];
+    }
+    if (generate == 0 && folders.isEmpty())
+        generate = 6;
+
+    for (const QString& folder : folders) {
+        const QStringList files = PicturesIn(folder);
+        if (files.isEmpty())
+            fprintf(stderr, "no pictures in %s\n", qPrintable(folder));
+        else
+            Measure(folder, files, repeat);
+    }
+    if (generate > 0) {
+        QTemporaryDir dir;
+        fprintf(stderr, "making %d photo-like 12 MP JPEGs...\n", generate);
+        const QStringList made = Generate12MP(dir.path(), generate);
+        qint64 bytes = 0;
+        for (const QString& f : made)
+            bytes += QFileInfo(f).size();
+        fprintf(stderr, "%.1f MB per file on average\n", made.isEmpty() ? 0.0 : bytes / 1e6 / made.size());
+        Measure("generated 12 MP JPEGs (4000 x 3000, quality 90)", made, repeat);
+    }
+    return 0;
+}
