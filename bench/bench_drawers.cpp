@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "kelbuildprofile.h"
+#include "kelmainwidget.h"
 #include "kelimagedrawer.h"
 #include "kelmediainfo.h"
 
@@ -47,20 +48,7 @@ bool SetUpGL()
 {
     if (glewInit() != GLEW_OK || !glFogCoordf || !glBlendColor)
         return false;
-    glFogi(GL_FOG_MODE, GL_EXP2);
-    glFogf(GL_FOG_DENSITY, kelBuildProfile::Current().fogDensity);
-    glHint(GL_FOG_HINT, GL_DONT_CARE);
-    glFogi(GL_FOG_COORDINATE_SOURCE, GL_FOG_COORDINATE);
-    glEnable(GL_DEPTH_TEST);
-    glClearDepth(1.0);
-    glDepthFunc(GL_LEQUAL);
-    glClearStencil(0);
-    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-    glEnable(GL_NORMALIZE);
-    glShadeModel(GL_SMOOTH);
-    glEnable(GL_LINE_SMOOTH);
-    glHint(GL_LINE_SMOOTH_HINT, GL_DONT_CARE);
-    glClearColor(0.1f, 0.1f, 0.1f, 1.0f);
+    kelMainWidget::ApplyGLState();
     glViewport(0, 0, 1920, 1080);
     return true;
 }

@@ -171,6 +171,12 @@ bool kelMainWidget::InitializeGL()
         KEL_ERROR("glFogCoordf() or glBlendColor() not implemented. May be your OpenGL version is under 1.4.");
         return false;
     }
+    ApplyGLState();
+    return true;
+}
+
+void kelMainWidget::ApplyGLState()
+{
     glFogi(GL_FOG_MODE, GL_EXP2);
     glFogf(GL_FOG_DENSITY, kelBuildProfile::Current().fogDensity);
     glHint(GL_FOG_HINT, GL_DONT_CARE);
@@ -185,7 +191,6 @@ bool kelMainWidget::InitializeGL()
     glEnable(GL_LINE_SMOOTH);
     glHint(GL_LINE_SMOOTH_HINT, GL_DONT_CARE);
     glClearColor(0.1f, 0.1f, 0.1f, 1.0f);
-    return true;
 }
 
 void kelMainWidget::ResizeGL(int width, int height)

@@ -60,6 +60,9 @@ public:
 
     // Render thread, context current.
     bool InitializeGL() override;
+    // The fixed GL state that every frame relies on (fog, depth, clear colour);
+    // the context must be current. Also used by benchmarks and GL tests.
+    static void ApplyGLState();
     void PaintGL() override;
     void ResizeGL(int width, int height) override;
     void PaintWallA(unsigned renderMode, float alpha);

@@ -1,4 +1,5 @@
 #include "kelgltestwindow.h"
+#include "kelmainwidget.h"
 
 #include <GL/glu.h>
 
@@ -32,20 +33,7 @@ void kelGLTestWindow::SetUpGL()
 {
     makeCurrent();
     // The player's InitializeGL, step by step.
-    glFogi(GL_FOG_MODE, GL_EXP2);
-    glFogf(GL_FOG_DENSITY, kelBuildProfile::Current().fogDensity);
-    glHint(GL_FOG_HINT, GL_DONT_CARE);
-    glFogi(GL_FOG_COORDINATE_SOURCE, GL_FOG_COORDINATE);
-    glEnable(GL_DEPTH_TEST);
-    glClearDepth(1.0);
-    glDepthFunc(GL_LEQUAL);
-    glClearStencil(0);
-    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-    glEnable(GL_NORMALIZE);
-    glShadeModel(GL_SMOOTH);
-    glEnable(GL_LINE_SMOOTH);
-    glHint(GL_LINE_SMOOTH_HINT, GL_DONT_CARE);
-    glClearColor(0.1f, 0.1f, 0.1f, 1.0f);
+    kelMainWidget::ApplyGLState();
 
     glViewport(0, 0, mPixelSize.width(), mPixelSize.height());
     glDrawBuffer(GL_BACK);
