@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake pkg-config git
   qtbase5-dev qtbase5-dev-tools libqt5opengl5-dev
   libphonon4qt5-dev phonon4qt5-backend-vlc vlc-plugin-base
-  liblog4cxx-dev libglew-dev libglu1-mesa-dev libx11-dev libxss-dev libxext-dev libsimpleini-dev
+  liblog4cxx-dev libglew-dev libglu1-mesa-dev libx11-dev libxss-dev libxext-dev
   xvfb xauth libgl1-mesa-dri xdotool x11-utils procps
   pulseaudio fonts-dejavu-core
   libjpeg-dev
