@@ -172,6 +172,26 @@ private slots:
                  qPrintable(QString("%1 x %2").arg(w).arg(h)));
     }
 
+    // A 4:3 size is not wider than the box: the height is the box's own.
+    void renderSizeOfExactFourToThree_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("12 x 9") << QSize(12, 9);
+        QTest::newRow("44 x 33") << QSize(44, 33);
+        QTest::newRow("200 x 150") << QSize(200, 150);
+        QTest::newRow("640 x 480") << QSize(640, 480);
+        QTest::newRow("1024 x 768") << QSize(1024, 768);
+    }
+    void renderSizeOfExactFourToThree()
+    {
+        QFETCH(QSize, size);
+        float w = 0, h = 0;
+        kelImageDrawer::GetRenderSize(size, w, h);
+        // Exact: QCOMPARE on floats would forgive the last bits.
+        QVERIFY2(h == 1.2f, qPrintable(QString::number(double(h), 'g', 9)));
+        QVERIFY2(w == 1.2f * float(size.width()) / float(size.height()), qPrintable(QString::number(double(w), 'g', 9)));
+    }
+
     void placeholderGradient_data()
     {
         QTest::addColumn<QString>("profile");
