@@ -1,4 +1,3 @@
-#include <QDomDocument>
 #include <QtTest>
 #include <cmath>
 #include <memory>
@@ -9,6 +8,7 @@
 #include "kelimagedraweragent.h"
 #include "kellogcapture.h"
 #include "kelmediainfo.h"
+#include "keltestitems.h"
 
 // What one wall item looks like in real GL: placeholder, thumbnail, reflection,
 // video mark, caption band and frames, in both build variants; what selection
@@ -38,12 +38,7 @@ std::unique_ptr<kelMediaInfo> MakeItem(const QString& name, bool loadThumbnail =
 
 std::unique_ptr<kelMediaInfo> MakeCaptionedItem(const QString& name, const QString& caption)
 {
-    QDomDocument document;
-    QDomElement element = document.createElement("item");
-    element.setAttribute("filename", PicturePath(name));
-    element.setAttribute("caption", caption);
-    std::unique_ptr<kelMediaInfo> item(new kelMediaInfo);
-    item->LoadFromXml(element);
+    std::unique_ptr<kelMediaInfo> item(NewMediaItem(PicturePath(name), caption));
     item->LoadThumbnailTexture(nullptr);
     return item;
 }
