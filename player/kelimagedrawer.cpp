@@ -49,7 +49,9 @@ void kelImageDrawer::GetRenderSize(const QSize& size, float& width, float& heigh
         return;
     }
     const float w = float(size.width()), h = float(size.height());
-    if (w / kBoxWidth > h / kBoxHeight) {
+    // Compared in double: in float, w / 1.6f exceeds h / 1.2f for many exact
+    // 4:3 sizes (200 x 150 among them), which then lose their exact height.
+    if (size.width() / 1.6 > size.height() / 1.2) {
         width = kBoxWidth;
         height = kBoxWidth * h / w;
     } else {

@@ -1,4 +1,3 @@
-#include <QDomDocument>
 #include <QtTest>
 #include <cmath>
 #include <memory>
@@ -9,6 +8,7 @@
 #include "kelimagedraweragent.h"
 #include "kellogcapture.h"
 #include "kelmediainfo.h"
+#include "keltestitems.h"
 
 // What one wall item looks like in real GL: placeholder, thumbnail, reflection,
 // video mark, caption band and frames, in both build variants; what selection
@@ -38,12 +38,7 @@ std::unique_ptr<kelMediaInfo> MakeItem(const QString& name, bool loadThumbnail =
 
 std::unique_ptr<kelMediaInfo> MakeCaptionedItem(const QString& name, const QString& caption)
 {
-    QDomDocument document;
-    QDomElement element = document.createElement("item");
-    element.setAttribute("filename", PicturePath(name));
-    element.setAttribute("caption", caption);
-    std::unique_ptr<kelMediaInfo> item(new kelMediaInfo);
-    item->LoadFromXml(element);
+    std::unique_ptr<kelMediaInfo> item(NewMediaItem(PicturePath(name), caption));
     item->LoadThumbnailTexture(nullptr);
     return item;
 }
@@ -170,6 +165,26 @@ private slots:
         kelImageDrawer::GetRenderSize(size, w, h);
         QVERIFY2(std::abs(w - width) < 1e-5f && std::abs(h - height) < 1e-5f,
                  qPrintable(QString("%1 x %2").arg(w).arg(h)));
+    }
+
+    // A 4:3 size is not wider than the box: the height is the box's own.
+    void renderSizeOfExactFourToThree_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("12 x 9") << QSize(12, 9);
+        QTest::newRow("44 x 33") << QSize(44, 33);
+        QTest::newRow("200 x 150") << QSize(200, 150);
+        QTest::newRow("640 x 480") << QSize(640, 480);
+        QTest::newRow("1024 x 768") << QSize(1024, 768);
+    }
+    void renderSizeOfExactFourToThree()
+    {
+        QFETCH(QSize, size);
+        float w = 0, h = 0;
+        kelImageDrawer::GetRenderSize(size, w, h);
+        // Exact: QCOMPARE on floats would forgive the last bits.
+        QVERIFY2(h == 1.2f, qPrintable(QString::number(double(h), 'g', 9)));
+        QVERIFY2(w == 1.2f * float(size.width()) / float(size.height()), qPrintable(QString::number(double(w), 'g', 9)));
     }
 
     void placeholderGradient_data()

@@ -1,26 +1,16 @@
 #include <QtTest>
-#include <QDomDocument>
 #include <QRandomGenerator>
 #include <atomic>
 
 #include "keldistinctimageloadthread.h"
 #include "kelmediainfo.h"
 #include "kelthumbnailloadthread.h"
+#include "keltestitems.h"
 #include "keltestpictures.h"
 
 using namespace kelTestPictures;
 
 namespace {
-
-kelMediaInfo* NewItem(const QString& fileName)
-{
-    QDomDocument document;
-    QDomElement element = document.createElement("item");
-    element.setAttribute("filename", fileName);
-    kelMediaInfo* item = new kelMediaInfo;
-    item->LoadFromXml(element);
-    return item;
-}
 
 // Does with the items what the render thread's drawers do: takes each
 // thumbnail once, takes every distinct image that turns up, frees at once.
@@ -105,7 +95,7 @@ private slots:
                     WriteFile(name, Jpeg(picture, 80, i % 4 == 1 ? 6 : 0));
                 ++good;
             }
-            items.append(NewItem(name));
+            items.append(NewMediaItem(name));
         }
 
         kelThumbnailLoadThread thumbnails(&items);

@@ -1,5 +1,4 @@
 #include <QtTest>
-#include <QDomDocument>
 #include <memory>
 
 #include "keldistinctimageloadthread.h"
@@ -7,21 +6,12 @@
 #include "kelmediainfo.h"
 #include "kelpipefeeder.h"
 #include "kelthumbnailloadthread.h"
+#include "keltestitems.h"
 #include "keltestpictures.h"
 
 using namespace kelTestPictures;
 
 namespace {
-
-kelMediaInfo* NewItem(const QString& fileName)
-{
-    QDomDocument document;
-    QDomElement element = document.createElement("item");
-    element.setAttribute("filename", fileName);
-    kelMediaInfo* item = new kelMediaInfo;
-    item->LoadFromXml(element);
-    return item;
-}
 
 bool HasDistinct(kelMediaInfo* item)
 {
@@ -55,7 +45,7 @@ class tst_LoadThreads : public QObject
         for (int i = 0; i < count; ++i) {
             mPipes.emplace_back(new kelPipeFeeder(QString("item%1.jpg").arg(i)));
             QVERIFY(mPipes.back()->IsValid());
-            mItems.append(NewItem(mPipes.back()->Path()));
+            mItems.append(NewMediaItem(mPipes.back()->Path()));
         }
     }
 
@@ -184,8 +174,8 @@ private slots:
     void thumbnailsInOrderAndStopHalfway()
     {
         QVERIFY(WriteFile("first.jpg", mJpeg));
-        mItems.append(NewItem("first.jpg"));
-        mItems.append(NewItem("broken.jpg")); // missing: logged and skipped
+        mItems.append(NewMediaItem("first.jpg"));
+        mItems.append(NewMediaItem("broken.jpg")); // missing: logged and skipped
         MakePipeItems(2);                      // items 2 and 3
         kelLogCapture capture;
         kelThumbnailLoadThread thread(&mItems);
@@ -215,7 +205,7 @@ private slots:
         for (int i = 0; i < 5; ++i) {
             const QString name = QString("p%1.jpg").arg(i);
             QVERIFY(WriteFile(name, Jpeg(Quadrants(QSize(300 + 10 * i, 200)))));
-            mItems.append(NewItem(name));
+            mItems.append(NewMediaItem(name));
         }
         kelThumbnailLoadThread thread(&mItems);
         thread.start(QThread::LowPriority);
@@ -226,7 +216,7 @@ private slots:
 
     void distinctThreadLogsUnderItsName()
     {
-        mItems.append(NewItem("nothing-here.png"));
+        mItems.append(NewMediaItem("nothing-here.png"));
         kelLogCapture capture;
         kelDistinctImageLoadThread thread(&mItems);
         thread.start(QThread::LowestPriority);

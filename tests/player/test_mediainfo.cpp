@@ -7,6 +7,7 @@
 #include "kellogcapture.h"
 #include "kelmediainfo.h"
 #include "kelpipefeeder.h"
+#include "keltestitems.h"
 #include "keltestpictures.h"
 
 using namespace kelTestPictures;
@@ -14,17 +15,6 @@ using namespace kelTestPictures;
 namespace {
 
 const QString kLoadError = "Error when load image, %1.";
-
-kelMediaInfo* NewItem(const QString& fileName, const QString& caption = QString())
-{
-    QDomDocument document;
-    QDomElement element = document.createElement("item");
-    element.setAttribute("filename", fileName);
-    element.setAttribute("caption", caption);
-    kelMediaInfo* item = new kelMediaInfo;
-    item->LoadFromXml(element);
-    return item;
-}
 
 // Colour of upright quadrant q (0 TL, 1 TR, 2 BL, 3 BR) read from a texture
 // image, which is stored bottom row first.
@@ -115,7 +105,7 @@ private slots:
 
     void emptyCaptionIsTransparent()
     {
-        QScopedPointer<kelMediaInfo> item(NewItem("x.jpg"));
+        QScopedPointer<kelMediaInfo> item(NewMediaItem("x.jpg"));
         QImage text;
         QSize size;
         QVERIFY(item->GetTextTexture(text, size));
@@ -128,7 +118,7 @@ private slots:
 
     void captionIsDrawnCentred()
     {
-        QScopedPointer<kelMediaInfo> item(NewItem("x.jpg", "Beach"));
+        QScopedPointer<kelMediaInfo> item(NewMediaItem("x.jpg", "Beach"));
         QImage text;
         QSize size;
         item->GetTextTexture(text, size);
@@ -182,7 +172,7 @@ private slots:
         QCOMPARE(fullThumbnailSize, thumbnail);
         QCOMPARE(fullDistinctSize, distinct);
 
-        QScopedPointer<kelMediaInfo> item(NewItem(file));
+        QScopedPointer<kelMediaInfo> item(NewMediaItem(file));
         QVERIFY(item->LoadThumbnailTexture(nullptr));
         QVERIFY(item->LoadDistinctTexture(nullptr));
         QImage image;
@@ -216,7 +206,7 @@ private slots:
         QFETCH(int, orientation);
         QFETCH(int, redQuadrant);
         QVERIFY(WriteFile("turned.jpg", Jpeg(Quadrants(QSize(3200, 2400)), 85, orientation)));
-        QScopedPointer<kelMediaInfo> item(NewItem("turned.jpg"));
+        QScopedPointer<kelMediaInfo> item(NewMediaItem("turned.jpg"));
         QVERIFY(item->LoadThumbnailTexture(nullptr));
         QImage image;
         QSize size;
@@ -250,7 +240,7 @@ private slots:
             QVERIFY(WriteFile(file, content));
 
         kelLogCapture capture;
-        QScopedPointer<kelMediaInfo> item(NewItem(file));
+        QScopedPointer<kelMediaInfo> item(NewMediaItem(file));
         QVERIFY(!item->LoadThumbnailTexture(nullptr));
         QVERIFY(!item->LoadDistinctTexture(nullptr));
         QCOMPARE(capture.Count(kLoadError.arg(file), "WARN"), 2);
@@ -310,7 +300,7 @@ private slots:
         QFETCH(QColor, right);
         QVERIFY(WriteFile(file, content));
         kelLogCapture capture;
-        QScopedPointer<kelMediaInfo> item(NewItem(file));
+        QScopedPointer<kelMediaInfo> item(NewMediaItem(file));
         QVERIFY(item->LoadThumbnailTexture(nullptr));
         QVERIFY(item->LoadDistinctTexture(nullptr));
         QImage image;
@@ -335,7 +325,7 @@ private slots:
         // nor hang, and what it shows is what the decoder could read.
         const QByteArray jpeg = Jpeg(PhotoLike(QSize(1600, 1200), 5));
         QVERIFY(WriteFile("half.jpg", jpeg.left(jpeg.size() / 2)));
-        QScopedPointer<kelMediaInfo> item(NewItem("half.jpg"));
+        QScopedPointer<kelMediaInfo> item(NewMediaItem("half.jpg"));
         item->LoadThumbnailTexture(nullptr);
         item->LoadDistinctTexture(nullptr);
         QImage image;
@@ -348,7 +338,7 @@ private slots:
     {
         QVERIFY(QDir().mkpath("image"));
         QVERIFY(WriteFile("image/image_0.jpg", Jpeg(Quadrants(QSize(64, 48)))));
-        QScopedPointer<kelMediaInfo> item(NewItem("image\\image_0.jpg"));
+        QScopedPointer<kelMediaInfo> item(NewMediaItem("image\\image_0.jpg"));
         QVERIFY(item->LoadThumbnailTexture(nullptr));
         QCOMPARE(item->GetFileName(), QString("image\\image_0.jpg"));
     }
@@ -356,7 +346,7 @@ private slots:
     void freeThenGet()
     {
         QVERIFY(WriteFile("p.jpg", Jpeg(Quadrants(QSize(800, 600)))));
-        QScopedPointer<kelMediaInfo> item(NewItem("p.jpg"));
+        QScopedPointer<kelMediaInfo> item(NewMediaItem("p.jpg"));
         QVERIFY(item->LoadDistinctTexture(nullptr));
         QImage image;
         QSize size;
@@ -387,7 +377,7 @@ private slots:
     {
         kelPipeFeeder pipe("once.jpg");
         QVERIFY(pipe.IsValid());
-        QScopedPointer<kelMediaInfo> item(NewItem(pipe.Path()));
+        QScopedPointer<kelMediaInfo> item(NewMediaItem(pipe.Path()));
         std::atomic<int> loads{0};
         kelCallThread loader([&]() {
             if (item->LoadDistinctTexture(nullptr))
@@ -418,7 +408,7 @@ private slots:
         kelPipeFeeder pipe("slow.jpg");
         QVERIFY(pipe.IsValid());
         const QByteArray jpeg = Jpeg(PhotoLike(QSize(1200, 900), 11));
-        QScopedPointer<kelMediaInfo> item(NewItem(pipe.Path()));
+        QScopedPointer<kelMediaInfo> item(NewMediaItem(pipe.Path()));
 
         // The thumbnail decode gets the headers and a little of the picture,
         // then waits for the rest while it holds the thumbnail mutex. (The
