@@ -2,6 +2,7 @@
 
 #include "MediaFileMgr.h"
 #include "scripteddialogs.h"
+#include "kelimmutablefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -317,17 +318,15 @@ private slots:
         TScriptedDialogs dialogs;
         Prepare(QStringLiteral("file-modified"));
         const QString a = PathOf(QStringLiteral("a.kmf"));
-        QProcess chattr;
-        chattr.start(QStringLiteral("chattr"), {QStringLiteral("+i"), a});
-        if (!chattr.waitForFinished(30000) || chattr.exitCode() != 0)
+        kelImmutableFile immutable(a);
+        if (!immutable.IsImmutable())
             QSKIP("chattr +i is not possible here (file system or capability)");
         const QByteArray before = [&] {
             QFile file(a);
             return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         }();
         const bool saved = FManager->SaveFile();
-        chattr.start(QStringLiteral("chattr"), {QStringLiteral("-i"), a});
-        QVERIFY(chattr.waitForFinished(30000) && chattr.exitCode() == 0);
+        QVERIFY(immutable.Release());
         QVERIFY(!saved);
         QCOMPARE(dialogs.Errors().size(), 1);
         QVERIFY2(dialogs.Errors()[0].contains(a), qPrintable(dialogs.Errors()[0]));

@@ -1,7 +1,9 @@
 #include <QtTest>
+#include <memory>
 
 #include "ComposerError.h"
 #include "MediaInfoList.h"
+#include "kelimmutablefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,13 +49,6 @@ private:
             info->SetCaption(item.first);
             info->SetFileName(item.second);
         }
-    }
-
-    static bool Chattr(const QString& flag, const QString& path)
-    {
-        QProcess process;
-        process.start(QStringLiteral("chattr"), {flag, path});
-        return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     }
 
 private slots:
@@ -287,6 +282,7 @@ private slots:
     {
         QFETCH(QString, kind);
         QString target;
+        std::unique_ptr<kelImmutableFile> immutable;
         const QByteArray old("[General]\r\nInfoCount=1\r\n[Info_0]\r\nCaption=old\r\nFileName=o.jpg\r\n");
         if (kind == QLatin1String("parent-file")) {
             WriteAll(PathOf(QStringLiteral("not-a-folder")), old);
@@ -294,7 +290,8 @@ private slots:
         } else {
             target = PathOf(QStringLiteral("immutable.kmf"));
             WriteAll(target, old);
-            if (!Chattr(QStringLiteral("+i"), target))
+            immutable.reset(new kelImmutableFile(target));
+            if (!immutable->IsImmutable())
                 QSKIP("chattr +i is not possible here (file system or capability)");
         }
         TMediaInfoList list;
@@ -306,7 +303,7 @@ private slots:
             message = error.Message();
         }
         if (kind == QLatin1String("immutable")) {
-            QVERIFY(Chattr(QStringLiteral("-i"), target));
+            QVERIFY(immutable->Release());
             QCOMPARE(ReadAll(target), old);
         }
         QVERIFY2(message.contains(target), qPrintable(message));

@@ -1,7 +1,9 @@
 #include <QtTest>
+#include <memory>
 
 #include "ComposerError.h"
 #include "ProfileIni.h"
+#include "kelimmutablefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,13 +31,6 @@ private:
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         QCOMPARE(file.write(bytes), qint64(bytes.size()));
-    }
-
-    static bool Chattr(const QString& flag, const QString& path)
-    {
-        QProcess process;
-        process.start(QStringLiteral("chattr"), {flag, path});
-        return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     }
 
 private slots:
@@ -286,6 +281,7 @@ private slots:
         QDir work(QDir::current().filePath(QStringLiteral("save-") + kind));
         QVERIFY(QDir().mkpath(work.path()));
         QString target;
+        std::unique_ptr<kelImmutableFile> immutable;
         const QByteArray old("[General]\r\nInfoCount=1\r\n");
         if (kind == QLatin1String("parent-file")) {
             WriteAll(work.filePath(QStringLiteral("plain")), old);
@@ -298,7 +294,8 @@ private slots:
         } else {
             target = work.filePath(QStringLiteral("doc.kmf"));
             WriteAll(target, old);
-            if (!Chattr(QStringLiteral("+i"), target))
+            immutable.reset(new kelImmutableFile(target));
+            if (!immutable->IsImmutable())
                 QSKIP("chattr +i is not possible here (file system or capability)");
         }
         const QStringList before = work.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
@@ -311,7 +308,7 @@ private slots:
             message = error.Message();
         }
         if (kind == QLatin1String("immutable")) {
-            QVERIFY(Chattr(QStringLiteral("-i"), target));
+            QVERIFY(immutable->Release());
             QCOMPARE(ReadAll(target), old);
         }
         QVERIFY2(message.contains(target), qPrintable(message));
