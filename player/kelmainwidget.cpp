@@ -309,42 +309,43 @@ void kelMainWidget::PaintGL()
     }
 }
 
-void kelMainWidget::PaintCrossFadeAB(float t)
+// Later layers are mixed over what lies below by a constant share.
+void kelMainWidget::BeginConstantAlphaBlend(float alpha)
 {
-    Projection(mRenderParameter.pScale);
     glEnable(GL_BLEND);
     glBlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA);
-    glBlendColor(1, 1, 1, 1 - t);
-    PaintWallA(GL_RENDER, 1 - t);
-    glDisable(GL_BLEND);
+    glBlendColor(1, 1, 1, alpha);
+}
+
+// Both cross-fades end the same way: the focus picture of wall B fades in by
+// t over the layer that fades out, under the system bar and the wall-B toolbar.
+void kelMainWidget::PaintFadingInWallB(float t, float toolBarX)
+{
     Projection(kOverlayFieldOfView);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA);
-    glBlendColor(1, 1, 1, t);
+    BeginConstantAlphaBlend(t);
     PaintWallB(GL_RENDER, mFrameFocus, t);
     glDisable(GL_BLEND);
     Projection(kOverlayFieldOfView);
     PaintSystemBar(GL_RENDER);
-    PaintWallBToolBar(GL_RENDER, t);
+    PaintWallBToolBar(GL_RENDER, toolBarX);
+}
+
+void kelMainWidget::PaintCrossFadeAB(float t)
+{
+    Projection(mRenderParameter.pScale);
+    BeginConstantAlphaBlend(1 - t);
+    PaintWallA(GL_RENDER, 1 - t);
+    glDisable(GL_BLEND);
+    PaintFadingInWallB(t, t);
 }
 
 void kelMainWidget::PaintCrossFadeBB(float t)
 {
     Projection(kOverlayFieldOfView);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA);
-    glBlendColor(1, 1, 1, 1 - t);
+    BeginConstantAlphaBlend(1 - t);
     PaintWallB(GL_RENDER, mFramePreviousFocus, 1 - t);
     glDisable(GL_BLEND);
-    Projection(kOverlayFieldOfView);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA);
-    glBlendColor(1, 1, 1, t);
-    PaintWallB(GL_RENDER, mFrameFocus, t);
-    glDisable(GL_BLEND);
-    Projection(kOverlayFieldOfView);
-    PaintSystemBar(GL_RENDER);
-    PaintWallBToolBar(GL_RENDER, 1.0f);
+    PaintFadingInWallB(t, 1.0f);
 }
 
 // The enlargement both brings a picture towards the viewer and magnifies it.

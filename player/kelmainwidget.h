@@ -154,6 +154,8 @@ private:
     void Projection(float fieldOfView);
     void PaintCrossFadeAB(float t);
     void PaintCrossFadeBB(float t);
+    void BeginConstantAlphaBlend(float alpha);
+    void PaintFadingInWallB(float t, float toolBarX);
     void DrawBarBackground(BarStyle style, float centreY, float height);
     void DrawButton(kelButtonDrawer* button, int name, float x, float y, float width, float height, int state);
     void PlaceWallAItem(int index);
