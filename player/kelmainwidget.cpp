@@ -228,40 +228,59 @@ void kelMainWidget::AdvanceEnlargement()
     }
 }
 
+// The focus, the previous focus and the strip start, taken together with the
+// mode they belong to: the GUI thread stores them before it publishes a new
+// mode, so a mode seen unchanged around the reads vouches for them. A frame
+// that mixed an old focus with a new cross-fade would flash a stale picture.
+kelMainWidget::ModeState kelMainWidget::TakeFrameState()
+{
+    ModeState state = mModeState.load();
+    for (;;) {
+        mFrameFocus = mFocusIndex.load();
+        mFramePreviousFocus = mPreviousFocusIndex.load();
+        mFrameStripFirst = mStripFirstIndex.load();
+        const ModeState again = mModeState.load();
+        if (SameState(state, again))
+            return state;
+        state = again;
+    }
+}
+
 // Returns the state to paint: the mode that this frame shows (a cross-fade
-// stays a cross-fade in its last frame) with the progress reached.
+// stays a cross-fade in its last frame) with the progress reached. When the
+// GUI thread has changed the mode since the frame took its state, its change
+// stands and this frame still shows the state it began with.
 kelMainWidget::ModeState kelMainWidget::AdvanceCrossFade(const ModeState& current)
 {
-    ModeState seen = current;
-    for (;;) {
-        ModeState next = seen;
-        switch (seen.mode) {
-        case WallModeA2B:
-        case WallModeB2B:
-            next.transition = seen.transition + kCrossFadeStep;
-            if (next.transition > 1.0f) {
-                next.transition = 1.0f;
-                next.mode = WallModeB;
-            }
-            break;
-        case WallModeB2A:
-            next.transition = seen.transition - kCrossFadeStep;
-            if (next.transition < 0.0f) {
-                next.transition = 0.0f;
-                next.mode = WallModeA;
-            }
-            break;
-        default:
-            return seen;
+    ModeState next = current;
+    switch (current.mode) {
+    case WallModeA2B:
+    case WallModeB2B:
+        next.transition = current.transition + kCrossFadeStep;
+        if (next.transition > 1.0f) {
+            next.transition = 1.0f;
+            next.mode = WallModeB;
         }
-        // Fails when the GUI thread has just changed the mode; then the
-        // frame follows the GUI's new state instead of overwriting it.
-        if (mModeState.compare_exchange_weak(seen, next)) {
-            if (next.mode != seen.mode)
-                KEL_INFO(QString("Wall mode %1").arg(WallModeName(next.mode)));
-            return ModeState{seen.mode, next.transition};
+        break;
+    case WallModeB2A:
+        next.transition = current.transition - kCrossFadeStep;
+        if (next.transition < 0.0f) {
+            next.transition = 0.0f;
+            next.mode = WallModeA;
         }
+        break;
+    default:
+        return current;
     }
+    ModeState seen = current;
+    while (!mModeState.compare_exchange_weak(seen, next)) {
+        if (!SameState(seen, current))
+            return ModeState{current.mode, next.transition};
+        seen = current;
+    }
+    if (next.mode != current.mode)
+        KEL_INFO(QString("Wall mode %1").arg(WallModeName(next.mode)));
+    return ModeState{current.mode, next.transition};
 }
 
 void kelMainWidget::Projection(float fieldOfView)
@@ -274,15 +293,13 @@ void kelMainWidget::Projection(float fieldOfView)
 void kelMainWidget::PaintGL()
 {
     TakeRenderParameter();
-    mFrameFocus = mFocusIndex.load();
-    mFramePreviousFocus = mPreviousFocusIndex.load();
-    mFrameStripFirst = mStripFirstIndex.load();
+    const ModeState taken = TakeFrameState();
     AdvanceEnlargement();
-    mFrameMode = mModeState.load().mode;
+    mFrameMode = taken.mode;
     mHoverObject.store(PickObject(mMousePos.load()));
 
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    const ModeState state = AdvanceCrossFade(mModeState.load());
+    const ModeState state = AdvanceCrossFade(taken);
     mFrameMode = state.mode;
     switch (state.mode) {
     case WallModeA:
@@ -309,42 +326,43 @@ void kelMainWidget::PaintGL()
     }
 }
 
-void kelMainWidget::PaintCrossFadeAB(float t)
+// Later layers are mixed over what lies below by a constant share.
+void kelMainWidget::BeginConstantAlphaBlend(float alpha)
 {
-    Projection(mRenderParameter.pScale);
     glEnable(GL_BLEND);
     glBlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA);
-    glBlendColor(1, 1, 1, 1 - t);
-    PaintWallA(GL_RENDER, 1 - t);
-    glDisable(GL_BLEND);
+    glBlendColor(1, 1, 1, alpha);
+}
+
+// Both cross-fades end the same way: the focus picture of wall B fades in by
+// t over the layer that fades out, under the system bar and the wall-B toolbar.
+void kelMainWidget::PaintFadingInWallB(float t, float toolBarX)
+{
     Projection(kOverlayFieldOfView);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA);
-    glBlendColor(1, 1, 1, t);
+    BeginConstantAlphaBlend(t);
     PaintWallB(GL_RENDER, mFrameFocus, t);
     glDisable(GL_BLEND);
     Projection(kOverlayFieldOfView);
     PaintSystemBar(GL_RENDER);
-    PaintWallBToolBar(GL_RENDER, t);
+    PaintWallBToolBar(GL_RENDER, toolBarX);
+}
+
+void kelMainWidget::PaintCrossFadeAB(float t)
+{
+    Projection(mRenderParameter.pScale);
+    BeginConstantAlphaBlend(1 - t);
+    PaintWallA(GL_RENDER, 1 - t);
+    glDisable(GL_BLEND);
+    PaintFadingInWallB(t, t);
 }
 
 void kelMainWidget::PaintCrossFadeBB(float t)
 {
     Projection(kOverlayFieldOfView);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA);
-    glBlendColor(1, 1, 1, 1 - t);
+    BeginConstantAlphaBlend(1 - t);
     PaintWallB(GL_RENDER, mFramePreviousFocus, 1 - t);
     glDisable(GL_BLEND);
-    Projection(kOverlayFieldOfView);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA);
-    glBlendColor(1, 1, 1, t);
-    PaintWallB(GL_RENDER, mFrameFocus, t);
-    glDisable(GL_BLEND);
-    Projection(kOverlayFieldOfView);
-    PaintSystemBar(GL_RENDER);
-    PaintWallBToolBar(GL_RENDER, 1.0f);
+    PaintFadingInWallB(t, 1.0f);
 }
 
 // The enlargement both brings a picture towards the viewer and magnifies it.
@@ -698,8 +716,8 @@ bool kelMainWidget::SwitchWallModeB2B(int index)
         return false;
     mPreviousFocusIndex.store(focus);
     mFocusIndex.store(index);
-    KEL_INFO(QString("Focus item %1").arg(index));
     PublishMode(WallModeB2B, 0.0f);
+    KEL_INFO(QString("Focus item %1").arg(index));
     RequestDistinct(index);
     StripFollowsFocus(index);
     return true;

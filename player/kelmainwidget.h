@@ -125,14 +125,18 @@ private:
     // The wall mode and the progress of its cross-fade travel together in one
     // word: the GUI thread publishes a new mode with its starting progress in
     // one store, and the render thread advances or ends a cross-fade by a
-    // compare-and-set, which fails (and is redone on the new state) whenever
-    // the GUI thread changed the mode in between. Neither can overwrite the
-    // other's change.
+    // compare-and-set, which fails whenever the GUI thread changed the mode in
+    // between; the GUI's change then stands. Neither can overwrite the other's
+    // change.
     struct ModeState
     {
         qint32 mode;
         float transition;
     };
+    static bool SameState(const ModeState& a, const ModeState& b)
+    {
+        return a.mode == b.mode && a.transition == b.transition;
+    }
 
     enum BarStyle { ToolBarStyle, SystemBarStyle };
 
@@ -149,11 +153,14 @@ private:
 
     // Render thread.
     void TakeRenderParameter();
+    ModeState TakeFrameState();
     void AdvanceEnlargement();
     ModeState AdvanceCrossFade(const ModeState& current);
     void Projection(float fieldOfView);
     void PaintCrossFadeAB(float t);
     void PaintCrossFadeBB(float t);
+    void BeginConstantAlphaBlend(float alpha);
+    void PaintFadingInWallB(float t, float toolBarX);
     void DrawBarBackground(BarStyle style, float centreY, float height);
     void DrawButton(kelButtonDrawer* button, int name, float x, float y, float width, float height, int state);
     void PlaceWallAItem(int index);

@@ -1,5 +1,7 @@
 #include <QtTest>
 #include <cmath>
+#include <mutex>
+#include <vector>
 
 #include "kelbuildprofile.h"
 #include "kelwalltestsupport.h"
@@ -355,6 +357,91 @@ private slots:
         wall.Frames(26);
         QCOMPARE(wall->GetWallMode(), int(kelMainWidget::WallModeB));
         QCOMPARE(wall->GetFocusIndex(), steps % 2 == 1 ? 5 : 4);
+    }
+
+    // A step in wall B while another thread paints: every frame shows the
+    // pictures of one consistent state, so going forward through the items
+    // the picture that dominates a frame never goes back to an earlier one.
+    void framesNeverMixAnOldFocusWithANewCrossFade()
+    {
+        Package package;
+        // Eleven items: no fade between neighbours passes for a third item.
+        QVERIFY(package.Write(11, 3));
+        QVERIFY(package.Load());
+        Wall wall;
+        QVERIFY(wall.Open(QSize(800, 450)));
+        QVERIFY(wall.WaitForThumbnails());
+        wall->SwitchWallModeA2B();
+        wall.Frames(26);
+        QCOMPARE(wall->GetWallMode(), int(kelMainWidget::WallModeB));
+        QCOMPARE(wall->GetFocusIndex(), 0);
+
+        // The painter notes the item that nearly fills the centre of each
+        // frame (-1: a mix; between -3 and -2 the way back to the first item).
+        std::mutex seenMutex;
+        std::vector<int> seen;
+        std::atomic<bool> stop(false);
+        QThread* painter = QThread::create([&] {
+            wall->makeCurrent();
+            while (!stop.load()) {
+                wall->PaintGL();
+                GLubyte pixel[4] = {0, 0, 0, 0};
+                glReadPixels(400, 225, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+                const QColor centre(pixel[0], pixel[1], pixel[2]);
+                int item = -1;
+                for (int i = 0; i < 11; ++i)
+                    if (Near(centre, ItemColour(i), 18))
+                        item = i;
+                std::lock_guard<std::mutex> lock(seenMutex);
+                seen.push_back(item);
+            }
+            wall->doneCurrent();
+            wall->context()->moveToThread(QCoreApplication::instance()->thread());
+        });
+        wall->doneCurrent();
+        wall->context()->moveToThread(painter);
+        painter->start();
+        auto framesSeen = [&] {
+            std::lock_guard<std::mutex> lock(seenMutex);
+            return seen.size();
+        };
+        for (int round = 0; round < 6; ++round) {
+            for (int i = 1; i < 11; ++i) {
+                // Each step from a picture at rest, landing anywhere in a frame.
+                QTRY_VERIFY_WITH_TIMEOUT(wall->GetWallMode() == kelMainWidget::WallModeB, 60000);
+                QThread::usleep(unsigned((i * 1373 + round * 611) % 5000));
+                QVERIFY(wall->SwitchWallModeB2B(i));
+            }
+            // Back to the first item, out of the record.
+            {
+                std::lock_guard<std::mutex> lock(seenMutex);
+                seen.push_back(-3);
+            }
+            QVERIFY(wall->SwitchWallModeB2B(0));
+            QTRY_VERIFY_WITH_TIMEOUT(wall->GetWallMode() == kelMainWidget::WallModeB, 60000);
+            const size_t settled = framesSeen() + 2;
+            QTRY_VERIFY_WITH_TIMEOUT(framesSeen() >= settled, 60000);
+            std::lock_guard<std::mutex> lock(seenMutex);
+            seen.push_back(-2);
+        }
+        stop.store(true);
+        QVERIFY(painter->wait(60000));
+        delete painter;
+        wall->makeCurrent();
+
+        int last = 0;
+        bool back = false;
+        for (size_t f = 0; f < seen.size(); ++f) {
+            if (seen[f] == -3 || seen[f] == -2) {
+                back = seen[f] == -3;
+                last = 0;
+                continue;
+            }
+            if (back || seen[f] < 0)
+                continue;
+            QVERIFY2(seen[f] >= last, qPrintable(QString("frame %1 shows item %2 after item %3").arg(f).arg(seen[f]).arg(last)));
+            last = seen[f];
+        }
     }
 };
 
