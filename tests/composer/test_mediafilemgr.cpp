@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "keltestfiles.h"
 #include "MediaFileMgr.h"
 #include "scripteddialogs.h"
 #include "kelimmutablefile.h"
@@ -11,6 +12,8 @@
 #include <QTemporaryDir>
 
 #include <memory>
+
+using kelTestFiles::WriteAll;
 
 // The document state machine as the main window drives it: new, open, save,
 // save as and close with every answer of every prompt, on real files.
@@ -32,13 +35,6 @@ class tst_MediaFileManager : public QObject
     QString PathOf(const QString& name) const
     {
         return name.isEmpty() || name == QLatin1String("New Media") ? name : FDir->filePath(name);
-    }
-
-    static void WriteAll(const QString& path, const QByteArray& bytes)
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QCOMPARE(file.write(bytes), qint64(bytes.size()));
     }
 
     static QStringList Captions(const QString& path)

@@ -1,6 +1,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "keltestfiles.h"
 #include "ComposerError.h"
 #include "MediaInfoList.h"
 #include "kelimmutablefile.h"
@@ -9,6 +10,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+
+using kelTestFiles::ReadAll;
+using kelTestFiles::WriteAll;
 
 using TItems = QList<QPair<QString, QString>>; // caption, file name
 Q_DECLARE_METATYPE(TItems)
@@ -20,19 +24,6 @@ class tst_MediaInfoList : public QObject
 
 private:
     static QString PathOf(const QString& name) { return QDir::current().filePath(name); }
-
-    static QByteArray ReadAll(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-    }
-
-    static void WriteAll(const QString& path, const QByteArray& bytes)
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QCOMPARE(file.write(bytes), qint64(bytes.size()));
-    }
 
     static TItems Contents(const TMediaInfoList& list)
     {

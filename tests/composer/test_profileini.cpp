@@ -1,6 +1,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "keltestfiles.h"
 #include "ComposerError.h"
 #include "ProfileIni.h"
 #include "kelimmutablefile.h"
@@ -12,6 +13,9 @@
 
 #include <sys/stat.h>
 
+using kelTestFiles::ReadAll;
+using kelTestFiles::WriteAll;
+
 // The INI layer under the project and settings files: it must read files of
 // the Windows build as the Windows profile functions do, and change only the
 // bytes it writes.
@@ -20,19 +24,6 @@ class tst_ProfileIni : public QObject
     Q_OBJECT
 
 private:
-    static QByteArray ReadAll(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-    }
-
-    static void WriteAll(const QString& path, const QByteArray& bytes)
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QCOMPARE(file.write(bytes), qint64(bytes.size()));
-    }
-
 private slots:
     void read_data()
     {

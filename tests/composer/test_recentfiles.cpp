@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "keltestfiles.h"
 #include "ComposerError.h"
 #include "MediaFileMgr.h"
 #include "ProfileIni.h"
@@ -10,6 +11,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+using kelTestFiles::ReadAll;
+using kelTestFiles::WriteAll;
+
 // The five remembered files and their place in the settings file.
 class tst_RecentFiles : public QObject
 {
@@ -19,19 +23,6 @@ class tst_RecentFiles : public QObject
 
     QString PathOf(const QString& name) const { return FDir->filePath(name); }
     QString Settings() const { return PathOf(QStringLiteral("composer.ini")); }
-
-    static void WriteAll(const QString& path, const QByteArray& bytes)
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QCOMPARE(file.write(bytes), qint64(bytes.size()));
-    }
-
-    static QByteArray ReadAll(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-    }
 
 private slots:
     void init()

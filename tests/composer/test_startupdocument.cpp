@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "keltestfiles.h"
 #include "AppDataUtil.h"
 #include "ComposerError.h"
 #include "MediaFileMgr.h"
@@ -11,6 +12,9 @@
 #include <QFile>
 #include <QStandardPaths>
 
+using kelTestFiles::ReadAll;
+using kelTestFiles::WriteAll;
+
 // The document the composer opens at start-up, in the temporary HOME that the
 // test runner gives: the data folder is the real per-user one there.
 class tst_StartupDocument : public QObject
@@ -21,19 +25,6 @@ class tst_StartupDocument : public QObject
     QString FMedia;
     QString FDefault;
     QString FSettings;
-
-    static void WriteAll(const QString& path, const QByteArray& bytes)
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QCOMPARE(file.write(bytes), qint64(bytes.size()));
-    }
-
-    static QByteArray ReadAll(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-    }
 
     static void RemoveAll(const QString& path)
     {
