@@ -11,7 +11,7 @@ PACKAGES=(
   liblog4cxx-dev libglew-dev libglu1-mesa-dev libx11-dev libxss-dev libxext-dev
   xvfb xauth libgl1-mesa-dri xdotool x11-utils procps
   pulseaudio fonts-dejavu-core
-  libjpeg-dev
+  libjpeg-dev ccache
 )
 
 missing=()
