@@ -39,8 +39,14 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("newest first") << QStringList{"/a", "/b", "/c"} << QStringList{"/c", "/b", "/a"};
         QTest::newRow("again moves to the head") << QStringList{"/a", "/b", "/c", "/a"} << QStringList{"/a", "/c", "/b"};
+#ifdef Q_OS_WIN
         QTest::newRow("other letter case is the same entry")
             << QStringList{"/x/A.kmf", "/b", "/x/a.KMF"} << QStringList{"/x/a.KMF", "/b"};
+#else
+        // Letter case tells files apart here: both stay.
+        QTest::newRow("other letter case is another entry")
+            << QStringList{"/x/A.kmf", "/b", "/x/a.KMF"} << QStringList{"/x/a.KMF", "/b", "/x/A.kmf"};
+#endif
         QTest::newRow("six leave five") << QStringList{"/1", "/2", "/3", "/4", "/5", "/6"}
                                         << QStringList{"/6", "/5", "/4", "/3", "/2"};
     }
