@@ -409,7 +409,8 @@ QString TProfileIni::HeaderName(const TSpan& span) const
 QString TProfileIni::KeyName(const TSpan& span) const
 {
     const QByteArray content = SpanContent(span);
-    return Decode(TrimBlanks(content.left(content.indexOf('='))));
+    const int equals = content.indexOf('=');
+    return Decode(TrimBlanks(equals < 0 ? content : content.left(equals)));
 }
 
 bool TProfileIni::SpanValue(const TSpan& span, QString* value) const

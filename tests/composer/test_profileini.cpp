@@ -11,13 +11,48 @@
 #include <QProcess>
 #include <QTextCodec>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
 
 using kelTestFiles::ReadAll;
 using kelTestFiles::WriteAll;
+
+// The largest block asked of the allocator while a test watches it: the
+// program's malloc and realloc stand before the C library's, for every
+// library of the process. Sanitizer builds bring allocators of their own.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) && defined(__GLIBC__)
+#define KEL_WATCH_MALLOC
+namespace {
+std::atomic<bool> GWatching{false};
+std::atomic<size_t> GLargestRequest{0};
+
+void Note(size_t size)
+{
+    if (!GWatching.load(std::memory_order_relaxed))
+        return;
+    size_t largest = GLargestRequest.load(std::memory_order_relaxed);
+    while (size > largest && !GLargestRequest.compare_exchange_weak(largest, size, std::memory_order_relaxed)) {
+    }
+}
+} // namespace
+
+extern "C" void* __libc_malloc(size_t size);
+extern "C" void* __libc_realloc(void* pointer, size_t size);
+
+extern "C" void* malloc(size_t size)
+{
+    Note(size);
+    return __libc_malloc(size);
+}
+
+extern "C" void* realloc(void* pointer, size_t size)
+{
+    Note(size);
+    return __libc_realloc(pointer, size);
+}
+#endif
 
 namespace {
 
@@ -144,9 +179,12 @@ private slots:
             << QByteArray("[A]\rk=1\r") << "A" << "j" << "2" << QByteArray("[A]\rk=1\rj=2\r");
         QTest::newRow("section added to a CR file")
             << QByteArray("[A]\rk=1") << "B" << "j" << "2" << QByteArray("[A]\rk=1\r[B]\rj=2\r");
-        QTest::newRow("line added before a CR tail ends in LF")
+        QTest::newRow("line added where a CR tail begins ends in CR")
             << QByteArray("[A]\r\nk=1\r\n[B]\rm=1\r") << "A" << "j" << "2"
-            << QByteArray("[A]\r\nk=1\r\nj=2\r\n[B]\rm=1\r");
+            << QByteArray("[A]\r\nk=1\r\nj=2\r[B]\rm=1\r");
+        QTest::newRow("line added before a CR tail ends in LF")
+            << QByteArray("[A]\r\nk=1\r\n[C]\r\n[B]\rm=1\r") << "A" << "j" << "2"
+            << QByteArray("[A]\r\nk=1\r\nj=2\r\n[C]\r\n[B]\rm=1\r");
         QTest::newRow("byte order mark kept")
             << QByteArray("\xEF\xBB\xBF[A]\r\nk=1\r\n") << "A" << "j" << QString::fromUtf8("\xC3\xA9")
             << QByteArray("\xEF\xBB\xBF[A]\r\nk=1\r\nj=\xC3\xA9\r\n");
@@ -369,37 +407,21 @@ private slots:
     }
 
     // Reading a small file asks for little memory: a read that allocated the
-    // size limit up front fails under an address-space limit a little above
-    // what the process already uses.
+    // size limit up front costs 32 MiB for every settings file.
     void smallFileReadAllocatesLittle()
     {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-        QSKIP("the sanitizers reserve address space of their own");
+#ifndef KEL_WATCH_MALLOC
+        QSKIP("the allocator is not watched in this build (sanitizers)");
 #else
         const QString path = QDir::current().filePath(QStringLiteral("small.ini"));
         WriteAll(path, "[A]\r\nk=v\r\n");
-        const pid_t child = fork();
-        QVERIFY(child >= 0);
-        if (child == 0) {
-            QFile statm(QStringLiteral("/proc/self/statm"));
-            if (!statm.open(QIODevice::ReadOnly))
-                _exit(3);
-            const qint64 used = statm.readAll().split(' ').value(0).toLongLong() * sysconf(_SC_PAGESIZE);
-            const rlimit limit{rlim_t(used + 8 * 1024 * 1024), rlim_t(used + 8 * 1024 * 1024)};
-            if (setrlimit(RLIMIT_AS, &limit) != 0)
-                _exit(4);
-            try {
-                TProfileIni ini;
-                ini.LoadFromFile(path);
-                _exit(ini.ReadString(QStringLiteral("A"), QStringLiteral("k"), QString()) == QLatin1String("v") ? 0 : 5);
-            } catch (...) {
-                _exit(2);
-            }
-        }
-        int status = 0;
-        QCOMPARE(waitpid(child, &status, 0), child);
-        QVERIFY2(WIFEXITED(status), "the child died");
-        QCOMPARE(WEXITSTATUS(status), 0);
+        TProfileIni ini;
+        GLargestRequest = 0;
+        GWatching = true;
+        ini.LoadFromFile(path);
+        GWatching = false;
+        QCOMPARE(ini.ReadString(QStringLiteral("A"), QStringLiteral("k"), QString()), QStringLiteral("v"));
+        QVERIFY2(GLargestRequest < 1024 * 1024, qPrintable(QString::number(qulonglong(GLargestRequest))));
 #endif
     }
 
