@@ -15,6 +15,14 @@ using kelTestFiles::ReadAll;
 using kelTestFiles::WriteAll;
 
 using TItems = QList<QPair<QString, QString>>; // caption, file name
+
+// The code page of files without a UTF-8 mark, as a user chooses it, for
+// one test.
+struct TCodePage
+{
+    explicit TCodePage(const QByteArray& page) { qputenv("KELVORA_CODEPAGE", page); }
+    ~TCodePage() { qunsetenv("KELVORA_CODEPAGE"); }
+};
 Q_DECLARE_METATYPE(TItems)
 
 // The media list and its project document (.kmf).
@@ -239,7 +247,7 @@ private slots:
         QFETCH(QByteArray, codePage);
         QFETCH(TItems, items);
         QFETCH(QByteArray, captionLine);
-        qputenv("KELVORA_CODEPAGE", codePage);
+        const TCodePage chosen(codePage);
         const QString path = PathOf(QStringLiteral("foreign.kmf"));
         WriteAll(path, bytes);
         TMediaInfoList list;
@@ -255,14 +263,13 @@ private slots:
         QCOMPARE(expected.count(captionLine), 1);
         expected.replace(captionLine, "Caption=Neu");
         QCOMPARE(ReadAll(path), expected);
-        qunsetenv("KELVORA_CODEPAGE");
     }
 
     // Removing an item moves the later ones up a section: their texts keep
     // their bytes, also bytes that the code page does not define.
     void movedItemsKeepTheirBytes()
     {
-        qputenv("KELVORA_CODEPAGE", "936");
+        const TCodePage chosen("936");
         const QString path = PathOf(QStringLiteral("moved.kmf"));
         WriteAll(path, "[General]\r\nInfoCount=2\r\n[Info_0]\r\nCaption=a\r\nFileName=a.jpg\r\n"
                        "[Info_1]\r\nCaption=\xD6\xD0x\xD6\r\nFileName=C:\\\xD5\xB9\x81\x5D.jpg\r\n");
@@ -270,7 +277,6 @@ private slots:
         list.LoadFromFile(path);
         list.Delete(0);
         list.SaveToFile(path);
-        qunsetenv("KELVORA_CODEPAGE");
         QCOMPARE(ReadAll(path), QByteArray("[General]\r\nInfoCount=1\r\n[Info_0]\r\nCaption=\xD6\xD0x\xD6\r\n"
                                            "FileName=C:\\\xD5\xB9\x81\x5D.jpg\r\n[Info_1]\r\nCaption=\xD6\xD0x\xD6\r\n"
                                            "FileName=C:\\\xD5\xB9\x81\x5D.jpg\r\n"));
