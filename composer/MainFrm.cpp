@@ -8,6 +8,7 @@
 #include "MediaInfo.h"
 #include "MediaInfoList.h"
 #include "ProgressFrm.h"
+#include "SpeedButton.h"
 #include "TLMController.h"
 #include "TLMIniFilter.h"
 
@@ -261,15 +262,11 @@ QToolButton* TMainForm::NewSpeedButton(const char* name, QAction* action)
     showWholeCaption();
     connect(action, &QAction::changed, this, showWholeCaption);
 
-    auto* button = new QToolButton(pnlTool);
+    // At least the classic 111 x 39, wider when the caption needs it.
+    auto* button = new TSpeedButton(QSize(111, 39), pnlTool);
     button->setObjectName(QLatin1String(name));
     button->setDefaultAction(action);
-    button->setAutoRaise(true);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    // At least the classic 111 x 39, wider when the caption needs it.
-    button->setMinimumSize(111, 39);
-    button->setFixedHeight(39);
-    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return button;
 }
 

@@ -24,6 +24,7 @@
 #include <QTableWidget>
 #include <QLabel>
 #include <QPushButton>
+#include <QLayout>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -490,19 +491,26 @@ private slots:
             QCOMPARE(FForm->btn3->text(), QString("Remove Items"));
             QCOMPARE(FForm->SpeedButton1->text(), QString("Export Package..."));
         }
-        FForm->pnlTool->layout()->activate();
-        QApplication::processEvents();
-        for (QToolButton* button : {FForm->btn1, FForm->btn2, FForm->btn3, FForm->btn4, FForm->SpeedButton1}) {
-            QString caption = button->defaultAction()->text();
-            caption.replace(QRegularExpression("&(.)"), "\\1");
-            QCOMPARE(button->text(), caption);
-            const QString shown = button->objectName() + ": " + caption;
-            QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(shown));
-            QVERIFY2(button->fontMetrics().horizontalAdvance(caption) + button->iconSize().width() < button->width(),
-                     qPrintable(shown));
-            QVERIFY2(button->geometry().right() < FForm->pnlTool->width(), qPrintable(shown));
-            QVERIFY2(button->mapTo(FForm, QPoint(button->width(), 0)).x() <= FForm->width(), qPrintable(shown));
-        }
+        // What a button does not show of its caption, or "" when all is shown;
+        // a longer caption may widen the window once the layouts settled.
+        const auto cut = [this]() {
+            for (QToolButton* button : {FForm->btn1, FForm->btn2, FForm->btn3, FForm->btn4, FForm->SpeedButton1}) {
+                QString caption = button->defaultAction()->text();
+                caption.replace(QRegularExpression("&(.)"), "\\1");
+                const QString shown = button->objectName() + ": " + button->text();
+                if (button->text() != caption)
+                    return shown + " instead of " + caption;
+                if (button->width() < button->sizeHint().width()
+                    || button->fontMetrics().horizontalAdvance(caption) + button->iconSize().width() >= button->width())
+                    return shown + " cut at " + QString::number(button->width());
+                if (button->mapTo(FForm, QPoint(button->width(), 0)).x() > FForm->width())
+                    return shown + " beyond the window";
+            }
+            return QString();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(cut(), QString(), 10000);
+        if (language.isEmpty() || language == "ENU")
+            QCOMPARE(FForm->width(), 680);
     }
 
     void closeQuery_data()

@@ -1,6 +1,8 @@
 #include <QtTest>
 
 #include "MainFrm.h"
+#include "MessageFrm.h"
+#include "modalanswer.h"
 #include "MediaFileMgr.h"
 #include "MediaFileMgrPackage.h"
 #include "MediaInfo.h"
@@ -12,6 +14,7 @@
 #include "kelparameter.h"
 #include "scripteddialogs.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -24,6 +27,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -695,14 +699,17 @@ private slots:
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         });
         user.start(0);
+        QStringList shown;
+        AnswerModal("TMessageForm", [&](QWidget* window) {
+            auto* box = static_cast<TMessageForm*>(window);
+            shown << box->lbl1->text();
+            box->btnClose->click();
+        });
         form.Act_ExportPackage->trigger();
         user.stop();
+        CancelPendingAnswers();
 
         QCOMPARE(closes.Seen, 1);
-        QStringList shown;
-        for (const auto& call : FDialogs->Calls)
-            if (call.Kind == QLatin1String("message"))
-                shown << call.Text;
         QCOMPARE(shown, QStringList{QStringLiteral("Canceled by user!")});
         QVERIFY(form.isVisible());
         QCOMPARE(FManager->MediaList()->Count(), 6);
