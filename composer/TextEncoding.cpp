@@ -5,8 +5,10 @@
 #include <QMutex>
 #include <QTextCodec>
 
+#include <array>
 #include <bitset>
 #include <memory>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcTextEncoding, "composer.encoding")
 
@@ -59,6 +61,108 @@ const std::bitset<256>* LeadBytes(QTextCodec* codec)
     }
     cache.insert(codec, leads);
     return leads->none() ? nullptr : leads.get();
+}
+
+// The characters of an ANSI code page, byte by byte and pair by pair, each
+// only when it gives back its own bytes (0: no character). Text with bytes the
+// code page does not define is decoded through it in linear time. Computed
+// once per codec, when first needed (some 60 ms for a double-byte one).
+struct TCodePageTable
+{
+    std::array<ushort, 256> single{};
+    std::bitset<256> leads;
+    std::vector<std::array<ushort, 256>> pairs; // by lead byte - 0x80
+};
+
+ushort OneCharacter(QTextCodec* codec, const char* bytes, int size)
+{
+    QTextCodec::ConverterState in(QTextCodec::IgnoreHeader);
+    const QString text = codec->toUnicode(bytes, size, &in);
+    if (text.size() != 1 || text.at(0).isSurrogate())
+        return 0;
+    QTextCodec::ConverterState out(QTextCodec::IgnoreHeader);
+    return codec->fromUnicode(text.constData(), 1, &out) == QByteArray::fromRawData(bytes, size) ? text.at(0).unicode()
+                                                                                               : 0;
+}
+
+const TCodePageTable& CodePageTable(QTextCodec* codec, const std::bitset<256>* leads)
+{
+    static QMutex mutex;
+    static QHash<QTextCodec*, std::shared_ptr<TCodePageTable>> cache;
+    QMutexLocker lock(&mutex);
+    auto it = cache.constFind(codec);
+    if (it != cache.constEnd())
+        return **it;
+    auto table = std::make_shared<TCodePageTable>();
+    if (leads)
+        table->leads = *leads;
+    table->pairs.resize(table->leads.any() ? 128 : 0);
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        const char byte = char(b);
+        table->single[size_t(b)] = OneCharacter(codec, &byte, 1);
+        if (!table->leads.test(size_t(b)))
+            continue;
+        for (int trail = 0x40; trail <= 0xFE; ++trail) {
+            const char pair[2] = {byte, char(trail)};
+            table->pairs[size_t(b - 0x80)][size_t(trail)] = OneCharacter(codec, pair, 2);
+        }
+    }
+    cache.insert(codec, table);
+    return *table;
+}
+
+// UTF-8 read by hand: every valid sequence is its character, every other
+// byte an escape; a byte order mark inside the text is a character too.
+QString DecodeUtf8(const char* data, int size)
+{
+    QString text;
+    text.reserve(size);
+    const auto* p = reinterpret_cast<const uchar*>(data);
+    int i = 0;
+    while (i < size) {
+        const uchar c = p[i];
+        if (c < 0x80) {
+            text += QLatin1Char(char(c));
+            ++i;
+            continue;
+        }
+        int more = 0;
+        uint min = 0;
+        uint code = 0;
+        if (c >= 0xC2 && c <= 0xDF) {
+            more = 1;
+            min = 0x80;
+            code = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2;
+            min = 0x800;
+            code = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3;
+            min = 0x10000;
+            code = c & 0x07;
+        }
+        bool valid = more > 0 && i + more < size;
+        for (int k = 1; valid && k <= more; ++k) {
+            const uchar next = p[i + k];
+            valid = (next & 0xC0) == 0x80;
+            code = (code << 6) | (next & 0x3F);
+        }
+        valid = valid && code >= min && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+        if (!valid) {
+            text += QChar(ushort(KEscapeBase + c));
+            ++i;
+            continue;
+        }
+        if (code >= 0x10000) {
+            text += QChar(QChar::highSurrogate(code));
+            text += QChar(QChar::lowSurrogate(code));
+        } else {
+            text += QChar(ushort(code));
+        }
+        i += more + 1;
+    }
+    return text;
 }
 
 } // namespace
@@ -231,16 +335,6 @@ QByteArray TTextEncoding::Name() const
     return FKind == tkUtf8Bom ? QByteArray("UTF-8 with byte order mark") : FCodec->name();
 }
 
-QString TTextEncoding::CodecDecode(const char* data, int size, bool* complete) const
-{
-    // No byte order mark is taken away inside the file: a value may start
-    // with U+FEFF.
-    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-    const QString text = FCodec->toUnicode(data, size, &state);
-    *complete = state.remainingChars == 0;
-    return text;
-}
-
 QByteArray TTextEncoding::CodecEncode(const QString& text) const
 {
     QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
@@ -251,17 +345,14 @@ QString TTextEncoding::Decode(const char* data, int size) const
 {
     if (IsAscii(data, size))
         return QString::fromLatin1(data, size);
-    bool complete = false;
-    const QString text = CodecDecode(data, size, &complete);
-    if (complete && CodecEncode(text) == QByteArray::fromRawData(data, size))
-        return text;
-    return DecodeByCharacter(data, size);
+    return FKind == tkAnsi ? DecodeByCharacter(data, size) : DecodeUtf8(data, size);
 }
 
-// The slow way, for text with bytes that the code page does not define: one
-// character at a time, each taken only when it gives back its own bytes.
+// One character at a time from the code page's table: no codec call per
+// text, and bytes the code page does not define become escapes.
 QString TTextEncoding::DecodeByCharacter(const char* data, int size) const
 {
+    const TCodePageTable& table = CodePageTable(FCodec, FLeadBytes);
     QString text;
     text.reserve(size);
     int i = 0;
@@ -272,20 +363,16 @@ QString TTextEncoding::DecodeByCharacter(const char* data, int size) const
             ++i;
             continue;
         }
-        bool taken = false;
-        for (int length = 1; length <= 4 && i + length <= size && !taken; ++length) {
-            bool complete = false;
-            const QString one = CodecDecode(data + i, length, &complete);
-            if (one.isEmpty() || !complete || CodecEncode(one) != QByteArray::fromRawData(data + i, length))
+        if (table.leads.test(b) && i + 1 < size) {
+            if (const ushort pair = table.pairs[size_t(b - 0x80)][uchar(data[i + 1])]) {
+                text += QChar(pair);
+                i += 2;
                 continue;
-            text += one;
-            i += length;
-            taken = true;
+            }
         }
-        if (!taken) {
-            text += QChar(ushort(KEscapeBase + b));
-            ++i;
-        }
+        const ushort single = table.single[b];
+        text += QChar(single ? single : ushort(KEscapeBase + b));
+        ++i;
     }
     return text;
 }

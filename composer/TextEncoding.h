@@ -69,7 +69,6 @@ private:
     TTextEncoding(TKind kind, QTextCodec* codec);
     QString DecodeByCharacter(const char* data, int size) const;
     QByteArray CodecEncode(const QString& text) const;
-    QString CodecDecode(const char* data, int size, bool* complete) const;
 
     TKind FKind;
     QTextCodec* FCodec;

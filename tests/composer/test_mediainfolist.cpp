@@ -148,6 +148,15 @@ private slots:
         QTest::newRow("count beyond the sections")
             << QByteArray("[General]\r\nInfoCount=3\r\n[Info_0]\r\nCaption=Beach\r\nFileName=b.jpg\r\n") << 3
             << TItems{{"Beach", "b.jpg"}, {"", ""}, {"", ""}};
+        // As the Windows build reads it: the bare line is the count, without a value.
+        QTest::newRow("count line without a value before the count")
+            << QByteArray("[General]\r\nInfoCount\r\nInfoCount=2\r\n[Info_0]\r\nCaption=x\r\n") << 0 << TItems{};
+        QTest::newRow("caption line without a value before the caption")
+            << QByteArray("[General]\r\nInfoCount=1\r\n[Info_0]\r\nCaption\r\nCaption=x\r\nFileName=f\r\n") << 1
+            << TItems{{"", "f"}};
+        QTest::newRow("old Mac line ends")
+            << QByteArray("[General]\rInfoCount=1\r[Info_0]\rCaption=Beach\rFileName=b.jpg\r") << 1
+            << TItems{{"Beach", "b.jpg"}};
         QTest::newRow("count -5") << QByteArray("[General]\r\nInfoCount=-5\r\n[Info_0]\r\nCaption=x\r\n") << 0 << TItems{};
         QTest::newRow("count abc") << QByteArray("[General]\r\nInfoCount=abc\r\n[Info_0]\r\nCaption=x\r\n") << 0 << TItems{};
         QTest::newRow("count two billion")

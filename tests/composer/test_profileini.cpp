@@ -434,6 +434,8 @@ private slots:
         QTest::newRow("bracket never closed") << QByteArray("[abc\n");
         QTest::newRow("keys") << QByteArray("x=1\n");
         QTest::newRow("sections") << QByteArray("[s]\n");
+        QTest::newRow("sections named in the code page") << QByteArray("[\xE4\xFC]\n");
+        QTest::newRow("keys without values") << QByteArray("[s]\nabc\n");
     }
 
     void manyShortLines()
