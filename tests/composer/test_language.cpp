@@ -287,6 +287,32 @@ private slots:
         QCOMPARE(TtlmIniFilter::LanguageAbbreviation(QLocale(locale)), expected);
     }
 
+    // A language file keeps its own encoding, as every file of the composer:
+    // one made on Windows in its code page reads right here too.
+    void languageFilesInTheirOwnEncoding_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("Windows code page")
+            << QByteArray("[General]\r\nLanguage=Fran\xE7" "ais\r\n") << QString::fromUtf8("Fran\xC3\xA7" "ais");
+        QTest::newRow("UTF-8 without byte order mark")
+            << QByteArray("[General]\nLanguage=Fran\xC3\xA7" "ais\n") << QString::fromUtf8("Fran\xC3\xA7" "ais");
+        QTest::newRow("UTF-8 with byte order mark")
+            << QByteArray("\xEF\xBB\xBF[General]\nLanguage=Fran\xC3\xA7" "ais\n") << QString::fromUtf8("Fran\xC3\xA7" "ais");
+    }
+    void languageFilesInTheirOwnEncoding()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, expected);
+        qunsetenv("KELVORA_CODEPAGE");
+        WriteFile(Base() + ".FRA", bytes);
+        TtlmIniFilter filter;
+        filter.SetUserLanguageAbbreviation(QString());
+        filter.SetLanguagePath(LangPath());
+        filter.SetActive(true);
+        QCOMPARE(filter.LanguageNames(), QStringList{expected});
+    }
+
     // The shipped files are UTF-8 with a byte order mark and read right
     // whatever the code page of the locale: here a real Latin-1 locale, in a
     // process of its own (the locale's codec is fixed at start-up).
