@@ -82,7 +82,7 @@ ushort OneCharacter(QTextCodec* codec, const char* bytes, int size)
         return 0;
     QTextCodec::ConverterState out(QTextCodec::IgnoreHeader);
     return codec->fromUnicode(text.constData(), 1, &out) == QByteArray::fromRawData(bytes, size) ? text.at(0).unicode()
-                                                                                               : 0;
+                                                                                                 : 0;
 }
 
 const TCodePageTable& CodePageTable(QTextCodec* codec, const std::bitset<256>* leads)
@@ -200,20 +200,25 @@ QByteArray TTextEncoding::AnsiCodePageName(const QLocale& locale)
     switch (locale.language()) {
     case QLocale::Chinese:
         // Traditional Chinese (Taiwan, Hong Kong, Macau) has its own code page.
-        return locale.script() == QLocale::TraditionalChineseScript || locale.country() == QLocale::Taiwan
-                       || locale.country() == QLocale::HongKong || locale.country() == QLocale::Macau
+        return locale.script() == QLocale::TraditionalChineseScript || locale.country() == QLocale::Taiwan ||
+                       locale.country() == QLocale::HongKong || locale.country() == QLocale::Macau
                    ? "950"
                    : "936";
-    case QLocale::Japanese: return "932";
-    case QLocale::Korean: return "949";
-    case QLocale::Thai: return "874";
+    case QLocale::Japanese:
+        return "932";
+    case QLocale::Korean:
+        return "949";
+    case QLocale::Thai:
+        return "874";
     case QLocale::Russian:
     case QLocale::Ukrainian:
     case QLocale::Belarusian:
     case QLocale::Bulgarian:
     case QLocale::Macedonian:
-    case QLocale::Kazakh: return "1251";
-    case QLocale::Serbian: return locale.script() == QLocale::LatinScript ? "1250" : "1251";
+    case QLocale::Kazakh:
+        return "1251";
+    case QLocale::Serbian:
+        return locale.script() == QLocale::LatinScript ? "1250" : "1251";
     case QLocale::Polish:
     case QLocale::Czech:
     case QLocale::Slovak:
@@ -221,19 +226,27 @@ QByteArray TTextEncoding::AnsiCodePageName(const QLocale& locale)
     case QLocale::Slovenian:
     case QLocale::Croatian:
     case QLocale::Romanian:
-    case QLocale::Albanian: return "1250";
-    case QLocale::Greek: return "1253";
+    case QLocale::Albanian:
+        return "1250";
+    case QLocale::Greek:
+        return "1253";
     case QLocale::Turkish:
-    case QLocale::Azerbaijani: return "1254";
-    case QLocale::Hebrew: return "1255";
+    case QLocale::Azerbaijani:
+        return "1254";
+    case QLocale::Hebrew:
+        return "1255";
     case QLocale::Arabic:
     case QLocale::Persian:
-    case QLocale::Urdu: return "1256";
+    case QLocale::Urdu:
+        return "1256";
     case QLocale::Estonian:
     case QLocale::Latvian:
-    case QLocale::Lithuanian: return "1257";
-    case QLocale::Vietnamese: return "1258";
-    default: return "1252";
+    case QLocale::Lithuanian:
+        return "1257";
+    case QLocale::Vietnamese:
+        return "1258";
+    default:
+        return "1252";
     }
 }
 
@@ -245,15 +258,19 @@ QTextCodec* TTextEncoding::CodecForCodePage(const QByteArray& name)
     if (!number)
         names << name;
     else if (page == 932)
-        names << "windows-31j" << "Shift_JIS";
+        names << "windows-31j"
+              << "Shift_JIS";
     else if (page == 936)
         names << "GBK";
     else if (page == 949)
-        names << "windows-949" << "cp949" << "EUC-KR";
+        names << "windows-949"
+              << "cp949"
+              << "EUC-KR";
     else if (page == 950)
         names << "Big5";
     else if (page == 874)
-        names << "windows-874" << "TIS-620";
+        names << "windows-874"
+              << "TIS-620";
     else
         names << "windows-" + name;
     for (const QByteArray& candidate : names)
@@ -271,8 +288,8 @@ QTextCodec* TTextEncoding::AnsiCodec()
         static QByteArray warned;
         if (warned != chosen) {
             warned = chosen;
-            qCWarning(lcTextEncoding).noquote() << "Unknown code page" << chosen << "in" << CodePageVariable
-                                                << "- using the default";
+            qCWarning(lcTextEncoding).noquote()
+                << "Unknown code page" << chosen << "in" << CodePageVariable << "- using the default";
         }
     }
 #ifdef Q_OS_WIN
