@@ -5,6 +5,20 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 
+Qt::CaseSensitivity FileNameCaseSensitivity()
+{
+#ifdef Q_OS_WIN
+    return Qt::CaseInsensitive;
+#else
+    return Qt::CaseSensitive;
+#endif
+}
+
+bool SameFileName(const QString& a, const QString& b)
+{
+    return a.compare(b, FileNameCaseSensitivity()) == 0;
+}
+
 Q_LOGGING_CATEGORY(lcFileOpenUtility, "composer.document")
 
 TFileOpenUtility::TFileOpenUtility() = default;
@@ -135,7 +149,7 @@ bool TFileOpenUtility::SaveFile()
 
 bool TFileOpenUtility::IsAlreadyOpen(const QString& fileName) const
 {
-    return !FIsNew && fileName.compare(FFileName, Qt::CaseInsensitive) == 0;
+    return !FIsNew && SameFileName(fileName, FFileName);
 }
 
 QString TFileOpenUtility::DialogTitle(bool save) const

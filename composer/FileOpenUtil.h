@@ -7,6 +7,12 @@
 
 #include <functional>
 
+// Whether two names name the same file by the rule of the platform's file
+// systems: letter case counts on Linux (a.kmf and A.kmf are two files) and not
+// on Windows.
+Qt::CaseSensitivity FileNameCaseSensitivity();
+bool SameFileName(const QString& a, const QString& b);
+
 class TFileOpenUtility;
 // Each handler is called with ok = false and sets it to report success.
 using TFileEvent = std::function<void(TFileOpenUtility* sender, bool& ok)>;

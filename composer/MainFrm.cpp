@@ -7,6 +7,8 @@
 #include "MediaFileMgrPackage.h"
 #include "MediaInfo.h"
 #include "MediaInfoList.h"
+#include "ProgressFrm.h"
+#include "SpeedButton.h"
 #include "TLMController.h"
 #include "TLMIniFilter.h"
 
@@ -28,6 +30,7 @@
 #include <QStyle>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #ifdef Q_OS_WIN
@@ -46,6 +49,22 @@ const char* const KTag = "Tag";
 #ifdef Q_OS_WIN
 const UINT KAboutCommand = 1075;
 #endif
+
+// A caption without its access-key mark: "&&" is a plain "&".
+QString ButtonText(const QString& caption)
+{
+    QString text;
+    text.reserve(caption.size());
+    for (int i = 0; i < caption.size(); ++i) {
+        if (caption.at(i) == QLatin1Char('&')) {
+            if (i + 1 >= caption.size())
+                continue;
+            ++i;
+        }
+        text += caption.at(i);
+    }
+    return text;
+}
 
 // Menu captions show "&" as an access key; a path shows it as it is.
 QString MenuText(const QString& text)
@@ -231,12 +250,23 @@ void TMainForm::BuildMenus()
 
 QToolButton* TMainForm::NewSpeedButton(const char* name, QAction* action)
 {
-    auto* button = new QToolButton(pnlTool);
+    // A button shows its action's whole caption, dots included (Qt would
+    // drop a trailing "..." from the text a button takes by default), without
+    // the access-key mark; it follows every change of the caption, a
+    // language switch included.
+    const auto showWholeCaption = [action]() {
+        const QString text = ButtonText(action->text());
+        if (action->iconText() != text)
+            action->setIconText(text);
+    };
+    showWholeCaption();
+    connect(action, &QAction::changed, this, showWholeCaption);
+
+    // At least the classic 111 x 39, wider when the caption needs it.
+    auto* button = new TSpeedButton(QSize(111, 39), pnlTool);
     button->setObjectName(QLatin1String(name));
     button->setDefaultAction(action);
-    button->setAutoRaise(true);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    button->setFixedSize(111, 39);
     return button;
 }
 
@@ -255,11 +285,12 @@ void TMainForm::BuildLayout()
     btn3 = NewSpeedButton("btn3", Act_RemoveItems);
     btn4 = NewSpeedButton("btn4", Act_Preview);
     SpeedButton1 = NewSpeedButton("SpeedButton1", Act_ExportPackage);
-    int x = 2;
-    for (QToolButton* button : {btn1, btn2, btn3, btn4, SpeedButton1}) {
-        button->move(x, 2);
-        x += 111;
-    }
+    auto* tools = new QHBoxLayout(pnlTool);
+    tools->setContentsMargins(2, 2, 2, 2);
+    tools->setSpacing(0);
+    for (QToolButton* button : {btn1, btn2, btn3, btn4, SpeedButton1})
+        tools->addWidget(button);
+    tools->addStretch(1);
     layout->addWidget(pnlTool);
 
     lsv1 = new QTableWidget(0, 2, central);
@@ -364,6 +395,15 @@ void TMainForm::RunGuarded(const std::function<void()>& command)
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
+    // A long step (the export) works on the list and lets window events run:
+    // a close request from the window manager then must not empty the list
+    // under it. It becomes the step's Cancel.
+    if (TProgressForm* progress = ProgressForm()) {
+        qCInfo(lcMainForm) << "Close request during a long step taken as Cancel";
+        event->ignore();
+        progress->RequestCancel();
+        return;
+    }
     // An error on the way keeps the window and its unsaved document.
     bool allowed = false;
     RunGuarded([&]() { allowed = !FManager || FManager->CloseFile(); });

@@ -213,6 +213,10 @@ void CopyTree(const QString& source, const QString& target, QSet<QString>& visit
             qCWarning(lcPackage) << "Cannot copy" << source + name << "to" << target + name << ":" << reason;
             throw Exception(QStringLiteral("Error when copy file \"%1\".").arg(Shown(source + name)));
         }
+        // The player's folder is large and this step reports no progress: a
+        // click on Cancel meanwhile must be seen now, not after the first
+        // picture was copied.
+        LetProgressEventsRun();
     }
 }
 

@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSaveFile>
-#include <QTextCodec>
+#include <QSet>
 
 #include <algorithm>
 #include <climits>
@@ -101,22 +101,6 @@ bool ParseInteger(const QString& text, int& out)
     return true;
 }
 
-// Searches stay inside the line: a search that ran on into the rest of the
-// file would make a file of many short lines cost quadratic time.
-TProfileIni::TSpanKind ClassifyLine(const char* begin, const char* end)
-{
-    if (begin == end || *begin == ';')
-        return TProfileIni::skPlain;
-    if (*begin == '[') {
-        const char* close = end;
-        while (close > begin + 1 && close[-1] != ']')
-            --close;
-        return close > begin + 1 ? TProfileIni::skHeader : TProfileIni::skPlain;
-    }
-    const char* equals = static_cast<const char*>(memchr(begin, '=', size_t(end - begin)));
-    return equals && equals > begin ? TProfileIni::skKey : TProfileIni::skPlain;
-}
-
 QString ReadError(const QString& fileName, const QString& reason)
 {
     return QStringLiteral("Error when read file \"%1\" (%2).").arg(fileName, reason);
@@ -166,7 +150,19 @@ void TProfileIni::LoadFromFile(const QString& fileName)
         qCWarning(lcProfileIni) << "Cannot open" << fileName << ":" << file.errorString();
         throw Exception(ReadError(fileName, file.errorString()));
     }
-    const QByteArray bytes = file.read(MaxFileSize + 1);
+    // Read in pieces up to the limit: asking for the limit at once would
+    // allocate all of it for every small file.
+    QByteArray bytes;
+    bytes.reserve(int(qBound<qint64>(0, file.size(), MaxFileSize)));
+    char piece[64 * 1024];
+    for (;;) {
+        const qint64 n = file.read(piece, sizeof piece);
+        if (n <= 0)
+            break;
+        bytes.append(piece, int(n));
+        if (bytes.size() > MaxFileSize)
+            break;
+    }
     if (file.error() != QFileDevice::NoError || bytes.size() > MaxFileSize) {
         const QString why = bytes.size() > MaxFileSize ? QStringLiteral("larger than %1 bytes").arg(MaxFileSize) : file.errorString();
         qCWarning(lcProfileIni) << "Cannot read" << fileName << ":" << why;
@@ -183,19 +179,23 @@ void TProfileIni::LoadFromBytes(const QByteArray& bytes)
     FHeaders.clear();
     FLoadedIndex.clear();
     FAddedIndex.clear();
-    FCodec = QTextCodec::codecForLocale();
-    FUtf8Bom = FData.startsWith(Utf8Bom);
-    int pos = 0;
-    if (FUtf8Bom) {
-        FCodec = QTextCodec::codecForName("UTF-8");
-        pos = 3;
-    }
+    FEncoding = TTextEncoding::Detect(FData);
+    FBomInFile = FData.startsWith(Utf8Bom);
+    int pos = FBomInFile ? 3 : 0;
     const int firstBreak = FData.indexOf('\n', pos);
     FEol = (firstBreak > pos && FData[firstBreak - 1] == '\r') || firstBreak < 0 ? QByteArray("\r\n") : QByteArray("\n");
+    // The Windows reader breaks lines at LF, and where no LF follows any
+    // more, at CR (files of old Macs, or a tail pasted from one).
+    const int lastLf = FData.lastIndexOf('\n');
+    const bool crTail = FData.indexOf('\r', qMax(lastLf + 1, pos)) >= 0;
+    FCrRegionStart = -1;
 
     const int size = FData.size();
+    bool inSection = false;
     while (pos < size) {
-        const int lineBreak = FData.indexOf('\n', pos);
+        const bool crLine = crTail && pos > lastLf;
+        const bool regionStart = crLine && FCrRegionStart < 0;
+        const int lineBreak = FData.indexOf(crLine ? '\r' : '\n', pos);
         const int end = lineBreak < 0 ? size : lineBreak + 1;
         int contentEnd = lineBreak < 0 ? size : lineBreak;
         if (contentEnd > pos && FData[contentEnd - 1] == '\r')
@@ -203,14 +203,18 @@ void TProfileIni::LoadFromBytes(const QByteArray& bytes)
         int first = pos;
         while (first < contentEnd && IsBlank(FData[first]))
             ++first;
-        const TSpanKind kind = ClassifyLine(FData.constData() + first, FData.constData() + contentEnd);
-        if (kind == skPlain && !FSpans.empty() && FSpans.back().Kind == skPlain) {
+        const TSpanKind kind = ClassifyLine(FData.constData() + first, FData.constData() + contentEnd, inSection);
+        if (kind == skPlain && !regionStart && !FSpans.empty() && FSpans.back().Kind == skPlain) {
             FSpans.back().Length += end - pos;
         } else {
             FSpans.push_back(TSpan{pos, end - pos, -1, kind});
-            if (kind == skHeader)
+            if (kind == skHeader) {
                 FHeaders.push_back(qint32(FSpans.size() - 1));
+                inSection = true;
+            }
         }
+        if (regionStart)
+            FCrRegionStart = int(FSpans.size()) - 1;
         pos = end;
     }
 
@@ -250,7 +254,7 @@ QByteArray TProfileIni::SaveToBytes() const
 {
     QByteArray out;
     out.reserve(FData.size() + 64);
-    if (FUtf8Bom)
+    if (FEncoding.WritesBom() && (FBomInFile || !FSpans.empty()))
         out += Utf8Bom;
     for (size_t i = 0; i < FSpans.size(); ++i) {
         const TSpan& span = FSpans[i];
@@ -258,8 +262,8 @@ QByteArray TProfileIni::SaveToBytes() const
             out += FExtra[span.Extra];
         else
             out.append(FData.constData() + span.Start, span.Length);
-        if (!out.endsWith('\n') && i + 1 < FSpans.size())
-            out += FEol;
+        if (!out.endsWith('\n') && !out.endsWith('\r') && i + 1 < FSpans.size())
+            out += LineEndAt(int(i));
     }
     return out;
 }
@@ -280,14 +284,40 @@ QStringList TProfileIni::SectionNames() const
 
 QString TProfileIni::ReadString(const QString& section, const QString& key, const QString& defaultValue) const
 {
+    QString value;
+    return ReadValue(section, key, &value) ? value : defaultValue;
+}
+
+bool TProfileIni::ReadValue(const QString& section, const QString& key, QString* value) const
+{
     const int ordinal = FindSection(section);
     if (ordinal < 0)
-        return defaultValue;
+        return false;
     const int index = FindKey(ordinal, key);
-    if (index < 0)
-        return defaultValue;
-    const QByteArray content = SpanContent(FSpans[index]);
-    return Decode(Unquote(TrimBlanks(content.mid(content.indexOf('=') + 1))));
+    return index >= 0 && SpanValue(FSpans[index], value);
+}
+
+std::vector<std::pair<QString, QString>> TProfileIni::SectionValues(const QString& section) const
+{
+    std::vector<std::pair<QString, QString>> values;
+    const int ordinal = FindSection(section);
+    if (ordinal < 0)
+        return values;
+    QSet<QString> seen;
+    const int end = SectionEnd(ordinal);
+    for (int i = FHeaders[ordinal] + 1; i < end; ++i) {
+        if (FSpans[i].Kind != skKey)
+            continue;
+        const QString name = KeyName(FSpans[i]);
+        const QString folded = name.toCaseFolded();
+        if (seen.contains(folded))
+            continue;
+        seen.insert(folded);
+        QString value;
+        if (SpanValue(FSpans[i], &value))
+            values.emplace_back(name, value);
+    }
+    return values;
 }
 
 int TProfileIni::ReadInteger(const QString& section, const QString& key, int defaultValue) const
@@ -298,25 +328,45 @@ int TProfileIni::ReadInteger(const QString& section, const QString& key, int def
 
 void TProfileIni::WriteString(const QString& section, const QString& key, const QString& value)
 {
-    const QByteArray encoded = Encode(PrepareValue(value));
+    const QString prepared = PrepareValue(value);
+    if (FEncoding.Kind() == TTextEncoding::tkAnsi
+        && !(FEncoding.CanEncode(prepared) && FEncoding.CanEncode(section) && FEncoding.CanEncode(key)))
+        ConvertToUtf8();
+    const QByteArray encoded = Encode(prepared);
     const int ordinal = FindSection(section);
     if (ordinal < 0) {
-        AppendSpan('[' + Encode(section) + ']' + FEol, skHeader);
+        const QByteArray eol = LineEndAt(int(FSpans.size()));
+        AppendSpan('[' + Encode(section) + ']' + eol, skHeader);
         FHeaders.push_back(qint32(FSpans.size() - 1));
         FAddedIndex.insert(section.toCaseFolded(), qint32(FHeaders.size() - 1));
-        AppendSpan(Encode(key) + '=' + encoded + FEol, skKey);
+        AppendSpan(Encode(key) + '=' + encoded + eol, skKey);
         return;
     }
     const int index = FindKey(ordinal, key);
     if (index >= 0) {
+        // A value written as it stands keeps its bytes, whatever spelling,
+        // quoting or code page gave it.
+        QString current;
+        if (SpanValue(FSpans[index], &current) && current == value)
+            return;
         // The key keeps its own spelling, spacing and line end.
         TSpan& span = FSpans[index];
         const QByteArray bytes = SpanBytes(span);
         const QByteArray content = SpanContent(span);
-        int keep = content.indexOf('=') + 1;
-        while (keep < content.size() && (content[keep] == ' ' || content[keep] == '\t'))
-            ++keep;
-        FExtra.push_back(content.left(keep) + encoded + bytes.mid(content.size()));
+        const int equals = content.indexOf('=');
+        QByteArray head;
+        if (equals < 0) {
+            head = content;
+            while (!head.isEmpty() && IsBlank(head.back()))
+                head.chop(1);
+            head += '=';
+        } else {
+            int keep = equals + 1;
+            while (keep < content.size() && (content[keep] == ' ' || content[keep] == '\t'))
+                ++keep;
+            head = content.left(keep);
+        }
+        FExtra.push_back(head + encoded + bytes.mid(content.size()));
         span.Extra = qint32(FExtra.size() - 1);
         span.Length = FExtra.back().size();
         return;
@@ -325,7 +375,7 @@ void TProfileIni::WriteString(const QString& section, const QString& key, const 
     for (int i = insertAt; i < SectionEnd(ordinal); ++i)
         if (FSpans[i].Kind == skKey)
             insertAt = i + 1;
-    InsertSpan(insertAt, Encode(key) + '=' + encoded + FEol, skKey);
+    InsertSpan(insertAt, Encode(key) + '=' + encoded + LineEndAt(insertAt), skKey);
 }
 
 void TProfileIni::WriteInteger(const QString& section, const QString& key, int value)
@@ -352,14 +402,87 @@ QString TProfileIni::HeaderName(const TSpan& span) const
 {
     const QByteArray content = SpanContent(span);
     const int open = content.indexOf('[');
-    const int close = content.lastIndexOf(']');
+    const int close = CloseBracket(content);
     return Decode(TrimBlanks(content.mid(open + 1, close - open - 1)));
 }
 
 QString TProfileIni::KeyName(const TSpan& span) const
 {
     const QByteArray content = SpanContent(span);
-    return Decode(TrimBlanks(content.left(content.indexOf('='))));
+    const int equals = content.indexOf('=');
+    return Decode(TrimBlanks(equals < 0 ? content : content.left(equals)));
+}
+
+bool TProfileIni::SpanValue(const TSpan& span, QString* value) const
+{
+    const QByteArray content = SpanContent(span);
+    const int equals = content.indexOf('=');
+    if (equals < 0)
+        return false; // a key without a value reads as the default, as on Windows
+    *value = Decode(Unquote(TrimBlanks(content.mid(equals + 1))));
+    return true;
+}
+
+// The last "]" of a header line. In a double-byte code page the second byte
+// of a character may be 0x5D, which is no bracket: the line is walked
+// character by character.
+int TProfileIni::CloseBracket(const QByteArray& line) const
+{
+    const char* data = line.constData();
+    const int size = line.size();
+    int found = -1;
+    for (int i = 0; i < size; ++i) {
+        if (FEncoding.IsLeadByte(uchar(data[i])) && i + 1 < size) {
+            ++i;
+            continue;
+        }
+        if (data[i] == ']')
+            found = i;
+    }
+    return found;
+}
+
+// Searches stay inside the line: a search that ran on into the rest of the
+// file would make a file of many short lines cost quadratic time.
+TProfileIni::TSpanKind TProfileIni::ClassifyLine(const char* begin, const char* end, bool inSection) const
+{
+    if (begin == end || *begin == ';')
+        return skPlain;
+    if (*begin == '[') {
+        const int close = CloseBracket(QByteArray::fromRawData(begin, int(end - begin)));
+        if (close > 0)
+            return skHeader;
+        // A "[" line without "]" is a key line to the Windows reader.
+    }
+    const char* equals = static_cast<const char*>(memchr(begin, '=', size_t(end - begin)));
+    if (equals)
+        return equals > begin ? skKey : skPlain;
+    // Before the first section nothing is ever looked up.
+    return inSection ? skKey : skPlain;
+}
+
+QByteArray TProfileIni::LineEndAt(int index) const
+{
+    return FCrRegionStart >= 0 && index >= FCrRegionStart ? QByteArray("\r") : FEol;
+}
+
+// The file must hold a text its code page lacks: every line that the code
+// page decodes goes over to UTF-8; bytes it does not define stay as they are.
+void TProfileIni::ConvertToUtf8()
+{
+    const TTextEncoding old = FEncoding;
+    FEncoding = TTextEncoding::Utf8WithBom();
+    qCInfo(lcProfileIni).noquote() << "A text needs more than the code page" << old.Name()
+                                   << "- the file is written as UTF-8";
+    for (TSpan& span : FSpans) {
+        const QByteArray bytes = SpanBytes(span);
+        const QByteArray converted = FEncoding.Encode(old.Decode(bytes));
+        if (converted == bytes)
+            continue;
+        FExtra.push_back(converted);
+        span.Extra = qint32(FExtra.size() - 1);
+        span.Length = converted.size();
+    }
 }
 
 int TProfileIni::FindSection(const QString& section) const
@@ -396,6 +519,8 @@ void TProfileIni::AppendSpan(const QByteArray& bytes, TSpanKind kind)
 void TProfileIni::InsertSpan(int index, const QByteArray& bytes, TSpanKind kind)
 {
     FExtra.push_back(bytes);
+    if (FCrRegionStart >= 0 && index < FCrRegionStart)
+        ++FCrRegionStart;
     const bool atEnd = size_t(index) == FSpans.size();
     FSpans.insert(FSpans.begin() + index, TSpan{0, bytes.size(), qint32(FExtra.size() - 1), kind});
     if (atEnd)
@@ -407,10 +532,10 @@ void TProfileIni::InsertSpan(int index, const QByteArray& bytes, TSpanKind kind)
 
 QByteArray TProfileIni::Encode(const QString& text) const
 {
-    return FCodec->fromUnicode(text);
+    return FEncoding.Encode(text);
 }
 
 QString TProfileIni::Decode(const QByteArray& bytes) const
 {
-    return FCodec->toUnicode(bytes);
+    return FEncoding.Decode(bytes);
 }

@@ -6,10 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+#include "TextEncoding.h"
+
 #include <utility>
 #include <vector>
-
-class QTextCodec;
 
 // An INI file with the semantics of the Windows private-profile functions, so
 // that the composer's files pass unchanged between the Windows build and this
@@ -17,16 +17,23 @@ class QTextCodec;
 // - section and key names match without regard to letter case; the first
 //   section and the first key of a name win, later duplicates are never read
 //   or written;
+// - a line inside a section that is neither a header, a comment nor holds an
+//   "=" is a key without a value: it is found as the key it names and reads
+//   as the default, hiding a later line of that key;
 // - a value is read without surrounding blanks, and one pair of matching
 //   quotes around it is dropped;
+// - lines end at LF; where no LF follows any more, at a lone CR;
 // - writing replaces an existing key in its own line, adds a missing key after
 //   the last key of its section and a missing section at the end; every other
 //   byte of the file (comments, unknown keys and sections, duplicates, blank
-//   lines, lines that are no INI at all) stays as it was;
-// - text is in the locale's code page (a file that starts with a UTF-8 byte
-//   order mark is UTF-8); lines may end in CR LF or LF. Lines added to an
-//   existing file take the line end of its first line; a new file gets CR LF,
-//   the line end of the Windows build, so files are the same on both systems.
+//   lines, lines that are no INI at all) stays as it was, and so does a key
+//   written with the value it already holds;
+// - the file keeps its own text encoding (TTextEncoding): UTF-8 when it says
+//   so, else the Windows ANSI code page. A value that code page cannot hold
+//   turns the whole file into UTF-8 with a byte order mark, which both builds
+//   read; a new file starts that way. Lines added to an existing file take
+//   its line end; a new file gets CR LF, the line end of the Windows build,
+//   so files are the same on both systems.
 //
 // Values that the Windows reader would not give back unchanged (leading or
 // trailing blanks, matching outer quotes) are written inside double quotes, and
@@ -65,12 +72,21 @@ public:
     QStringList SectionNames() const;
 
     QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const;
+    // False, leaving value alone, when the section or the key is missing or
+    // the key's line holds no value.
+    bool ReadValue(const QString& section, const QString& key, QString* value) const;
+    // The keys of a section that hold a value, with their values, in file
+    // order; the first of equal names only.
+    std::vector<std::pair<QString, QString>> SectionValues(const QString& section) const;
     // A value that is no 32-bit integer (decimal, or hexadecimal with "$" or
     // "0x" as the Windows build also accepts) reads as defaultValue.
     int ReadInteger(const QString& section, const QString& key, int defaultValue) const;
 
     void WriteString(const QString& section, const QString& key, const QString& value);
     void WriteInteger(const QString& section, const QString& key, int value);
+
+    // The encoding the file is read and will be written in.
+    const TTextEncoding& Encoding() const { return FEncoding; }
 
     // How a line counts: plain (blank, comment, no INI), a section header or
     // a key line.
@@ -94,6 +110,11 @@ private:
     QByteArray SpanContent(const TSpan& span) const; // without the line end
     QString HeaderName(const TSpan& span) const;
     QString KeyName(const TSpan& span) const;
+    bool SpanValue(const TSpan& span, QString* value) const;
+    int CloseBracket(const QByteArray& line) const; // index of the header's "]", or -1
+    TSpanKind ClassifyLine(const char* begin, const char* end, bool inSection) const;
+    QByteArray LineEndAt(int index) const;
+    void ConvertToUtf8();
 
     int FindSection(const QString& section) const; // ordinal in FHeaders, or -1
     int SectionEnd(int ordinal) const;             // span index after its last span
@@ -113,8 +134,11 @@ private:
     std::vector<std::pair<uint, qint32>> FLoadedIndex;
     QHash<QString, qint32> FAddedIndex;
     QByteArray FEol;
-    bool FUtf8Bom = false;
-    QTextCodec* FCodec = nullptr;
+    // The first span of the lines broken at a lone CR at the end of the file,
+    // or -1; lines added there end the same way.
+    int FCrRegionStart = -1;
+    bool FBomInFile = false;
+    TTextEncoding FEncoding = TTextEncoding::Utf8WithBom();
 };
 
 #endif // PROFILEINI_H

@@ -59,10 +59,15 @@ void TProgressForm::btn1Click()
     FCanceled = true;
 }
 
-void TProgressForm::reject()
+void TProgressForm::RequestCancel()
 {
     if (btn1->isEnabled())
         btn1->click();
+}
+
+void TProgressForm::reject()
+{
+    RequestCancel();
 }
 
 void TProgressForm::closeEvent(QCloseEvent* event)
@@ -104,6 +109,12 @@ void UpdateProgress(const QString& text, int position)
         form->repaint();
     }
     QCoreApplication::processEvents();
+}
+
+void LetProgressEventsRun()
+{
+    if (GProgressForm)
+        QCoreApplication::processEvents();
 }
 
 void HideProgressForm()

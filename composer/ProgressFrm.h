@@ -31,6 +31,8 @@ public:
     explicit TProgressForm(QWidget* owner = nullptr);
 
     bool Canceled() const { return FCanceled; }
+    // What a press of Cancel does, when Cancel is allowed.
+    void RequestCancel();
 
     QLabel* lbl1;
     QProgressBar* pgs1;
@@ -45,6 +47,10 @@ protected:
 private:
     friend void ShowProgressForm(QWidget* owner, bool cancelAllowed);
     friend void HideProgressForm();
+// Lets pending window events run while the progress window is shown, so that
+// a click on Cancel during a step without progress of its own is seen; the
+// next UpdateProgress then raises. Does nothing without a window.
+void LetProgressEventsRun();
 
     void btn1Click();
 
@@ -59,6 +65,10 @@ private:
 void ShowProgressForm(QWidget* owner, bool cancelAllowed);
 void UpdateProgress(const QString& text, int position);
 void HideProgressForm();
+// Lets pending window events run while the progress window is shown, so that
+// a click on Cancel during a step without progress of its own is seen; the
+// next UpdateProgress then raises. Does nothing without a window.
+void LetProgressEventsRun();
 
 // The window while it exists, else nullptr.
 TProgressForm* ProgressForm();

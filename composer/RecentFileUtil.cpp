@@ -1,6 +1,7 @@
 #include "RecentFileUtil.h"
 
 #include "ComposerError.h"
+#include "FileOpenUtil.h"
 #include "ProfileIni.h"
 
 #include <QLoggingCategory>
@@ -26,7 +27,7 @@ TRecentFileUtility::TRecentFileUtility(const QString& settingsFileName) : FSetti
 void TRecentFileUtility::Add(const QString& path)
 {
     for (int i = 0; i < FItems.size(); ++i) {
-        if (FItems[i].compare(path, Qt::CaseInsensitive) == 0) {
+        if (SameFileName(FItems[i], path)) {
             FItems.removeAt(i);
             break;
         }

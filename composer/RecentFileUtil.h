@@ -22,7 +22,8 @@ public:
     QString Items(int index) const { return FItems.value(index); }
     QStringList List() const { return FItems; }
 
-    // Moves path to the head (the first entry equal but for letter case goes) and
+    // Moves path to the head (the first entry naming the same file goes, see
+    // SameFileName) and
     // drops the oldest beyond MaxCount; fires OnChange.
     void Add(const QString& path);
     // Appends the non-empty entries File0 .. File4 in order; no test for

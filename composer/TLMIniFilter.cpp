@@ -1,5 +1,7 @@
 #include "TLMIniFilter.h"
 
+#include "ComposerError.h"
+#include "ProfileIni.h"
 #include "TLMController.h"
 
 #include <QCoreApplication>
@@ -8,9 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QSet>
 #include <QSettings>
-#include <QTextCodec>
 
 Q_LOGGING_CATEGORY(lcLanguage, "composer.language")
 
@@ -25,45 +25,6 @@ QSettings* NewChoiceStore()
 {
     return new QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Norvane"),
                          QStringLiteral("LanguageChoice"));
-}
-
-// Reads as the Windows private-profile functions do: names match without
-// regard to case, the first of two equal sections or keys wins, values lose
-// surrounding blanks and one pair of matching outer quotes; lines that are
-// neither header nor key, and ";" comments, are skipped.
-template <class TSections> void ParseIni(const QString& text, TSections* sections)
-{
-    QString current;
-    bool inSection = false;
-    QSet<QString> seenSections;
-    bool skipSection = false;
-    for (const QStringRef& raw : text.splitRef(QLatin1Char('\n'))) {
-        const QString line = raw.trimmed().toString();
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
-            continue;
-        if (line.startsWith(QLatin1Char('['))) {
-            const int close = line.indexOf(QLatin1Char(']'));
-            const QString name = line.mid(1, close < 0 ? -1 : close - 1).trimmed();
-            current = name.toLower();
-            inSection = true;
-            skipSection = seenSections.contains(current);
-            seenSections.insert(current);
-            if (!skipSection)
-                (*sections)[current];
-            continue;
-        }
-        const int eq = line.indexOf(QLatin1Char('='));
-        if (!inSection || skipSection || eq <= 0)
-            continue;
-        const QString key = line.left(eq).trimmed();
-        QString value = line.mid(eq + 1).trimmed();
-        if (value.size() >= 2 && (value.startsWith(QLatin1Char('"')) || value.startsWith(QLatin1Char('\'')))
-            && value.endsWith(value.at(0)))
-            value = value.mid(1, value.size() - 2);
-        auto& keys = (*sections)[current];
-        if (!keys.contains(key.toLower()))
-            keys.insert(key.toLower(), qMakePair(key, value));
-    }
 }
 
 } // namespace
@@ -137,25 +98,31 @@ void TtlmIniFilter::ListLanguages()
     }
 }
 
+// The one INI reader of the composer decides the rules and the encoding: a
+// language file shipped as UTF-8 reads the same on every build and in every
+// locale.
 bool TtlmIniFilter::ReadLanguage(const QString& file, TLanguage* language)
 {
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly)) {
-        qCWarning(lcLanguage).noquote() << "Cannot read language file" << file << ":" << in.errorString();
+    TProfileIni ini;
+    try {
+        ini.LoadFromFile(file);
+    } catch (const Exception& error) {
+        qCWarning(lcLanguage).noquote() << "Cannot read language file" << file << ":" << error.Message();
         return false;
     }
-    const QByteArray bytes = in.readAll();
-    // The files are written in the locale's code page; a UTF-8 byte order mark
-    // says otherwise and wins.
-    const bool bom = bytes.startsWith("\xEF\xBB\xBF");
-    QTextCodec* codec = bom ? QTextCodec::codecForName("UTF-8") : QTextCodec::codecForLocale();
-    ParseIni(codec->toUnicode(bom ? bytes.mid(3) : bytes), &language->sections);
-    if (!language->sections.contains(QString::fromLatin1(KGeneral).toLower()))
+    if (!ini.SectionExists(QString::fromLatin1(KGeneral)))
         return false;
+    for (const QString& name : ini.SectionNames()) {
+        const QString folded = name.toLower();
+        if (language->sections.contains(folded))
+            continue; // the first of two equal sections wins
+        TSection& keys = language->sections[folded];
+        for (const auto& entry : ini.SectionValues(name))
+            keys.insert(entry.first.toLower(), qMakePair(entry.first, entry.second));
+    }
     language->file = file;
-    const TSection& general = language->sections[QString::fromLatin1(KGeneral).toLower()];
-    const auto it = general.constFind(QStringLiteral("language"));
-    language->name = it != general.constEnd() ? it->second : QStringLiteral("<Unknown Language>");
+    language->name = ini.ReadString(QString::fromLatin1(KGeneral), QStringLiteral("Language"),
+                                    QStringLiteral("<Unknown Language>"));
     return true;
 }
 

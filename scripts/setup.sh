@@ -11,8 +11,21 @@ PACKAGES=(
   liblog4cxx-dev libglew-dev libglu1-mesa-dev libx11-dev libxss-dev libxext-dev
   xvfb xauth libgl1-mesa-dri xdotool x11-utils procps
   pulseaudio fonts-dejavu-core
-  libjpeg-dev ccache
+  libjpeg-dev ccache locales
 )
+
+# The composer's language test reads its files under a real Latin-1 locale.
+generate_test_locale() {
+  if locale -a 2>/dev/null | grep -qix 'de_DE.iso88591'; then
+    return 0
+  fi
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "setup: locale de_DE.ISO-8859-1 missing; run this script as root to generate it" >&2
+    return 0
+  fi
+  echo "setup: generating locale de_DE.ISO-8859-1"
+  localedef -i de_DE -f ISO-8859-1 de_DE.ISO-8859-1
+}
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -23,6 +36,7 @@ done
 
 if [ ${#missing[@]} -eq 0 ]; then
   echo "setup: all packages present"
+  generate_test_locale
   exit 0
 fi
 
@@ -36,4 +50,5 @@ echo "setup: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 apt-get update
 apt-get install -y --no-install-recommends "${missing[@]}"
+generate_test_locale
 echo "setup: done"

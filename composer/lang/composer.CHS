@@ -1,4 +1,4 @@
-; Kelvora composer - 简体中文
+﻿; Kelvora composer - 简体中文
 
 [General]
 Language=简体中文

@@ -9,9 +9,11 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTextCodec>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -285,6 +287,82 @@ private slots:
         QCOMPARE(TtlmIniFilter::LanguageAbbreviation(QLocale(locale)), expected);
     }
 
+    // A language file keeps its own encoding, as every file of the composer:
+    // one made on Windows in its code page reads right here too.
+    void languageFilesInTheirOwnEncoding_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("Windows code page")
+            << QByteArray("[General]\r\nLanguage=Fran\xE7" "ais\r\n") << QString::fromUtf8("Fran\xC3\xA7" "ais");
+        QTest::newRow("UTF-8 without byte order mark")
+            << QByteArray("[General]\nLanguage=Fran\xC3\xA7" "ais\n") << QString::fromUtf8("Fran\xC3\xA7" "ais");
+        QTest::newRow("UTF-8 with byte order mark")
+            << QByteArray("\xEF\xBB\xBF[General]\nLanguage=Fran\xC3\xA7" "ais\n") << QString::fromUtf8("Fran\xC3\xA7" "ais");
+    }
+    void languageFilesInTheirOwnEncoding()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, expected);
+        qunsetenv("KELVORA_CODEPAGE");
+        WriteFile(Base() + ".FRA", bytes);
+        TtlmIniFilter filter;
+        filter.SetUserLanguageAbbreviation(QString());
+        filter.SetLanguagePath(LangPath());
+        filter.SetActive(true);
+        QCOMPARE(filter.LanguageNames(), QStringList{expected});
+    }
+
+    // The shipped files are UTF-8 with a byte order mark and read right
+    // whatever the code page of the locale: here a real Latin-1 locale, in a
+    // process of its own (the locale's codec is fixed at start-up).
+    void shippedFilesReadRightUnderALatin1Locale()
+    {
+        if (qEnvironmentVariableIsEmpty("KEL_LATIN1_CHILD")) {
+            QProcess child;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert("LC_ALL", "de_DE.ISO-8859-1");
+            environment.insert("KEL_LATIN1_CHILD", "1");
+            child.setProcessEnvironment(environment);
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            child.start(QCoreApplication::applicationFilePath(), {"shippedFilesReadRightUnderALatin1Locale"});
+            QVERIFY(child.waitForFinished(120000));
+            const QByteArray output = child.readAll();
+            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+            QVERIFY2(output.contains("codec ISO-8859-1"), output.constData());
+            return;
+        }
+        // Without the locale (scripts/setup.sh generates it) the codec is set
+        // here, which the readers see the same way.
+        if (QTextCodec::codecForLocale()->mibEnum() != 4)
+            QTextCodec::setCodecForLocale(QTextCodec::codecForMib(4));
+        qInfo("codec %s", QTextCodec::codecForLocale()->name().constData());
+        for (const char* extension : {"DEU", "CHS", "ENU"}) {
+            QFile f(QStringLiteral(KEL_SOURCE_DIR) + "/composer/lang/composer." + extension);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QByteArray bytes = f.readAll();
+            QVERIFY2(bytes.startsWith("\xEF\xBB\xBF"), extension);
+            WriteFile(Base() + "." + extension, bytes);
+        }
+        TtlmIniFilter filter;
+        filter.SetUserLanguageAbbreviation(QString());
+        filter.SetLanguagePath(LangPath());
+        filter.SetActive(true);
+        const QStringList files = filter.LanguageFiles();
+        const auto select = [&](const char* extension) {
+            const int index = files.indexOf(LangPath() + Base() + "." + extension);
+            return index >= 0 && filter.SwitchLanguage(index);
+        };
+        QVERIFY(select("DEU"));
+        QVERIFY(filter.LanguageNames().contains("Deutsch"));
+        QCOMPARE(filter.Text("TMainForm", "Act_OpenFile.Caption", QString()), QString::fromUtf8("Datei \xC3\xB6&ffnen..."));
+        QVERIFY(select("CHS"));
+        // "Simplified Chinese" in Chinese, as the menu lists it.
+        QVERIFY(filter.LanguageNames().contains(QString::fromUtf8("\xE7\xAE\x80\xE4\xBD\x93\xE4\xB8\xAD\xE6\x96\x87")));
+        QCOMPARE(filter.Text("TMainForm", "Act_OpenFile.Caption", QString()),
+                 QString::fromUtf8("\xE6\x89\x93\xE5\xBC\x80\xE6\x96\x87\xE4\xBB\xB6(&O)..."));
+    }
+
     // The shipped files name the same keys, decode cleanly and say who they are.
     void shippedFilesAgree()
     {
@@ -295,7 +373,10 @@ private slots:
         for (const QString& name : files) {
             QFile f(folder + name);
             QVERIFY(f.open(QIODevice::ReadOnly));
-            const QByteArray bytes = f.readAll();
+            const QByteArray file = f.readAll();
+            // UTF-8 with a byte order mark, so that every build reads it as such.
+            QVERIFY2(file.startsWith("\xEF\xBB\xBF"), qPrintable(name));
+            const QByteArray bytes = file.mid(3);
             QVERIFY2(QString::fromUtf8(bytes).toUtf8() == bytes, qPrintable(name));
             QStringList keys;
             QString section;

@@ -24,6 +24,8 @@
 #include <QTableWidget>
 #include <QLabel>
 #include <QPushButton>
+#include <QLayout>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -458,6 +460,57 @@ private slots:
         FManager->RecentFiles()->Add(Path("docs/kept.kmf"));
         FForm->Act_Language[0]->trigger();
         QCOMPARE(FForm->Act_RecentFile[1]->text(), ShortenPath(Path("docs/kept.kmf")));
+    }
+
+    // Every tool button shows its action's whole caption, dots included and
+    // without the access-key mark, in the built-in texts and in every
+    // shipped language, inside the window at its default size.
+    void toolBarShowsWholeCaptions_data()
+    {
+        QTest::addColumn<QString>("language"); // extension of a shipped file, "" for the built-in texts
+        QTest::newRow("built-in") << "";
+        QTest::newRow("English") << "ENU";
+        QTest::newRow("German") << "DEU";
+        QTest::newRow("Chinese") << "CHS";
+    }
+    void toolBarShowsWholeCaptions()
+    {
+        QFETCH(QString, language);
+        TtlmIniFilter filter;
+        if (!language.isEmpty()) {
+            CopyShippedLanguages();
+            filter.SetUserLanguageAbbreviation(QString());
+            filter.SetLanguagePath(LangPath());
+            filter.SetActive(true);
+            FForm->SetLanguageFilter(&filter);
+            const int index = filter.LanguageFiles().indexOf(LangPath() + TtlmIniFilter::ExecutableBaseName() + "." + language);
+            QVERIFY(index >= 0);
+            FForm->Act_Language[index]->trigger();
+        } else {
+            QCOMPARE(FForm->btn1->text(), QString("Add Files..."));
+            QCOMPARE(FForm->btn3->text(), QString("Remove Items"));
+            QCOMPARE(FForm->SpeedButton1->text(), QString("Export Package..."));
+        }
+        // What a button does not show of its caption, or "" when all is shown;
+        // a longer caption may widen the window once the layouts settled.
+        const auto cut = [this]() {
+            for (QToolButton* button : {FForm->btn1, FForm->btn2, FForm->btn3, FForm->btn4, FForm->SpeedButton1}) {
+                QString caption = button->defaultAction()->text();
+                caption.replace(QRegularExpression("&(.)"), "\\1");
+                const QString shown = button->objectName() + ": " + button->text();
+                if (button->text() != caption)
+                    return shown + " instead of " + caption;
+                if (button->width() < button->sizeHint().width()
+                    || button->fontMetrics().horizontalAdvance(caption) + button->iconSize().width() >= button->width())
+                    return shown + " cut at " + QString::number(button->width());
+                if (button->mapTo(FForm, QPoint(button->width(), 0)).x() > FForm->width())
+                    return shown + " beyond the window";
+            }
+            return QString();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(cut(), QString(), 10000);
+        if (language.isEmpty() || language == "ENU")
+            QCOMPARE(FForm->width(), 680);
     }
 
     void closeQuery_data()

@@ -186,7 +186,12 @@ private slots:
         QTest::newRow("open another, save prompt Yes") << "file-modified" << "opendialog" << QStringList{"open=b.kmf", "ync=Yes"} << QStringList{"open", "ync"} << true << "b.kmf" << false << false << QStringList{"Gamma"} << QStringList{aChanged};
         QTest::newRow("already open, No") << "file-clean" << "opendialog" << QStringList{"open=a.kmf", "yn=No"} << QStringList{"open", "yn"} << false << "a.kmf" << false << false << ab << none;
         QTest::newRow("already open, Yes re-reads") << "file-removed" << "opendialog" << QStringList{"open=a.kmf", "yn=Yes"} << QStringList{"open", "yn"} << true << "a.kmf" << false << false << ab << none;
+#ifdef Q_OS_WIN
         QTest::newRow("already open in other letter case, No") << "file-modified" << "open:A.KMF" << QStringList{"yn=No"} << QStringList{"yn"} << false << "a.kmf" << false << true << changed << none;
+#else
+        // Letter case tells files apart here: A.KMF is another (missing) file.
+        QTest::newRow("other letter case is another file") << "file-modified" << "open:A.KMF" << QStringList{"ync=No"} << QStringList{"ync"} << true << "A.KMF" << false << false << none << QStringList{aOnDisk, "A.KMF!"};
+#endif
         QTest::newRow("already open, Yes, save prompt Cancel") << "file-modified" << "open:a.kmf" << QStringList{"yn=Yes", "ync=Cancel"} << QStringList{"yn", "ync"} << false << "a.kmf" << false << true << changed << QStringList{aOnDisk};
         QTest::newRow("already open, Yes, save prompt No") << "file-modified" << "open:a.kmf" << QStringList{"yn=Yes", "ync=No"} << QStringList{"yn", "ync"} << true << "a.kmf" << false << false << ab << QStringList{aOnDisk};
         QTest::newRow("already open, Yes, save prompt Yes") << "file-modified" << "open:a.kmf" << QStringList{"yn=Yes", "ync=Yes"} << QStringList{"yn", "ync"} << true << "a.kmf" << false << false << changed << QStringList{aChanged};

@@ -15,6 +15,14 @@ using kelTestFiles::ReadAll;
 using kelTestFiles::WriteAll;
 
 using TItems = QList<QPair<QString, QString>>; // caption, file name
+
+// The code page of files without a UTF-8 mark, as a user chooses it, for
+// one test.
+struct TCodePage
+{
+    explicit TCodePage(const QByteArray& page) { qputenv("KELVORA_CODEPAGE", page); }
+    ~TCodePage() { qunsetenv("KELVORA_CODEPAGE"); }
+};
 Q_DECLARE_METATYPE(TItems)
 
 // The media list and its project document (.kmf).
@@ -140,6 +148,15 @@ private slots:
         QTest::newRow("count beyond the sections")
             << QByteArray("[General]\r\nInfoCount=3\r\n[Info_0]\r\nCaption=Beach\r\nFileName=b.jpg\r\n") << 3
             << TItems{{"Beach", "b.jpg"}, {"", ""}, {"", ""}};
+        // As the Windows build reads it: the bare line is the count, without a value.
+        QTest::newRow("count line without a value before the count")
+            << QByteArray("[General]\r\nInfoCount\r\nInfoCount=2\r\n[Info_0]\r\nCaption=x\r\n") << 0 << TItems{};
+        QTest::newRow("caption line without a value before the caption")
+            << QByteArray("[General]\r\nInfoCount=1\r\n[Info_0]\r\nCaption\r\nCaption=x\r\nFileName=f\r\n") << 1
+            << TItems{{"", "f"}};
+        QTest::newRow("old Mac line ends")
+            << QByteArray("[General]\rInfoCount=1\r[Info_0]\rCaption=Beach\rFileName=b.jpg\r") << 1
+            << TItems{{"Beach", "b.jpg"}};
         QTest::newRow("count -5") << QByteArray("[General]\r\nInfoCount=-5\r\n[Info_0]\r\nCaption=x\r\n") << 0 << TItems{};
         QTest::newRow("count abc") << QByteArray("[General]\r\nInfoCount=abc\r\n[Info_0]\r\nCaption=x\r\n") << 0 << TItems{};
         QTest::newRow("count two billion")
@@ -181,16 +198,104 @@ private slots:
         TMediaInfoList list;
         Fill(list, {{"Beach", "C:\\Pictures\\beach.jpg"}, {"Hill", "/home/u/hill.png"}});
         list.SaveToFile(path);
-        QCOMPARE(ReadAll(path), QByteArray("[General]\r\nInfoCount=2\r\n"
+        // New files are UTF-8 with a byte order mark, which both builds read.
+        QCOMPARE(ReadAll(path), QByteArray("\xEF\xBB\xBF[General]\r\nInfoCount=2\r\n"
                                            "[Info_0]\r\nCaption=Beach\r\nFileName=C:\\Pictures\\beach.jpg\r\n"
                                            "[Info_1]\r\nCaption=Hill\r\nFileName=/home/u/hill.png\r\n"));
+    }
+
+    // Documents from a Windows system in its code page, or from this one in
+    // UTF-8: they read right, a save without changes keeps every byte, and an
+    // edited caption changes its own line only.
+    void foreignDocuments_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("codePage");
+        QTest::addColumn<TItems>("items");
+        QTest::addColumn<QByteArray>("captionLine"); // the line of item 0's caption
+
+        QTest::newRow("Windows, cp1252")
+            << QByteArray("[General]\r\nInfoCount=2\r\n[Info_0]\r\nCaption=Gr\xFC\xDF" "e\r\n"
+                          "FileName=C:\\Bilder\\M\xFCnchen.jpg\r\n[Info_1]\r\nCaption=Caf\xE9\r\nFileName=C:\\b.jpg\r\n")
+            << QByteArray("1252")
+            << TItems{{QString::fromUtf8("Gr\xC3\xBC\xC3\x9F" "e"), QString::fromUtf8("C:\\Bilder\\M\xC3\xBCnchen.jpg")},
+                      {QString::fromUtf8("Caf\xC3\xA9"), "C:\\b.jpg"}}
+            << QByteArray("Caption=Gr\xFC\xDF" "e");
+        QTest::newRow("Windows, GBK with second bytes 0x5C and 0x5D")
+            << QByteArray("[General]\r\nInfoCount=1\r\n[Info_0]\r\nCaption=\xB1\xED\xCA\xBE\x81\x5C\r\n"
+                          "FileName=C:\\\xD5\xB9\x81\x5D\\a.jpg\r\n")
+            << QByteArray("936")
+            << TItems{{QString::fromUtf8("\xE8\xA1\xA8\xE7\xA4\xBA\xE4\xB9\x97"),
+                       QString::fromUtf8("C:\\\xE5\xB1\x95\xE4\xB9\x9A\\a.jpg")}}
+            << QByteArray("Caption=\xB1\xED\xCA\xBE\x81\x5C");
+        QTest::newRow("Linux, UTF-8 without byte order mark")
+            << QByteArray("[General]\nInfoCount=1\n[Info_0]\nCaption=D\xC3\xBCsseldorf\nFileName=/home/u/D\xC3\xBC.jpg\n")
+            << QByteArray("1252")
+            << TItems{{QString::fromUtf8("D\xC3\xBCsseldorf"), QString::fromUtf8("/home/u/D\xC3\xBC.jpg")}}
+            << QByteArray("Caption=D\xC3\xBCsseldorf");
+        QTest::newRow("UTF-8 with byte order mark")
+            << QByteArray("\xEF\xBB\xBF[General]\r\nInfoCount=1\r\n[Info_0]\r\nCaption=\xE4\xB8\xAD\xE6\x96\x87\r\n"
+                          "FileName=C:\\\xE4\xB8\xAD.jpg\r\n")
+            << QByteArray("1252")
+            << TItems{{QString::fromUtf8("\xE4\xB8\xAD\xE6\x96\x87"), QString::fromUtf8("C:\\\xE4\xB8\xAD.jpg")}}
+            << QByteArray("Caption=\xE4\xB8\xAD\xE6\x96\x87");
+        QTest::newRow("mixed: cp1252 and UTF-8 bytes")
+            << QByteArray("[General]\r\nInfoCount=1\r\n[Info_0]\r\nCaption=\xC3\xBC und \xFC\r\nFileName=x.jpg\r\n")
+            << QByteArray("1252")
+            << TItems{{QString::fromUtf8("\xC3\x83\xC2\xBC und \xC3\xBC"), "x.jpg"}}
+            << QByteArray("Caption=\xC3\xBC und \xFC");
+        QTest::newRow("old Mac line ends")
+            << QByteArray("[General]\rInfoCount=1\r[Info_0]\rCaption=Gr\xFC\xDF" "e\rFileName=a.jpg\r")
+            << QByteArray("1252") << TItems{{QString::fromUtf8("Gr\xC3\xBC\xC3\x9F" "e"), "a.jpg"}}
+            << QByteArray("Caption=Gr\xFC\xDF" "e");
+    }
+
+    void foreignDocuments()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, codePage);
+        QFETCH(TItems, items);
+        QFETCH(QByteArray, captionLine);
+        const TCodePage chosen(codePage);
+        const QString path = PathOf(QStringLiteral("foreign.kmf"));
+        WriteAll(path, bytes);
+        TMediaInfoList list;
+        list.LoadFromFile(path);
+        QCOMPARE(Contents(list), items);
+
+        list.SaveToFile(path);
+        QCOMPARE(ReadAll(path), bytes);
+
+        list.Items(0)->SetCaption(QStringLiteral("Neu"));
+        list.SaveToFile(path);
+        QByteArray expected = bytes;
+        QCOMPARE(expected.count(captionLine), 1);
+        expected.replace(captionLine, "Caption=Neu");
+        QCOMPARE(ReadAll(path), expected);
+    }
+
+    // Removing an item moves the later ones up a section: their texts keep
+    // their bytes, also bytes that the code page does not define.
+    void movedItemsKeepTheirBytes()
+    {
+        const TCodePage chosen("936");
+        const QString path = PathOf(QStringLiteral("moved.kmf"));
+        WriteAll(path, "[General]\r\nInfoCount=2\r\n[Info_0]\r\nCaption=a\r\nFileName=a.jpg\r\n"
+                       "[Info_1]\r\nCaption=\xD6\xD0x\xD6\r\nFileName=C:\\\xD5\xB9\x81\x5D.jpg\r\n");
+        TMediaInfoList list;
+        list.LoadFromFile(path);
+        list.Delete(0);
+        list.SaveToFile(path);
+        QCOMPARE(ReadAll(path), QByteArray("[General]\r\nInfoCount=1\r\n[Info_0]\r\nCaption=\xD6\xD0x\xD6\r\n"
+                                           "FileName=C:\\\xD5\xB9\x81\x5D.jpg\r\n[Info_1]\r\nCaption=\xD6\xD0x\xD6\r\n"
+                                           "FileName=C:\\\xD5\xB9\x81\x5D.jpg\r\n"));
     }
 
     void emptyFile()
     {
         const QString path = PathOf(QStringLiteral("empty.kmf"));
         TMediaInfoList::CreateEmptyFile(path);
-        QCOMPARE(ReadAll(path), QByteArray("[General]\r\nInfoCount=0\r\n"));
+        QCOMPARE(ReadAll(path), QByteArray("\xEF\xBB\xBF[General]\r\nInfoCount=0\r\n"));
     }
 
     // Saving fewer items into a file written by hand on Windows: only the

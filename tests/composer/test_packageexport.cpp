@@ -1,5 +1,8 @@
 #include <QtTest>
 
+#include "MainFrm.h"
+#include "MessageFrm.h"
+#include "modalanswer.h"
 #include "MediaFileMgr.h"
 #include "MediaFileMgrPackage.h"
 #include "MediaInfo.h"
@@ -11,9 +14,11 @@
 #include "kelparameter.h"
 #include "scripteddialogs.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -22,6 +27,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -30,7 +36,25 @@
 
 #include <sys/stat.h>
 
+// Sends the main window the close request of a window manager
+// (WM_DELETE_WINDOW), as its close box does.
+void SendWindowManagerClose(unsigned long window);
+
 namespace {
+
+// Counts the close events a window gets.
+class TCloseWatch : public QObject
+{
+public:
+    int Seen = 0;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close)
+            ++Seen;
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 // The scripted user, who also fills in the composer's own forms.
 class TFormDialogs : public TScriptedDialogs
@@ -597,10 +621,16 @@ private slots:
         QTest::addColumn<QString>("cancelAt"); // the step text at which Cancel is pressed
         QTest::addColumn<int>("items");
         QTest::addColumn<QStringList>("copied");
+        QTest::addColumn<QString>("copiedBefore"); // a system file the click waits for, or ""
         QTest::newRow("during the system files")
-            << QStringLiteral("Copying system file...") << 4 << QStringList();
+            << QStringLiteral("Copying system file...") << 4 << QStringList() << QString();
         QTest::newRow("during the pictures") << QStringLiteral("Copying file p1.jpg...") << 4
-                                             << QStringList{QStringLiteral("image_0.jpg"), QStringLiteral("image_1.jpg")};
+                                             << QStringList{QStringLiteral("image_0.jpg"), QStringLiteral("image_1.jpg")}
+                                             << QString();
+        // The click arrives while the system files are copied, and the list
+        // holds one picture: nothing of the list is copied.
+        QTest::newRow("while the system files are copied, one picture")
+            << QStringLiteral("Copying system file...") << 1 << QStringList() << QStringLiteral("kelvora");
     }
 
     void exportCanceled()
@@ -608,6 +638,7 @@ private slots:
         QFETCH(QString, cancelAt);
         QFETCH(int, items);
         QFETCH(QStringList, copied);
+        QFETCH(QString, copiedBefore);
         MakeSystemFiles();
         TItems list;
         for (int i = 0; i < items; ++i)
@@ -618,6 +649,8 @@ private slots:
         QTimer user;
         connect(&user, &QTimer::timeout, this, [&]() {
             TProgressForm* form = ProgressForm();
+            if (!copiedBefore.isEmpty() && !QFileInfo::exists(package + QLatin1Char('/') + copiedBefore))
+                return;
             if (form && form->lbl1->text() == cancelAt && form->btn1->isEnabled() && !form->Canceled())
                 QTest::mouseClick(form->btn1, Qt::LeftButton);
         });
@@ -629,6 +662,63 @@ private slots:
         QVERIFY(QFileInfo(package + QStringLiteral("/kelvora")).isFile());
         QCOMPARE(QDir(package + QStringLiteral("/image")).entryList(QDir::Files, QDir::Name), copied);
         QVERIFY(!QFileInfo::exists(package + QStringLiteral("/default.xml")));
+    }
+
+    // The window manager's close of the main window while an export runs
+    // (the export lets window events run) is the export's Cancel: the list
+    // stays, the window stays, the export ends with "Canceled by user!".
+    void closingTheMainWindowDuringAnExportCancelsIt()
+    {
+        MakeSystemFiles();
+        TItems list;
+        for (int i = 0; i < 6; ++i)
+            list << TItem{QString::number(i), Picture(QStringLiteral("p%1.jpg").arg(i))};
+        SetItems(list);
+        FManager->FileUtility()->SetModified(false);
+        TMainForm form(FManager.get());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.RefreshItemList();
+        TCloseWatch closes;
+        form.installEventFilter(&closes);
+
+        const QString package = PathOf(QStringLiteral("pkg"));
+        AnswerExport(package, ppLinux);
+        QTimer user;
+        bool sent = false;
+        connect(&user, &QTimer::timeout, this, [&]() {
+            TProgressForm* progress = ProgressForm();
+            if (sent || !progress || !progress->lbl1->text().startsWith(QLatin1String("Copying file")))
+                return;
+            sent = true;
+            SendWindowManagerClose(form.winId());
+            // The request is taken where the export lets events run.
+            QElapsedTimer waited;
+            waited.start();
+            while (closes.Seen == 0 && waited.elapsed() < 10000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        });
+        user.start(0);
+        QStringList shown;
+        AnswerModal("TMessageForm", [&](QWidget* window) {
+            auto* box = static_cast<TMessageForm*>(window);
+            shown << box->lbl1->text();
+            box->btnClose->click();
+        });
+        form.Act_ExportPackage->trigger();
+        user.stop();
+        CancelPendingAnswers();
+
+        QCOMPARE(closes.Seen, 1);
+        QCOMPARE(shown, QStringList{QStringLiteral("Canceled by user!")});
+        QVERIFY(form.isVisible());
+        QCOMPARE(FManager->MediaList()->Count(), 6);
+        QCOMPARE(form.lsv1->rowCount(), 6);
+        QVERIFY(!QFileInfo::exists(package + QStringLiteral("/default.xml")));
+        QVERIFY(!ProgressForm());
+        // Without an export the same request closes the window.
+        SendWindowManagerClose(form.winId());
+        QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), 10000);
     }
 
     void exportCanceledWithEmptyListCompletes()
@@ -860,3 +950,22 @@ private slots:
 
 QTEST_MAIN(tst_PackageExport)
 #include "test_packageexport.moc"
+
+// Xlib last: its macros would clash with the names above.
+#include <X11/Xlib.h>
+
+void SendWindowManagerClose(unsigned long window)
+{
+    Display* display = XOpenDisplay(nullptr);
+    QVERIFY(display);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+    XCloseDisplay(display);
+}

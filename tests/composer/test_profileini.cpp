@@ -13,8 +13,65 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <cstdlib>
+
 using kelTestFiles::ReadAll;
 using kelTestFiles::WriteAll;
+
+// The largest block asked of the allocator while a test watches it: the
+// program's malloc and realloc stand before the C library's, for every
+// library of the process. Sanitizer builds bring allocators of their own.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) && defined(__GLIBC__)
+#define KEL_WATCH_MALLOC
+namespace {
+std::atomic<bool> GWatching{false};
+std::atomic<size_t> GLargestRequest{0};
+
+void Note(size_t size)
+{
+    if (!GWatching.load(std::memory_order_relaxed))
+        return;
+    size_t largest = GLargestRequest.load(std::memory_order_relaxed);
+    while (size > largest && !GLargestRequest.compare_exchange_weak(largest, size, std::memory_order_relaxed)) {
+    }
+}
+} // namespace
+
+extern "C" void* __libc_malloc(size_t size);
+extern "C" void* __libc_realloc(void* pointer, size_t size);
+
+extern "C" void* malloc(size_t size)
+{
+    Note(size);
+    return __libc_malloc(size);
+}
+
+extern "C" void* realloc(void* pointer, size_t size)
+{
+    Note(size);
+    return __libc_realloc(pointer, size);
+}
+#endif
+
+namespace {
+
+// Chooses the code page of files without a UTF-8 mark for one test, as a
+// user does with the environment variable.
+class TCodePage
+{
+public:
+    explicit TCodePage(const QByteArray& page)
+    {
+        if (page.isEmpty())
+            qunsetenv(TTextEncoding::CodePageVariable);
+        else
+            qputenv(TTextEncoding::CodePageVariable, page);
+    }
+    ~TCodePage() { qunsetenv(TTextEncoding::CodePageVariable); }
+};
+
+} // namespace
 
 // The INI layer under the project and settings files: it must read files of
 // the Windows build as the Windows profile functions do, and change only the
@@ -51,6 +108,17 @@ private slots:
         QTest::newRow("header without bracket") << QByteArray("[A\r\nk=1\r\n") << "A" << "k" << "<none>";
         QTest::newRow("UTF-8 byte order mark")
             << QByteArray("\xEF\xBB\xBF[A]\r\nk=caf\xC3\xA9\r\n") << "A" << "k" << QString::fromUtf8("caf\xC3\xA9");
+        QTest::newRow("key without a value hides a later value")
+            << QByteArray("[General]\r\nInfoCount\r\nInfoCount=2\r\n") << "General" << "InfoCount" << "<none>";
+        QTest::newRow("key without a value, blanks around")
+            << QByteArray("[A]\r\n  k  \r\nk=2\r\n") << "A" << "k" << "<none>";
+        QTest::newRow("lone CR ends lines") << QByteArray("[A]\rj=0\rk=1\r") << "A" << "k" << "1";
+        QTest::newRow("lone CR ends lines only where no LF follows")
+            << QByteArray("[A]\nj=a\rb\n[B]\rk=2") << "B" << "k" << "2";
+        QTest::newRow("CR before a later LF is part of the value")
+            << QByteArray("[A]\nj=a\rb\n[B]\rk=2") << "A" << "j" << "a\rb";
+        QTest::newRow("value that starts with U+FEFF")
+            << QByteArray("\xEF\xBB\xBF[A]\r\nk=\xEF\xBB\xBFx\r\n") << "A" << "k" << QString(QChar(0xFEFF)) + "x";
         QTest::newRow("garbage around") << QByteArray("\x01\x02\xff\r\n[A]\r\nnoise\r\nk=1\r\n\x00\x00\r\n")
                                         << "A" << "k" << "1";
     }
@@ -74,8 +142,8 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QByteArray>("after");
 
-        QTest::newRow("new file gets CR LF")
-            << QByteArray() << "General" << "InfoCount" << "0" << QByteArray("[General]\r\nInfoCount=0\r\n");
+        QTest::newRow("new file gets CR LF and a byte order mark")
+            << QByteArray() << "General" << "InfoCount" << "0" << QByteArray("\xEF\xBB\xBF[General]\r\nInfoCount=0\r\n");
         QTest::newRow("replaced where it stands, spelling and spacing kept")
             << QByteArray("; made by hand\r\n[general]\r\ninfocount = 2\r\n\r\n[Other]\r\nx=y\r\n")
             << "General" << "InfoCount" << "3"
@@ -98,11 +166,25 @@ private slots:
             << QByteArray("plain text\r\n\x01\x02 binary\r\n") << "A" << "k" << "v"
             << QByteArray("plain text\r\n\x01\x02 binary\r\n[A]\r\nk=v\r\n");
         QTest::newRow("blanks protected by quotes")
-            << QByteArray() << "A" << "k" << "  x " << QByteArray("[A]\r\nk=\"  x \"\r\n");
+            << QByteArray() << "A" << "k" << "  x " << QByteArray("\xEF\xBB\xBF[A]\r\nk=\"  x \"\r\n");
         QTest::newRow("outer quotes protected by quotes")
-            << QByteArray() << "A" << "k" << "\"x\"" << QByteArray("[A]\r\nk=\"\"x\"\"\r\n");
+            << QByteArray() << "A" << "k" << "\"x\"" << QByteArray("\xEF\xBB\xBF[A]\r\nk=\"\"x\"\"\r\n");
         QTest::newRow("line breaks become blanks")
-            << QByteArray() << "A" << "k" << "a\r\nb\nc" << QByteArray("[A]\r\nk=a  b c\r\n");
+            << QByteArray() << "A" << "k" << "a\r\nb\nc" << QByteArray("\xEF\xBB\xBF[A]\r\nk=a  b c\r\n");
+        QTest::newRow("key without a value gets one where it stands")
+            << QByteArray("[A]\r\nk\r\nk=2\r\n") << "a" << "K" << "3" << QByteArray("[A]\r\nk=3\r\nk=2\r\n");
+        QTest::newRow("value written as it stands keeps its bytes")
+            << QByteArray("[A]\r\nk =  \"x\"  \r\n") << "A" << "k" << "x" << QByteArray("[A]\r\nk =  \"x\"  \r\n");
+        QTest::newRow("lines added to a CR file end in CR")
+            << QByteArray("[A]\rk=1\r") << "A" << "j" << "2" << QByteArray("[A]\rk=1\rj=2\r");
+        QTest::newRow("section added to a CR file")
+            << QByteArray("[A]\rk=1") << "B" << "j" << "2" << QByteArray("[A]\rk=1\r[B]\rj=2\r");
+        QTest::newRow("line added where a CR tail begins ends in CR")
+            << QByteArray("[A]\r\nk=1\r\n[B]\rm=1\r") << "A" << "j" << "2"
+            << QByteArray("[A]\r\nk=1\r\nj=2\r[B]\rm=1\r");
+        QTest::newRow("line added before a CR tail ends in LF")
+            << QByteArray("[A]\r\nk=1\r\n[C]\r\n[B]\rm=1\r") << "A" << "j" << "2"
+            << QByteArray("[A]\r\nk=1\r\nj=2\r\n[C]\r\n[B]\rm=1\r");
         QTest::newRow("byte order mark kept")
             << QByteArray("\xEF\xBB\xBF[A]\r\nk=1\r\n") << "A" << "j" << QString::fromUtf8("\xC3\xA9")
             << QByteArray("\xEF\xBB\xBF[A]\r\nk=1\r\nj=\xC3\xA9\r\n");
@@ -135,6 +217,7 @@ private slots:
         QTest::newRow("equals signs") << "a=b=c";
         QTest::newRow("backslashes") << "C:\\Pictures\\a.jpg";
         QTest::newRow("non-ASCII") << QString::fromUtf8("\xE5\xB1\x95\xE7\xA4\xBA \xC3\xA9t\xC3\xA9");
+        QTest::newRow("starts with U+FEFF") << QString(QChar(0xFEFF)) + "x";
     }
 
     void valuesSurviveTheWindowsReader()
@@ -174,24 +257,172 @@ private slots:
         QCOMPARE(ini.ReadInteger(QStringLiteral("A"), QStringLiteral("k"), -1), expected);
     }
 
-    // A double-byte code page as the Chinese Windows build writes it.
-    void localeCodePage()
+    // Files keep the encoding they were written in: the code page of the
+    // Windows system that wrote them, or UTF-8.
+    void readEncoded_data()
     {
-        QTextCodec* gbk = QTextCodec::codecForName("GBK");
-        if (!gbk)
-            QSKIP("no GBK codec in this Qt");
-        QTextCodec* saved = QTextCodec::codecForLocale();
-        QTextCodec::setCodecForLocale(gbk);
-        const QString caption = QString::fromUtf8("\xE5\xB1\x95\xE7\xA4\xBA\xE8\xA1\xA8");
-        TProfileIni writer;
-        writer.WriteString(QStringLiteral("Info_0"), QStringLiteral("Caption"), caption);
-        const QByteArray bytes = writer.SaveToBytes();
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("codePage"); // of files without a UTF-8 mark
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("cp1252 value") << QByteArray("[A]\r\nk=Gr\xFC\xDF" "e\r\n") << QByteArray("1252") << "A" << "k"
+                                      << QString::fromUtf8("Gr\xC3\xBC\xC3\x9F" "e");
+        QTest::newRow("cp1252 section name") << QByteArray("[M\xFCnchen]\r\nk=1\r\n") << QByteArray("1252")
+                                             << QString::fromUtf8("M\xC3\xBCnchen") << "k" << "1";
+        QTest::newRow("cp1252 is the default") << QByteArray("[A]\r\nk=M\xFCnchen\r\n") << QByteArray() << "A"
+                                               << "k" << QString::fromUtf8("M\xC3\xBCnchen");
+        QTest::newRow("code page by name") << QByteArray("[A]\r\nk=\xB9\r\n") << QByteArray("windows-1250") << "A"
+                                           << "k" << QString::fromUtf8("\xC4\x85");
+        QTest::newRow("GBK value, second bytes 0x5C and 0x5D")
+            << QByteArray("[Info_0]\r\nCaption=\xB1\xED\xCA\xBE\x81\x5C\r\nFileName=C:\\\xD5\xB9\x81\x5D\\a.jpg\r\n")
+            << QByteArray("936") << "info_0" << "FileName" << QString::fromUtf8("C:\\\xE5\xB1\x95\xE4\xB9\x9A\\a.jpg");
+        QTest::newRow("GBK section name ending in 0x5D")
+            << QByteArray("[\xD6\xD0\x81\x5D]\r\nk=v\r\n") << QByteArray("936")
+            << QString::fromUtf8("\xE4\xB8\xAD\xE4\xB9\x9A") << "k" << "v";
+        QTest::newRow("GBK 0x5D after the header is no bracket")
+            << QByteArray("[A] \x81\x5D\r\nk=v\r\n") << QByteArray("936") << "A" << "k" << "v";
+        QTest::newRow("UTF-8 without byte order mark")
+            << QByteArray("[D\xC3\xBCsseldorf]\r\nk=D\xC3\xBCsseldorf\r\n") << QByteArray("1252")
+            << QString::fromUtf8("D\xC3\xBCsseldorf") << "k" << QString::fromUtf8("D\xC3\xBCsseldorf");
+        QTest::newRow("UTF-8 with byte order mark")
+            << QByteArray("\xEF\xBB\xBF[A]\r\nk=\xE4\xB8\xAD\xE6\x96\x87\r\n") << QByteArray("936") << "A" << "k"
+            << QString::fromUtf8("\xE4\xB8\xAD\xE6\x96\x87");
+        QTest::newRow("mixed: not UTF-8, so the code page")
+            << QByteArray("[A]\r\nk=\xC3\xBC\r\nj=\xFC\r\n") << QByteArray("1252") << "A" << "k"
+            << QString::fromUtf8("\xC3\x83\xC2\xBC");
+    }
+
+    void readEncoded()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, codePage);
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, expected);
+        TCodePage chosen(codePage);
+        TProfileIni ini;
+        ini.LoadFromBytes(bytes);
+        QCOMPARE(ini.ReadString(section, key, QStringLiteral("<none>")), expected);
+        // Nothing changed, nothing moves.
+        ini.WriteString(section, key, expected);
+        QCOMPARE(ini.SaveToBytes(), bytes);
+    }
+
+    void writeEncoded_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("codePage");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("after");
+
+        QTest::newRow("cp1252 file takes a value of its code page")
+            << QByteArray("[A]\r\nk=1\r\n") << QByteArray("1252") << "k" << QString::fromUtf8("Gr\xC3\xBC\xC3\x9F" "e")
+            << QByteArray("[A]\r\nk=Gr\xFC\xDF" "e\r\n");
+        QTest::newRow("GBK file takes a GBK value")
+            << QByteArray("[A]\r\nk=\xD6\xD0\r\n") << QByteArray("936") << "j"
+            << QString::fromUtf8("\xE5\xB1\x95\xE7\xA4\xBA") << QByteArray("[A]\r\nk=\xD6\xD0\r\nj=\xD5\xB9\xCA\xBE\r\n");
+        QTest::newRow("cp1252 file becomes UTF-8 for a text it cannot hold")
+            << QByteArray("; Gr\xFC\xDF" "e\r\n[A]\r\nk=M\xFCnchen\r\n") << QByteArray("1252") << "n"
+            << QString::fromUtf8("\xE4\xB8\xAD") << QByteArray("\xEF\xBB\xBF; Gr\xC3\xBC\xC3\x9F" "e\r\n[A]\r\nk=M\xC3\xBCnchen\r\nn=\xE4\xB8\xAD\r\n");
+        QTest::newRow("bytes the code page does not define stay as they are")
+            << QByteArray("[A]\r\nk=\xD6\xD0\r\nj=x\xD6\r\n") << QByteArray("936") << "n"
+            << QString::fromUtf8("\xED\x95\x9C") << QByteArray("\xEF\xBB\xBF[A]\r\nk=\xE4\xB8\xAD\r\nj=x\xD6\r\nn=\xED\x95\x9C\r\n");
+        QTest::newRow("UTF-8 file without byte order mark stays so")
+            << QByteArray("[A]\r\nk=\xC3\xBC\r\n") << QByteArray("1252") << "j" << QString::fromUtf8("\xE4\xB8\xAD")
+            << QByteArray("[A]\r\nk=\xC3\xBC\r\nj=\xE4\xB8\xAD\r\n");
+        QTest::newRow("ASCII file takes its code page")
+            << QByteArray("[A]\r\nk=1\r\n") << QByteArray("1252") << "k" << QString::fromUtf8("\xC3\xBC")
+            << QByteArray("[A]\r\nk=\xFC\r\n");
+    }
+
+    void writeEncoded()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, codePage);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QByteArray, after);
+        TCodePage chosen(codePage);
+        TProfileIni ini;
+        ini.LoadFromBytes(before);
+        ini.WriteString(QStringLiteral("A"), key, value);
+        QCOMPARE(ini.SaveToBytes(), after);
         TProfileIni reader;
-        reader.LoadFromBytes("[INFO_0]\r\nCAPTION=" + gbk->fromUnicode(caption) + "\r\n");
-        const QString read = reader.ReadString(QStringLiteral("Info_0"), QStringLiteral("Caption"), QString());
-        QTextCodec::setCodecForLocale(saved);
-        QCOMPARE(bytes, "[Info_0]\r\nCaption=" + gbk->fromUnicode(caption) + "\r\n");
-        QCOMPARE(read, caption);
+        reader.LoadFromBytes(after);
+        QCOMPARE(reader.ReadString(QStringLiteral("A"), key, QString()), value);
+    }
+
+    // A value with bytes its code page does not define, moved to another key,
+    // takes its bytes along: no replacement character is ever written.
+    void undefinedBytesMoveUnchanged()
+    {
+        TCodePage chosen("936");
+        TProfileIni ini;
+        ini.LoadFromBytes("[A]\r\nk=x\xD6\r\nj=1\r\n");
+        const QString odd = ini.ReadString(QStringLiteral("A"), QStringLiteral("k"), QString());
+        ini.WriteString(QStringLiteral("A"), QStringLiteral("j"), odd);
+        QCOMPARE(ini.SaveToBytes(), QByteArray("[A]\r\nk=x\xD6\r\nj=x\xD6\r\n"));
+    }
+
+    void ansiCodePage_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("German") << "de_DE" << QByteArray("windows-1252");
+        QTest::newRow("English") << "en_US" << QByteArray("windows-1252");
+        QTest::newRow("C") << "C" << QByteArray("windows-1252");
+        QTest::newRow("Simplified Chinese") << "zh_CN" << QByteArray("GBK");
+        QTest::newRow("Traditional Chinese") << "zh_TW" << QByteArray("Big5");
+        QTest::newRow("Russian") << "ru_RU" << QByteArray("windows-1251");
+        QTest::newRow("Polish") << "pl_PL" << QByteArray("windows-1250");
+    }
+
+    void ansiCodePage()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QByteArray, expected);
+        QTextCodec* codec = TTextEncoding::CodecForCodePage(TTextEncoding::AnsiCodePageName(QLocale(locale)));
+        QVERIFY(codec);
+        QCOMPARE(codec->name(), expected);
+    }
+
+    void codePageVariable_data()
+    {
+        QTest::addColumn<QByteArray>("chosen");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("number") << QByteArray("936") << QByteArray("GBK");
+        QTest::newRow("name") << QByteArray("windows-1250") << QByteArray("windows-1250");
+        QTest::newRow("unknown falls back") << QByteArray("no-such-page") << QByteArray("windows-1252");
+    }
+
+    void codePageVariable()
+    {
+        QFETCH(QByteArray, chosen);
+        QFETCH(QByteArray, expected);
+        TCodePage set(chosen);
+        QCOMPARE(TTextEncoding::AnsiCodec()->name(), expected);
+    }
+
+    // Reading a small file asks for little memory: a read that allocated the
+    // size limit up front costs 32 MiB for every settings file.
+    void smallFileReadAllocatesLittle()
+    {
+#ifndef KEL_WATCH_MALLOC
+        QSKIP("the allocator is not watched in this build (sanitizers)");
+#else
+        const QString path = QDir::current().filePath(QStringLiteral("small.ini"));
+        WriteAll(path, "[A]\r\nk=v\r\n");
+        TProfileIni ini;
+        GLargestRequest = 0;
+        GWatching = true;
+        ini.LoadFromFile(path);
+        GWatching = false;
+        QCOMPARE(ini.ReadString(QStringLiteral("A"), QStringLiteral("k"), QString()), QStringLiteral("v"));
+        QVERIFY2(GLargestRequest < 1024 * 1024, qPrintable(QString::number(qulonglong(GLargestRequest))));
+#endif
     }
 
     // Files of many short lines load in linear time: a search that ran past
@@ -203,6 +434,8 @@ private slots:
         QTest::newRow("bracket never closed") << QByteArray("[abc\n");
         QTest::newRow("keys") << QByteArray("x=1\n");
         QTest::newRow("sections") << QByteArray("[s]\n");
+        QTest::newRow("sections named in the code page") << QByteArray("[\xE4\xFC]\n");
+        QTest::newRow("keys without values") << QByteArray("[s]\nabc\n");
     }
 
     void manyShortLines()

@@ -39,8 +39,14 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("newest first") << QStringList{"/a", "/b", "/c"} << QStringList{"/c", "/b", "/a"};
         QTest::newRow("again moves to the head") << QStringList{"/a", "/b", "/c", "/a"} << QStringList{"/a", "/c", "/b"};
+#ifdef Q_OS_WIN
         QTest::newRow("other letter case is the same entry")
             << QStringList{"/x/A.kmf", "/b", "/x/a.KMF"} << QStringList{"/x/a.KMF", "/b"};
+#else
+        // Letter case tells files apart here: both stay.
+        QTest::newRow("other letter case is another entry")
+            << QStringList{"/x/A.kmf", "/b", "/x/a.KMF"} << QStringList{"/x/a.KMF", "/b", "/x/A.kmf"};
+#endif
         QTest::newRow("six leave five") << QStringList{"/1", "/2", "/3", "/4", "/5", "/6"}
                                         << QStringList{"/6", "/5", "/4", "/3", "/2"};
     }
@@ -78,6 +84,10 @@ private slots:
                                          << QStringList{"/a", "/A"};
         QTest::newRow("beyond five ignored")
             << QByteArray("[RecentFile_default]\r\nFile5=/f\r\nFile0=/a\r\n") << QStringList{"/a"};
+        QTest::newRow("Windows code page") << QByteArray("[RecentFile_default]\r\nFile0=C:\\M\xFCnchen.kmf\r\n")
+                                           << QStringList{QString::fromUtf8("C:\\M\xC3\xBCnchen.kmf")};
+        QTest::newRow("UTF-8") << QByteArray("[RecentFile_default]\r\nFile0=/home/u/M\xC3\xBCnchen.kmf\r\n")
+                               << QStringList{QString::fromUtf8("/home/u/M\xC3\xBCnchen.kmf")};
         QTest::newRow("no section") << QByteArray("[Other]\r\nFile0=/a\r\n") << QStringList{};
         QTest::newRow("no settings file") << QByteArray("<none>") << QStringList{};
         QTest::newRow("binary settings file") << QByteArray("\x00\x01\x02[\xff]=\x00", 8) << QStringList{};
@@ -128,6 +138,23 @@ private slots:
         recent.SaveToIni(QStringLiteral("default"));
         QCOMPARE(ReadAll(Settings()), QByteArray("[Language]\r\nActive=2\r\n[RECENTFILE_default]\r\nfile1=/b\r\n"
                                                  "File9=/kept\r\nFile0=/a\r\nFile2=\r\nFile3=\r\nFile4=\r\n"));
+    }
+
+    // A settings file from a Windows system keeps its code page: entries the
+    // list did not change keep their bytes, a new one is written in it too.
+    void saveKeepsTheCodePage()
+    {
+        const QByteArray windows("[RecentFile_default]\r\nFile0=C:\\M\xFCnchen.kmf\r\nFile1=\r\nFile2=\r\n"
+                                 "File3=\r\nFile4=\r\n");
+        WriteAll(Settings(), windows);
+        TRecentFileUtility recent(Settings());
+        recent.LoadFromIni(QStringLiteral("default"));
+        recent.SaveToIni(QStringLiteral("default"));
+        QCOMPARE(ReadAll(Settings()), windows);
+        recent.Add(QString::fromUtf8("C:\\D\xC3\xBCsseldorf.kmf"));
+        recent.SaveToIni(QStringLiteral("default"));
+        QCOMPARE(ReadAll(Settings()), QByteArray("[RecentFile_default]\r\nFile0=C:\\D\xFCsseldorf.kmf\r\n"
+                                                 "File1=C:\\M\xFCnchen.kmf\r\nFile2=\r\nFile3=\r\nFile4=\r\n"));
     }
 
     // Opening six files in turn leaves the last five, newest first, when the

@@ -104,7 +104,7 @@ private slots:
             };
             manager.OpenStartupDocument();
             QVERIFY(QFileInfo(FMedia).isDir());
-            QCOMPARE(ReadAll(FDefault), QByteArray("[General]\r\nInfoCount=0\r\n"));
+            QCOMPARE(ReadAll(FDefault), QByteArray("\xEF\xBB\xBF[General]\r\nInfoCount=0\r\n"));
             QCOMPARE(manager.FileName(), FDefault);
             QVERIFY(!manager.FileUtility()->IsNew());
             QCOMPARE(manager.MediaList()->Count(), 0);

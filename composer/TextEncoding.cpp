@@ -1,0 +1,422 @@
+#include "TextEncoding.h"
+
+#include <QHash>
+#include <QLoggingCategory>
+#include <QMutex>
+#include <QTextCodec>
+
+#include <array>
+#include <bitset>
+#include <memory>
+#include <vector>
+
+Q_LOGGING_CATEGORY(lcTextEncoding, "composer.encoding")
+
+namespace {
+
+const char KBom[] = "\xEF\xBB\xBF";
+const ushort KEscapeBase = 0xDC00; // + byte (0x80 ... 0xFF): a byte no character stands for
+
+bool IsEscape(const QString& text, int i)
+{
+    const ushort c = text.at(i).unicode();
+    if (c < KEscapeBase + 0x80 || c > KEscapeBase + 0xFF)
+        return false;
+    return i == 0 || !text.at(i - 1).isHighSurrogate();
+}
+
+bool IsAscii(const char* data, int size)
+{
+    for (int i = 0; i < size; ++i)
+        if (uchar(data[i]) >= 0x80)
+            return false;
+    return true;
+}
+
+bool IsAscii(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+// The lead bytes of a double-byte code page, found by asking the codec how
+// many characters a byte and a usual second byte make. Single-byte code pages
+// have none. Computed once per codec.
+const std::bitset<256>* LeadBytes(QTextCodec* codec)
+{
+    static QMutex mutex;
+    static QHash<QTextCodec*, std::shared_ptr<std::bitset<256>>> cache;
+    QMutexLocker lock(&mutex);
+    auto it = cache.constFind(codec);
+    if (it != cache.constEnd())
+        return it->get();
+    auto leads = std::make_shared<std::bitset<256>>();
+    for (int b = 0x81; b <= 0xFE; ++b) {
+        const char pair[2] = {char(b), '\x40'};
+        QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+        if (codec->toUnicode(pair, 2, &state).size() == 1)
+            leads->set(size_t(b));
+    }
+    cache.insert(codec, leads);
+    return leads->none() ? nullptr : leads.get();
+}
+
+// The characters of an ANSI code page, byte by byte and pair by pair, each
+// only when it gives back its own bytes (0: no character). Text with bytes the
+// code page does not define is decoded through it in linear time. Computed
+// once per codec, when first needed (some 60 ms for a double-byte one).
+struct TCodePageTable
+{
+    std::array<ushort, 256> single{};
+    std::bitset<256> leads;
+    std::vector<std::array<ushort, 256>> pairs; // by lead byte - 0x80
+};
+
+ushort OneCharacter(QTextCodec* codec, const char* bytes, int size)
+{
+    QTextCodec::ConverterState in(QTextCodec::IgnoreHeader);
+    const QString text = codec->toUnicode(bytes, size, &in);
+    if (text.size() != 1 || text.at(0).isSurrogate())
+        return 0;
+    QTextCodec::ConverterState out(QTextCodec::IgnoreHeader);
+    return codec->fromUnicode(text.constData(), 1, &out) == QByteArray::fromRawData(bytes, size) ? text.at(0).unicode()
+                                                                                                 : 0;
+}
+
+const TCodePageTable& CodePageTable(QTextCodec* codec, const std::bitset<256>* leads)
+{
+    static QMutex mutex;
+    static QHash<QTextCodec*, std::shared_ptr<TCodePageTable>> cache;
+    QMutexLocker lock(&mutex);
+    auto it = cache.constFind(codec);
+    if (it != cache.constEnd())
+        return **it;
+    auto table = std::make_shared<TCodePageTable>();
+    if (leads)
+        table->leads = *leads;
+    table->pairs.resize(table->leads.any() ? 128 : 0);
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        const char byte = char(b);
+        table->single[size_t(b)] = OneCharacter(codec, &byte, 1);
+        if (!table->leads.test(size_t(b)))
+            continue;
+        for (int trail = 0x40; trail <= 0xFE; ++trail) {
+            const char pair[2] = {byte, char(trail)};
+            table->pairs[size_t(b - 0x80)][size_t(trail)] = OneCharacter(codec, pair, 2);
+        }
+    }
+    cache.insert(codec, table);
+    return *table;
+}
+
+// UTF-8 read by hand: every valid sequence is its character, every other
+// byte an escape; a byte order mark inside the text is a character too.
+QString DecodeUtf8(const char* data, int size)
+{
+    QString text;
+    text.reserve(size);
+    const auto* p = reinterpret_cast<const uchar*>(data);
+    int i = 0;
+    while (i < size) {
+        const uchar c = p[i];
+        if (c < 0x80) {
+            text += QLatin1Char(char(c));
+            ++i;
+            continue;
+        }
+        int more = 0;
+        uint min = 0;
+        uint code = 0;
+        if (c >= 0xC2 && c <= 0xDF) {
+            more = 1;
+            min = 0x80;
+            code = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2;
+            min = 0x800;
+            code = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3;
+            min = 0x10000;
+            code = c & 0x07;
+        }
+        bool valid = more > 0 && i + more < size;
+        for (int k = 1; valid && k <= more; ++k) {
+            const uchar next = p[i + k];
+            valid = (next & 0xC0) == 0x80;
+            code = (code << 6) | (next & 0x3F);
+        }
+        valid = valid && code >= min && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+        if (!valid) {
+            text += QChar(ushort(KEscapeBase + c));
+            ++i;
+            continue;
+        }
+        if (code >= 0x10000) {
+            text += QChar(QChar::highSurrogate(code));
+            text += QChar(QChar::lowSurrogate(code));
+        } else {
+            text += QChar(ushort(code));
+        }
+        i += more + 1;
+    }
+    return text;
+}
+
+} // namespace
+
+const char* const TTextEncoding::CodePageVariable = "KELVORA_CODEPAGE";
+
+TTextEncoding::TTextEncoding(TKind kind, QTextCodec* codec) : FKind(kind), FCodec(codec)
+{
+    if (kind == tkAnsi)
+        FLeadBytes = LeadBytes(codec);
+}
+
+TTextEncoding TTextEncoding::Detect(const QByteArray& bytes)
+{
+    if (bytes.isEmpty() || bytes.startsWith(KBom))
+        return Utf8WithBom();
+    bool ascii = true;
+    if (IsValidUtf8(bytes.constData(), bytes.size(), &ascii) && !ascii)
+        return TTextEncoding(tkUtf8, QTextCodec::codecForMib(106));
+    return Ansi();
+}
+
+TTextEncoding TTextEncoding::Utf8WithBom()
+{
+    return TTextEncoding(tkUtf8Bom, QTextCodec::codecForMib(106));
+}
+
+TTextEncoding TTextEncoding::Ansi()
+{
+    return TTextEncoding(tkAnsi, AnsiCodec());
+}
+
+QByteArray TTextEncoding::AnsiCodePageName(const QLocale& locale)
+{
+    switch (locale.language()) {
+    case QLocale::Chinese:
+        // Traditional Chinese (Taiwan, Hong Kong, Macau) has its own code page.
+        return locale.script() == QLocale::TraditionalChineseScript || locale.country() == QLocale::Taiwan ||
+                       locale.country() == QLocale::HongKong || locale.country() == QLocale::Macau
+                   ? "950"
+                   : "936";
+    case QLocale::Japanese:
+        return "932";
+    case QLocale::Korean:
+        return "949";
+    case QLocale::Thai:
+        return "874";
+    case QLocale::Russian:
+    case QLocale::Ukrainian:
+    case QLocale::Belarusian:
+    case QLocale::Bulgarian:
+    case QLocale::Macedonian:
+    case QLocale::Kazakh:
+        return "1251";
+    case QLocale::Serbian:
+        return locale.script() == QLocale::LatinScript ? "1250" : "1251";
+    case QLocale::Polish:
+    case QLocale::Czech:
+    case QLocale::Slovak:
+    case QLocale::Hungarian:
+    case QLocale::Slovenian:
+    case QLocale::Croatian:
+    case QLocale::Romanian:
+    case QLocale::Albanian:
+        return "1250";
+    case QLocale::Greek:
+        return "1253";
+    case QLocale::Turkish:
+    case QLocale::Azerbaijani:
+        return "1254";
+    case QLocale::Hebrew:
+        return "1255";
+    case QLocale::Arabic:
+    case QLocale::Persian:
+    case QLocale::Urdu:
+        return "1256";
+    case QLocale::Estonian:
+    case QLocale::Latvian:
+    case QLocale::Lithuanian:
+        return "1257";
+    case QLocale::Vietnamese:
+        return "1258";
+    default:
+        return "1252";
+    }
+}
+
+QTextCodec* TTextEncoding::CodecForCodePage(const QByteArray& name)
+{
+    bool number = false;
+    const int page = name.toInt(&number);
+    QList<QByteArray> names;
+    if (!number)
+        names << name;
+    else if (page == 932)
+        names << "windows-31j"
+              << "Shift_JIS";
+    else if (page == 936)
+        names << "GBK";
+    else if (page == 949)
+        names << "windows-949"
+              << "cp949"
+              << "EUC-KR";
+    else if (page == 950)
+        names << "Big5";
+    else if (page == 874)
+        names << "windows-874"
+              << "TIS-620";
+    else
+        names << "windows-" + name;
+    for (const QByteArray& candidate : names)
+        if (QTextCodec* codec = QTextCodec::codecForName(candidate))
+            return codec;
+    return nullptr;
+}
+
+QTextCodec* TTextEncoding::AnsiCodec()
+{
+    const QByteArray chosen = qgetenv(CodePageVariable).trimmed();
+    if (!chosen.isEmpty()) {
+        if (QTextCodec* codec = CodecForCodePage(chosen))
+            return codec;
+        static QByteArray warned;
+        if (warned != chosen) {
+            warned = chosen;
+            qCWarning(lcTextEncoding).noquote()
+                << "Unknown code page" << chosen << "in" << CodePageVariable << "- using the default";
+        }
+    }
+#ifdef Q_OS_WIN
+    // The locale codec of Windows is the system's ANSI code page.
+    return QTextCodec::codecForLocale();
+#else
+    if (QTextCodec* codec = CodecForCodePage(AnsiCodePageName(QLocale::system())))
+        return codec;
+    return CodecForCodePage("1252");
+#endif
+}
+
+bool TTextEncoding::IsValidUtf8(const char* data, int size, bool* ascii)
+{
+    *ascii = true;
+    const auto* p = reinterpret_cast<const uchar*>(data);
+    int i = 0;
+    while (i < size) {
+        const uchar c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        *ascii = false;
+        int more = 0;
+        uint min = 0;
+        uint code = 0;
+        if (c >= 0xC2 && c <= 0xDF) {
+            more = 1;
+            min = 0x80;
+            code = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2;
+            min = 0x800;
+            code = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3;
+            min = 0x10000;
+            code = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + more >= size)
+            return false;
+        for (int k = 1; k <= more; ++k) {
+            const uchar next = p[i + k];
+            if ((next & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (next & 0x3F);
+        }
+        if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        i += more + 1;
+    }
+    return true;
+}
+
+QByteArray TTextEncoding::Name() const
+{
+    return FKind == tkUtf8Bom ? QByteArray("UTF-8 with byte order mark") : FCodec->name();
+}
+
+QByteArray TTextEncoding::CodecEncode(const QString& text) const
+{
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    return FCodec->fromUnicode(text.constData(), text.size(), &state);
+}
+
+QString TTextEncoding::Decode(const char* data, int size) const
+{
+    if (IsAscii(data, size))
+        return QString::fromLatin1(data, size);
+    return FKind == tkAnsi ? DecodeByCharacter(data, size) : DecodeUtf8(data, size);
+}
+
+// One character at a time from the code page's table: no codec call per
+// text, and bytes the code page does not define become escapes.
+QString TTextEncoding::DecodeByCharacter(const char* data, int size) const
+{
+    const TCodePageTable& table = CodePageTable(FCodec, FLeadBytes);
+    QString text;
+    text.reserve(size);
+    int i = 0;
+    while (i < size) {
+        const uchar b = uchar(data[i]);
+        if (b < 0x80) {
+            text += QLatin1Char(char(b));
+            ++i;
+            continue;
+        }
+        if (table.leads.test(b) && i + 1 < size) {
+            if (const ushort pair = table.pairs[size_t(b - 0x80)][uchar(data[i + 1])]) {
+                text += QChar(pair);
+                i += 2;
+                continue;
+            }
+        }
+        const ushort single = table.single[b];
+        text += QChar(single ? single : ushort(KEscapeBase + b));
+        ++i;
+    }
+    return text;
+}
+
+QByteArray TTextEncoding::Encode(const QString& text) const
+{
+    if (IsAscii(text))
+        return text.toLatin1();
+    QByteArray bytes;
+    int runStart = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        if (!IsEscape(text, i))
+            continue;
+        bytes += CodecEncode(text.mid(runStart, i - runStart));
+        bytes += char(text.at(i).unicode() - KEscapeBase);
+        runStart = i + 1;
+    }
+    bytes += CodecEncode(text.mid(runStart));
+    return bytes;
+}
+
+bool TTextEncoding::CanEncode(const QString& text) const
+{
+    return IsAscii(text) || Decode(Encode(text)) == text;
+}
+
+bool TTextEncoding::IsLeadByte(uchar byte) const
+{
+    return FLeadBytes && FLeadBytes->test(byte);
+}
