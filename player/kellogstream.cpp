@@ -3,14 +3,21 @@
 #include <QFile>
 #include <log4cxx/helpers/bytebuffer.h>
 
-kelLogStream::kelLogStream() : mFile(stdout), mOwned(false)
-{
-}
+kelLogStream::kelLogStream() : mFile(stdout), mOwned(false) {}
 
-kelLogStream::kelLogStream(const QString& fileName)
-    : mFile(std::fopen(QFile::encodeName(fileName).constData(), "we")), mOwned(true)
+namespace {
+std::FILE* OpenNew(const QString& fileName)
 {
+#ifdef Q_OS_WIN
+    return _wfopen(reinterpret_cast<const wchar_t*>(fileName.utf16()), L"wb");
+#else
+    // "e": not handed on to the programs the player may start.
+    return std::fopen(QFile::encodeName(fileName).constData(), "we");
+#endif
 }
+} // namespace
+
+kelLogStream::kelLogStream(const QString& fileName) : mFile(OpenNew(fileName)), mOwned(true) {}
 
 kelLogStream::~kelLogStream()
 {

@@ -22,8 +22,8 @@ const int kDesktopCallMs = 2000;
 } // namespace
 
 kelScreenSaverInhibitor::kelScreenSaverInhibitor(int heartbeatMs)
-    : QObject(nullptr), mDisplay(nullptr), mScreenSaverSuspended(false), mHeartbeat(nullptr),
-      mDesktopInhibited(false), mDesktopCookie(0)
+    : QObject(nullptr), mDisplay(nullptr), mScreenSaverSuspended(false), mHeartbeat(nullptr), mDesktopInhibited(false),
+      mDesktopCookie(0)
 {
 #ifndef Q_OS_WIN
     InhibitDesktop();
@@ -95,7 +95,8 @@ void kelScreenSaverInhibitor::InhibitDesktop()
         if (error == "org.freedesktop.DBus.Error.ServiceUnknown" || error == "org.freedesktop.DBus.Error.NoReply" ||
             error == "org.freedesktop.DBus.Error.Timeout") {
             if (error != "org.freedesktop.DBus.Error.ServiceUnknown")
-                KEL_WARN(QString("The desktop did not answer the screen saver inhibition: %1").arg(reply.errorMessage()));
+                KEL_WARN(
+                    QString("The desktop did not answer the screen saver inhibition: %1").arg(reply.errorMessage()));
             return;
         }
     }
@@ -108,8 +109,7 @@ void kelScreenSaverInhibitor::UnInhibitDesktop()
     if (!mDesktopInhibited)
         return;
     mDesktopInhibited = false;
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(kDesktopService, mDesktopPath, kDesktopInterface, "UnInhibit");
+    QDBusMessage call = QDBusMessage::createMethodCall(kDesktopService, mDesktopPath, kDesktopInterface, "UnInhibit");
     call << mDesktopCookie;
     const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, kDesktopCallMs);
     if (reply.type() != QDBusMessage::ReplyMessage)

@@ -14,10 +14,7 @@ class tst_PlayerConsole : public QObject
     QTemporaryDir mDir;
     int mHomes = 0;
 
-    QString NewHome(const QString& name = "home")
-    {
-        return mDir.filePath(QString("%1%2").arg(name).arg(++mHomes));
-    }
+    QString NewHome(const QString& name = "home") { return mDir.filePath(QString("%1%2").arg(name).arg(++mHomes)); }
 
     QString Write(const QString& relative, const QByteArray& content)
     {
@@ -72,9 +69,12 @@ private slots:
     {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("homeName");
-        QTest::newRow("C") << "C" << "home";
-        QTest::newRow("POSIX") << "POSIX" << "home";
-        QTest::newRow("C.UTF-8") << "C.UTF-8" << "home";
+        QTest::newRow("C") << "C"
+                           << "home";
+        QTest::newRow("POSIX") << "POSIX"
+                               << "home";
+        QTest::newRow("C.UTF-8") << "C.UTF-8"
+                                 << "home";
         QTest::newRow("C, non-ASCII home") << "C" << QString::fromUtf8("hömé");
     }
 

@@ -48,10 +48,26 @@ public:
         });
     }
 
-    QList<Inhibition> Active() const { QMutexLocker lock(&mMutex); return mActive; }
-    QList<Inhibition> All() const { QMutexLocker lock(&mMutex); return mAll; }
-    QList<uint> Released() const { QMutexLocker lock(&mMutex); return mReleased; }
-    QList<uint> Dropped() const { QMutexLocker lock(&mMutex); return mDropped; }
+    QList<Inhibition> Active() const
+    {
+        QMutexLocker lock(&mMutex);
+        return mActive;
+    }
+    QList<Inhibition> All() const
+    {
+        QMutexLocker lock(&mMutex);
+        return mAll;
+    }
+    QList<uint> Released() const
+    {
+        QMutexLocker lock(&mMutex);
+        return mReleased;
+    }
+    QList<uint> Dropped() const
+    {
+        QMutexLocker lock(&mMutex);
+        return mDropped;
+    }
 
 public slots:
     uint Inhibit(const QString& application, const QString& reason)

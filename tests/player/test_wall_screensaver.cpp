@@ -9,8 +9,9 @@
 #include <X11/extensions/scrnsaver.h>
 
 // The wall keeps the screen awake while it runs, and gives the screen saver
-// back when it ends, through requests tied to its own X connection only. Observed on the test's X server through a connection of
-// the test's own, with a screen saver that would start after one second.
+// back when it ends, through requests tied to its own X connection only.
+// Observed on the test's X server through a connection of the test's own,
+// with a screen saver that would start after one second.
 class tst_WallScreenSaver : public QObject
 {
     Q_OBJECT
