@@ -9,12 +9,14 @@
 #include <QSplashScreen>
 #include <QTimer>
 
-#include <log4cxx/consoleappender.h>
-#include <log4cxx/fileappender.h>
+#include <log4cxx/helpers/charsetencoder.h>
+#include <log4cxx/helpers/outputstreamwriter.h>
 #include <log4cxx/helpers/pool.h>
 #include <log4cxx/logger.h>
 #include <log4cxx/patternlayout.h>
+#include <log4cxx/writerappender.h>
 
+#include "kellogstream.h"
 #include "kelmedialoader.h"
 #include "kelquitsignal.h"
 #include "kelscreensaver.h"
@@ -61,35 +63,42 @@ void kelApplication::KeepSplashUp(const QElapsedTimer& shown)
     }
 }
 
+// An appender that writes TTCC lines with ISO 8601 dates as UTF-8 to the
+// stream. log4cxx's FileAppender and ConsoleAppender would encode the lines
+// (and the file's name) through the locale; see kelLogStream.
+log4cxx::AppenderPtr kelApplication::Utf8Appender(const log4cxx::LogString& name,
+                                                  const log4cxx::helpers::OutputStreamPtr& stream)
+{
+    using namespace log4cxx;
+    helpers::Pool pool;
+    auto appender = std::make_shared<WriterAppender>();
+    appender->setName(name);
+    appender->setLayout(std::make_shared<PatternLayout>(LOG4CXX_STR(kelLog::TtccPattern())));
+    helpers::CharsetEncoderPtr utf8 = helpers::CharsetEncoder::getEncoder(LOG4CXX_STR(kelLog::Encoding()));
+    helpers::OutputStreamPtr out = stream;
+    appender->setWriter(std::make_shared<helpers::OutputStreamWriter>(out, utf8));
+    appender->activateOptions(pool);
+    return appender;
+}
+
 bool kelApplication::InitializeLog4Qt()
 {
     using namespace log4cxx;
     LoggerPtr root = Logger::getRootLogger();
     root->removeAllAppenders();
-    helpers::Pool pool;
 
     const QDir logs = mUserPath.GetUserSubPath("logs", true);
     const QString fileName =
         logs.path() + "/" + QDateTime::currentDateTime().toString("yyyyMMdd_hhmmss") + ".log";
     // Without a writable folder there is no log file; the console goes on.
     const QFileInfo folder(logs.path());
-    const bool canWrite = folder.isDir() && folder.isWritable();
+    auto fileStream = std::make_shared<kelLogStream>(fileName);
+    const bool canWrite = folder.isDir() && folder.isWritable() && fileStream->IsOpen();
     if (canWrite) {
-        auto file = std::make_shared<FileAppender>();
-        file->setName(LOG4CXX_STR("FileAppender"));
-        file->setLayout(std::make_shared<PatternLayout>(LOG4CXX_STR(kelLog::TtccPattern())));
-        file->setFile(fileName.toStdString());
-        file->setAppend(false);
-        file->activateOptions(pool);
-        root->addAppender(file);
+        root->addAppender(Utf8Appender(LOG4CXX_STR("FileAppender"), fileStream));
         mLogFileName = fileName;
     }
-
-    auto console = std::make_shared<ConsoleAppender>(
-        std::make_shared<PatternLayout>(LOG4CXX_STR(kelLog::TtccPattern())), ConsoleAppender::getSystemOut());
-    console->setName(LOG4CXX_STR("ConsoleAppender"));
-    console->activateOptions(pool);
-    root->addAppender(console);
+    root->addAppender(Utf8Appender(LOG4CXX_STR("ConsoleAppender"), std::make_shared<kelLogStream>()));
 
     if (!canWrite)
         KEL_WARN(QString("No log file: cannot write into %1.").arg(logs.path()));

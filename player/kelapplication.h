@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <log4cxx/appender.h>
+#include <log4cxx/helpers/outputstream.h>
 
 #include "kellog.h"
 #include "keluserpath.h"
@@ -31,6 +33,8 @@ public:
 
 private:
     void KeepSplashUp(const QElapsedTimer& shown);
+    static log4cxx::AppenderPtr Utf8Appender(const log4cxx::LogString& name,
+                                             const log4cxx::helpers::OutputStreamPtr& stream);
 
     kelUserPath mUserPath;
     QString mLogFileName;

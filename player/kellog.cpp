@@ -4,5 +4,5 @@
 
 void kelLog::SetThreadName(const QString& name)
 {
-    log4cxx::MDC::put("thread", name.toStdString());
+    log4cxx::MDC::put(L"thread", name.toStdWString());
 }

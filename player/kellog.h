@@ -24,9 +24,15 @@ public:
     // Names the calling thread in the log lines that it writes from now on.
     static void SetThreadName(const QString& name);
 
-    static std::string Text(const QString& text) { return text.toStdString(); }
-    static std::string Text(const char* text) { return std::string(text); }
-    static std::string Text(const std::string& text) { return text; }
+    // Messages reach log4cxx as wide strings: it turns narrow ones into text
+    // through the process's locale, and under a C or POSIX locale every
+    // non-ASCII character became "?". Narrow texts of ours are UTF-8.
+    static std::wstring Text(const QString& text) { return text.toStdWString(); }
+    static std::wstring Text(const char* text) { return QString::fromUtf8(text).toStdWString(); }
+    static std::wstring Text(const std::string& text) { return QString::fromStdString(text).toStdWString(); }
+
+    // The encoding of every log output, whatever the locale.
+    static const char* Encoding() { return "UTF-8"; }
 };
 
 #define KEL_CLASS_LOGGER(Class)                                                        \

@@ -58,12 +58,35 @@ bool kelUserPath::RemovePath(const QDir& dir)
     return QDir().rmdir(dir.path());
 }
 
+// Where a path that may not exist yet really lies: its deepest existing
+// ancestor with every link resolved, then the rest, which will be created as
+// plain folders (so "." and ".." in it can be resolved by name).
+QString kelUserPath::RealPath(const QString& path)
+{
+    // Not QFileInfo::absoluteFilePath: it would resolve ".." by name, where
+    // the file system resolves it after following the link before it.
+    QString existing = QDir::isAbsolutePath(path) ? path : QDir::currentPath() + "/" + path;
+    QStringList rest;
+    while (!QFileInfo::exists(existing)) {
+        const int slash = existing.lastIndexOf('/');
+        if (slash <= 0) {
+            existing = "/";
+            break;
+        }
+        rest.prepend(existing.mid(slash + 1));
+        existing.truncate(slash);
+    }
+    const QString real = QFileInfo(existing).canonicalFilePath();
+    return QDir::cleanPath((real.isEmpty() ? existing : real) + "/" + rest.join('/'));
+}
+
 bool kelUserPath::CopyPath(const QDir& source, const QDir& target)
 {
-    // A target inside the source would be copied into itself without end.
+    // A target inside the source would be copied into itself without end,
+    // also when a link on the way to the target leads back into the source.
     const QString from = QFileInfo(source.path()).canonicalFilePath();
-    const QString to = QDir::cleanPath(QFileInfo(target.path()).absoluteFilePath());
-    if (!from.isEmpty() && (to == from || to.startsWith(from + "/")))
+    const QString to = RealPath(target.path());
+    if (!from.isEmpty() && (from == "/" || to == from || to.startsWith(from + "/")))
         return false;
     QStringList chain;
     return CopyTree(source, target, chain);

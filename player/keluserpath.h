@@ -31,6 +31,7 @@ public:
 
 private:
     static bool CopyTree(const QDir& source, const QDir& target, QStringList& chain);
+    static QString RealPath(const QString& path);
 
     QDir mUserDir;
     QDir mSystemDir;

@@ -10,7 +10,7 @@ PACKAGES=(
   libphonon4qt5-dev phonon4qt5-backend-vlc vlc-plugin-base
   liblog4cxx-dev libglew-dev libglu1-mesa-dev libx11-dev libxss-dev libxext-dev
   xvfb xauth libgl1-mesa-dri xdotool x11-utils procps
-  pulseaudio fonts-dejavu-core
+  pulseaudio fonts-dejavu-core dbus-daemon
   libjpeg-dev ccache locales
 )
 

@@ -137,7 +137,12 @@ bool kelMediaLoader::AppendItem(kelMediaInfo* item)
 // Package files never need entities of their own. The DOM parser stops a
 // nested "billion laughs", but not one entity of a few kilobytes referenced a
 // hundred thousand times, which takes gigabytes and minutes; so a document
-// whose DOCTYPE declares any entity is refused before it is parsed.
+// whose DOCTYPE declares any entity (general or parameter, internal or
+// external) is refused before anything is built. The check and the parse use
+// the same reader: with two parsers, whatever the first cannot read (an XML
+// 1.1 declaration, an encoding it does not know) would be waved through to a
+// second one that reads it and expands its entities. This reader never opens
+// an external DTD or entity.
 bool kelMediaLoader::DeclaresEntities(const QByteArray& content)
 {
     QXmlStreamReader reader(content);
@@ -154,6 +159,15 @@ bool kelMediaLoader::DeclaresEntities(const QByteArray& content)
     return false;
 }
 
+bool kelMediaLoader::ParseDocument(const QByteArray& content, QDomDocument& document)
+{
+    if (DeclaresEntities(content))
+        return false;
+    QXmlStreamReader reader(content);
+    reader.setNamespaceProcessing(true);
+    return document.setContent(&reader, true);
+}
+
 bool kelMediaLoader::LoadMediaListFromFile(const QString& fileName)
 {
     QFile file(fileName);
@@ -163,7 +177,7 @@ bool kelMediaLoader::LoadMediaListFromFile(const QString& fileName)
     }
     const QByteArray content = file.readAll();
     QDomDocument document;
-    if (file.error() != QFileDevice::NoError || DeclaresEntities(content) || !document.setContent(content, true)) {
+    if (file.error() != QFileDevice::NoError || !ParseDocument(content, document)) {
         file.close();
         KEL_ERROR("Error when set xml content.");
         return false;

@@ -14,6 +14,7 @@ class kelMediaInfo;
 class kelThumbnailLoadThread;
 class kelDistinctImageLoadThread;
 class kelMusicPlayer;
+class QDomDocument;
 
 // The player's one media model. Built on the main thread during start-up; the
 // list and the parameters never change afterwards, so the render thread and
@@ -61,6 +62,8 @@ private:
     ScanResult ScanFolder(const QDir& folder, QSet<QString>& visited);
     bool AppendItem(kelMediaInfo* item);
     static bool DeclaresEntities(const QByteArray& content);
+    // Parses a package file; false when it is not well-formed or declares entities.
+    static bool ParseDocument(const QByteArray& content, QDomDocument& document);
     static bool OptionValue(const QStringList& arguments, const QString& option, QString& value, bool& missing);
 
     static kelMediaLoader* mThis;

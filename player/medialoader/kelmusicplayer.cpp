@@ -1,5 +1,7 @@
 #include "kelmusicplayer.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 #include <QUrl>
@@ -7,6 +9,13 @@
 #include <phonon/MediaObject>
 
 #include "kelbuildprofile.h"
+
+#ifndef Q_OS_WIN
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -21,10 +30,84 @@ Phonon::MediaSource SourceForName(const QString& name)
     return Phonon::MediaSource(QUrl::fromLocalFile(QFileInfo(name).absoluteFilePath()));
 }
 
+#ifndef Q_OS_WIN
+// Whether a unix socket of a sound server takes connections.
+bool SocketAnswers(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address = {};
+    if (name.isEmpty() || size_t(name.size()) >= sizeof(address.sun_path))
+        return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// The servers that PulseAudio clients (and PipeWire's stand-in) try: those
+// named in PULSE_SERVER, else the user's and the system's default sockets. A
+// server on another machine is taken as reachable without asking it, so the
+// start never waits on a network.
+bool SoundServerReachable()
+{
+    const QString named = qEnvironmentVariable("PULSE_SERVER");
+    if (named.trimmed().isEmpty()) {
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        return (!runtime.isEmpty() && SocketAnswers(runtime + "/pulse/native")) || SocketAnswers("/run/pulse/native") ||
+               SocketAnswers("/var/run/pulse/native");
+    }
+    for (QString server : named.split(' ', Qt::SkipEmptyParts)) {
+        if (server.startsWith('{'))
+            server = server.mid(server.indexOf('}') + 1); // "{machine id}address"
+        if (server.startsWith("unix:"))
+            server = server.mid(5);
+        if (!server.startsWith('/'))
+            return true;
+        if (SocketAnswers(server))
+            return true;
+    }
+    return false;
+}
+
+// A sound device that the media framework can open without a server.
+bool SoundDevicePresent()
+{
+    const QStringList playback = QDir("/dev/snd").entryList({"pcmC*D*p"}, QDir::System);
+    return !playback.isEmpty() || QFileInfo::exists("/dev/dsp");
+}
+#endif
+
+// No sound server and no sound device is an ordinary situation (a kiosk
+// without speakers, a service). The media framework would then fail to open
+// its output for every file, hundreds of times a second around the loop.
+bool SoundOutputAvailable()
+{
+#ifdef Q_OS_WIN
+    return true;
+#else
+    return SoundServerReachable() || SoundDevicePresent();
+#endif
+}
+
+// The media framework writes its own messages straight to the console; ours
+// go to the log. Set before its back end starts (it reads this once); a value
+// set from outside, for looking into a sound problem, is kept.
+void QuietMediaFramework()
+{
+    if (!qEnvironmentVariableIsSet("VLC_VERBOSE"))
+        qputenv("VLC_VERBOSE", "-1");
+}
+
 } // namespace
 
-kelMusicPlayer::kelMusicPlayer() : QObject(nullptr), mMediaObject(new Phonon::MediaObject(this)), mAudioOutput(nullptr)
+kelMusicPlayer::kelMusicPlayer() : QObject(nullptr), mMediaObject(nullptr), mAudioOutput(nullptr)
 {
+    QuietMediaFramework();
+    mMediaObject = new Phonon::MediaObject(this);
     connect(mMediaObject, &Phonon::MediaObject::aboutToFinish, this, &kelMusicPlayer::CircleMode);
 }
 
@@ -53,6 +136,10 @@ bool kelMusicPlayer::Stop()
 
 void kelMusicPlayer::StartPlay()
 {
+    if (!SoundOutputAvailable()) {
+        KEL_WARN("No sound output (no sound server or sound device): the music stays silent.");
+        return;
+    }
     mAudioOutput = new Phonon::AudioOutput(Phonon::MusicCategory, this);
     Phonon::createPath(mMediaObject, mAudioOutput);
     mMediaObject->setQueue(mMusicSourceList);

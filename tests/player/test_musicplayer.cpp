@@ -1,11 +1,13 @@
 #include <QtTest>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QtEndian>
 #include <cmath>
 #include <phonon/MediaObject>
 
 #include "kelbuildprofile.h"
+#include "kellogcapture.h"
 #include "kelmusicplayer.h"
 
 namespace {
@@ -89,6 +91,40 @@ private slots:
         QVERIFY(!player.Start());
         QVERIFY(!player.HasAudioOutput());
         QVERIFY(player.Stop());
+    }
+
+    // No sound server and no sound device (a kiosk without speakers): one
+    // WARN line, no output, nothing played, and the media framework was told
+    // to keep its console messages to itself.
+    void noSoundOutputStaysSilent_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::newRow("server socket missing") << "unix:@dir/nowhere";
+        QTest::newRow("plain path missing") << "@dir/nowhere";
+        QTest::newRow("machine id, socket missing") << "{0123456789abcdef}unix:@dir/nowhere";
+        QTest::newRow("not a socket") << "unix:@dir/one.wav";
+    }
+
+    void noSoundOutputStaysSilent()
+    {
+        QFETCH(QString, server);
+        if (!QDir("/dev/snd").entryList({"pcmC*D*p"}, QDir::System).isEmpty() || QFileInfo::exists("/dev/dsp"))
+            QSKIP("This machine has a sound device.");
+        const QByteArray saved = qgetenv("PULSE_SERVER");
+        qputenv("PULSE_SERVER", server.replace("@dir", mHome).toUtf8());
+        auto restore = qScopeGuard([&] { qputenv("PULSE_SERVER", saved); });
+        kelLogCapture log;
+        kelMusicPlayer player;
+        player.SetMusicFileList({"one.wav", "two.wav"});
+        QVERIFY(player.Start());
+        QVERIFY(!player.HasAudioOutput());
+        QTest::qWait(1500);
+        QVERIFY(player.GetMediaObject()->queue().isEmpty());
+        QCOMPARE(player.GetMediaObject()->currentSource().type(), Phonon::MediaSource::Empty);
+        QVERIFY(player.GetMediaObject()->state() != Phonon::PlayingState);
+        QCOMPARE(log.Count("No sound output (no sound server or sound device): the music stays silent.", "WARN"), 1);
+        QCOMPARE(log.Lines().size(), 1);
+        QCOMPARE(qgetenv("VLC_VERBOSE"), QByteArray("-1"));
     }
 
     void threeFilesLoopInOrder()

@@ -2,8 +2,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <atomic>
+#include <thread>
 
 #include "kellogcapture.h"
+#include "kelpipefeeder.h"
 #include "kelmediainfo.h"
 #include "kelmedialoader.h"
 #include "kelparameter.h"
@@ -160,6 +163,21 @@ private slots:
         QTest::newRow("nested entities") << "laughs" << "Error when set xml content.";
         QTest::newRow("one entity many times") << "quadratic" << "Error when set xml content.";
         QTest::newRow("external entity") << "external" << "Error when set xml content.";
+        // The same entity behind a prolog that a first reader cannot read
+        // must not reach a second one that can.
+        QTest::newRow("xml 1.1 declaration") << "xml 1.1" << "Error when set xml content.";
+        QTest::newRow("unknown encoding") << "unknown encoding" << "Error when set xml content.";
+        QTest::newRow("utf-16 with byte-order mark") << "utf-16" << "Error when set xml content.";
+        QTest::newRow("parameter entities") << "parameter" << "Error when set xml content.";
+        QTest::newRow("external entity file url") << "file url" << "Error when set xml content.";
+    }
+
+    // One 3,000-character entity used 8,000 times: 27 KB on disk, 24 million
+    // characters once expanded.
+    static QByteArray ExpandingDocument(const QByteArray& prolog)
+    {
+        return prolog + "<!DOCTYPE config [<!ENTITY a \"" + QByteArray(3000, 'x') + "\">]>\n<config><media><item caption=\"" +
+               QByteArray("&a;").repeated(8000) + "\"/></media></config>";
     }
 
     // Each fails the load with its one ERROR line, at once and without
@@ -196,6 +214,22 @@ private slots:
         } else if (kind == "external") {
             path = Write("external.xml", "<!DOCTYPE config [<!ENTITY e SYSTEM \"/etc/hostname\">]>"
                                          "<config><media><item caption=\"&e;\"/></media></config>");
+        } else if (kind == "xml 1.1") {
+            path = Write("xml11.xml", ExpandingDocument("<?xml version=\"1.1\"?>\n"));
+        } else if (kind == "unknown encoding") {
+            path = Write("encoding.xml", ExpandingDocument("<?xml version=\"1.0\" encoding=\"x-kelvora-unknown\"?>\n"));
+        } else if (kind == "utf-16") {
+            const QString text = QString::fromLatin1(ExpandingDocument("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n"));
+            QByteArray bytes("\xff\xfe", 2);
+            bytes += QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+            path = Write("utf16.xml", bytes);
+        } else if (kind == "parameter") {
+            path = Write("parameter.xml", "<!DOCTYPE config [<!ENTITY % p \"<!ENTITY a '" + QByteArray(3000, 'x') +
+                                              "'>\"> %p;]><config><media><item caption=\"" +
+                                              QByteArray("&a;").repeated(8000) + "\"/></media></config>");
+        } else if (kind == "file url") {
+            path = Write("fileurl.xml", "<?xml version=\"1.1\"?><!DOCTYPE config [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>"
+                                        "<config><media><item caption=\"&e;\"/></media></config>");
         }
 
         kelLogCapture log;
@@ -203,6 +237,53 @@ private slots:
         QCOMPARE(log.Count(message, "ERROR"), 1);
         QCOMPARE(log.Lines().size(), 1);
         QCOMPARE(List().size(), 0);
+    }
+
+    // An external DTD or entity names a named pipe: a reader that opened it
+    // would hang there. A watchdog completes any such open with an empty file
+    // and counts it, so the test never hangs and sees every open. A document
+    // that only names an external DTD is read; one that declares an entity is
+    // refused.
+    void externalReferencesAreNeverOpened_data()
+    {
+        QTest::addColumn<QByteArray>("doctype");
+        QTest::addColumn<bool>("loaded");
+        QTest::newRow("external DTD") << QByteArray("<!DOCTYPE config SYSTEM \"@pipe\">") << true;
+        QTest::newRow("external DTD file url") << QByteArray("<!DOCTYPE config SYSTEM \"file://@pipe\">") << true;
+        QTest::newRow("public DTD") << QByteArray("<!DOCTYPE config PUBLIC \"-//K//DTD K//EN\" \"@pipe\">") << true;
+        QTest::newRow("external entity") << QByteArray("<!DOCTYPE config [<!ENTITY e SYSTEM \"file://@pipe\">]>") << false;
+        QTest::newRow("external parameter entity")
+            << QByteArray("<!DOCTYPE config [<!ENTITY % e SYSTEM \"@pipe\"> %e;]>") << false;
+        QTest::newRow("xml 1.1, external entity")
+            << QByteArray("<?xml version=\"1.1\"?><!DOCTYPE config [<!ENTITY e SYSTEM \"@pipe\">]>") << false;
+    }
+
+    void externalReferencesAreNeverOpened()
+    {
+        QFETCH(QByteArray, doctype);
+        QFETCH(bool, loaded);
+        kelPipeFeeder pipe(mDir.filePath("external.pipe"));
+        QVERIFY(pipe.IsValid());
+        const QString path = Write("external-ref.xml", doctype.replace("@pipe", QFile::encodeName(pipe.Path())) +
+                                                           "<config><media><item caption=\"a\"/><item caption=\"b\"/>"
+                                                           "</media></config>");
+        std::atomic<bool> done{false};
+        std::atomic<int> opens{0};
+        std::thread watchdog([&] {
+            while (!done) {
+                if (pipe.ProbeReader())
+                    ++opens;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+        kelLogCapture log;
+        const bool ok = LoadFile(path);
+        done = true;
+        watchdog.join();
+        QCOMPARE(opens.load(), 0);
+        QCOMPARE(ok, loaded);
+        QCOMPARE(List().size(), loaded ? 2 : 0);
+        QCOMPARE(log.Count("Error when set xml content.", "ERROR"), loaded ? 0 : 1);
     }
 
     void sourceChoice_data()

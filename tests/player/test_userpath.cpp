@@ -122,23 +122,62 @@ private slots:
         QTest::newRow("link back to the top") << "loop";
         QTest::newRow("target inside source") << "inside";
         QTest::newRow("target is source") << "same";
+        // The target's path leads through a link into the source.
+        QTest::newRow("inside through a linked ancestor") << "alias";
+        QTest::newRow("target is a link into the source") << "link target";
+        QTest::newRow("inside through a link and a missing folder") << "alias missing";
+        QTest::newRow("inside through '..' after a link") << "dotdot";
     }
 
+    // Refused before anything is created: the source is left as it was.
     void copyPathRefusesEndlessTrees()
     {
         QFETCH(QString, kind);
-        const QString source = mDir.filePath("endless-" + kind);
+        const QString top = mDir.filePath("endless-" + kind);
+        const QString source = top + "/real/src";
         QVERIFY(Write(source + "/a.txt", "a"));
-        QString target = mDir.filePath("endless-copy-" + kind);
+        QVERIFY(Write(source + "/sub/b.txt", "b"));
+        QVERIFY(QFile::link(top + "/real", top + "/alias"));
+        QString target = top + "/copy";
         if (kind == "loop")
             QVERIFY(QFile::link(source, source + "/back"));
         else if (kind == "inside")
             target = source + "/copy";
-        else
+        else if (kind == "same")
             target = source;
+        else if (kind == "alias")
+            target = top + "/alias/src/copy";
+        else if (kind == "link target") {
+            QVERIFY(QFile::link(source + "/sub", top + "/into-sub"));
+            target = top + "/into-sub";
+        } else if (kind == "alias missing")
+            target = top + "/alias/src/new/deeper/copy";
+        else if (kind == "dotdot") {
+            QVERIFY(QDir().mkpath(top + "/other/leaf"));
+            QVERIFY(QFile::link(top + "/other/leaf", top + "/leaf-link"));
+            QVERIFY(QFile::link(top + "/real", top + "/other/inner"));
+            // By name top/inner/src/copy (nothing there); by the file system
+            // leaf-link/.. is top/other, and other/inner leads to real.
+            target = top + "/leaf-link/../inner/src/copy";
+        }
         QVERIFY(!kelUserPath::CopyPath(QDir(source), QDir(target)));
         QVERIFY(!QFileInfo::exists(target + "/back/back"));
-        QVERIFY(!QFileInfo::exists(source + "/copy/copy"));
+        QVERIFY(!QFileInfo::exists(source + "/copy"));
+        QVERIFY(!QFileInfo::exists(source + "/new"));
+        QVERIFY(!QFileInfo::exists(source + "/sub/a.txt"));
+        QVERIFY(!QFileInfo::exists(source + "/sub/sub"));
+        QCOMPARE(QDir(source).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), kind == "loop" ? 3 : 2);
+    }
+
+    // A link on the target's way that leads elsewhere is fine.
+    void copyPathThroughALinkElsewhere()
+    {
+        const QString top = mDir.filePath("elsewhere");
+        QVERIFY(Write(top + "/src/a.txt", "a"));
+        QVERIFY(QDir().mkpath(top + "/out"));
+        QVERIFY(QFile::link(top + "/out", top + "/src-alias"));
+        QVERIFY(kelUserPath::CopyPath(QDir(top + "/src"), QDir(top + "/src-alias/copy")));
+        QCOMPARE(Read(top + "/out/copy/a.txt"), QByteArray("a"));
     }
 
     void copyOfMissingSourceMakesEmptyTarget()
