@@ -1,6 +1,6 @@
 #include "MainFrm.h"
 
-#include "CustomAppLoader.h"
+#include "CustomAppLdr.h"
 #include "DialogService.h"
 #include "InstanceGuard.h"
 #include "MediaFileMgr.h"
@@ -74,9 +74,6 @@ QString MenuText(const QString& text)
 }
 
 } // namespace
-
-std::function<void(TMainForm*)> TMainForm::PreviewHook;
-std::function<void(TMainForm*)> TMainForm::ExportPackageHook;
 
 QString ShortenPath(const QString& path)
 {
@@ -655,18 +652,12 @@ void TMainForm::DoRemoveItems()
 
 void TMainForm::DoPreview()
 {
-    if (PreviewHook)
-        PreviewHook(this);
-    else
-        PreviewMediaList(*FManager);
+    PreviewMediaList(*FManager);
 }
 
 void TMainForm::DoExportPackage()
 {
-    if (ExportPackageHook)
-        ExportPackageHook(this);
-    else
-        FManager->ExportPackage(this);
+    FManager->ExportPackage(this);
 }
 
 void TMainForm::DoNothing() {}

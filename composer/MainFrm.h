@@ -53,11 +53,6 @@ public:
     // The item a row stands for.
     TMediaInfo* RowItem(int row) const;
 
-    // The preview and the package export; they get their behaviour from the
-    // preview and export unit.
-    static std::function<void(TMainForm*)> PreviewHook;
-    static std::function<void(TMainForm*)> ExportPackageHook;
-
     QMenuBar* ActionMainMenuBar1;
     QWidget* pnlTool;
     QToolButton* btn1;
