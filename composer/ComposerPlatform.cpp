@@ -16,11 +16,28 @@
 
 namespace {
 
+// clang-format off
 const TComposerPlatform KLinux = {
-    "linux", nullptr, 0, nullptr, nullptr, ppLinux, "kelvora", true, Qt::CaseSensitive, false, false};
-const TComposerPlatform KWindows = {"windows", "MS Sans Serif", 8,         "APPDATA",           "C:\\",
-                                    ppWindows, "kelvora.exe", false,      Qt::CaseInsensitive, true,
-                                    true};
+    "linux",
+    nullptr, 0,          // window font: the toolkit's
+    nullptr,             // data folder: the toolkit's
+    nullptr,             // export folder: home
+    ppLinux, "kelvora",  // preview player
+    true,                // execute bit checked
+    Qt::CaseSensitive,
+    false,               // the toolkit's folder dialog
+    false};              // ANSI code page from the user's language
+const TComposerPlatform KWindows = {
+    "windows",
+    "MS Sans Serif", 8,
+    "APPDATA",
+    "C:\\",
+    ppWindows, "kelvora.exe",
+    false,
+    Qt::CaseInsensitive,
+    true,
+    true};
+// clang-format on
 std::atomic<const TComposerPlatform*> GOverride{nullptr};
 
 #ifdef Q_OS_WIN
@@ -39,8 +56,8 @@ public:
     bool nativeEventFilter(const QByteArray& /*eventType*/, void* message, long* result) override
     {
         const MSG* msg = static_cast<const MSG*>(message);
-        if (msg->message != WM_SYSCOMMAND || msg->wParam != KAboutCommand || !FWindow
-            || msg->hwnd != reinterpret_cast<HWND>(FWindow->internalWinId()))
+        if (msg->message != WM_SYSCOMMAND || msg->wParam != KAboutCommand || !FWindow ||
+            msg->hwnd != reinterpret_cast<HWND>(FWindow->internalWinId()))
             return false;
         *result = 1;
         return true;

@@ -102,8 +102,8 @@ public:
     {
         static const UINT activationMessage = RegisterWindowMessageA(TInstanceGuard::SingleInstanceName);
         const MSG* msg = static_cast<const MSG*>(message);
-        if (msg->message != activationMessage || !FWindow
-            || msg->hwnd != reinterpret_cast<HWND>(FWindow->internalWinId()))
+        if (msg->message != activationMessage || !FWindow ||
+            msg->hwnd != reinterpret_cast<HWND>(FWindow->internalWinId()))
             return false;
         FActivate();
         *result = 1;

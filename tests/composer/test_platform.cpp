@@ -38,7 +38,8 @@ private slots:
         QTest::addColumn<QString>("windowFont"); // empty: the toolkit's
 
         QTest::newRow("linux") << false << QDir::homePath() << "linux/kelvora" << false << "";
-        QTest::newRow("windows") << true << "C:\\" << "win32/kelvora.exe" << true << "MS Sans Serif";
+        QTest::newRow("windows") << true << "C:\\"
+                                 << "win32/kelvora.exe" << true << "MS Sans Serif";
     }
     void variantsReachTheirUnits()
     {
