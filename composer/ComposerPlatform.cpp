@@ -53,11 +53,12 @@ public:
     }
     ~TAboutCommandFilter() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
 
-    bool nativeEventFilter(const QByteArray& /*eventType*/, void* message, long* result) override
+    // Only what the window procedure sees, as the window's own nativeEvent would.
+    bool nativeEventFilter(const QByteArray& eventType, void* message, long* result) override
     {
         const MSG* msg = static_cast<const MSG*>(message);
-        if (msg->message != WM_SYSCOMMAND || msg->wParam != KAboutCommand || !FWindow ||
-            msg->hwnd != reinterpret_cast<HWND>(FWindow->internalWinId()))
+        if (eventType != "windows_generic_MSG" || msg->message != WM_SYSCOMMAND || msg->wParam != KAboutCommand ||
+            !FWindow || msg->hwnd != reinterpret_cast<HWND>(FWindow->internalWinId()))
             return false;
         *result = 1;
         return true;

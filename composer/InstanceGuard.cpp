@@ -98,11 +98,12 @@ public:
     }
     ~TActivationMessageFilter() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
 
-    bool nativeEventFilter(const QByteArray& /*eventType*/, void* message, long* result) override
+    // Only what the window procedure sees, as the window's own nativeEvent would.
+    bool nativeEventFilter(const QByteArray& eventType, void* message, long* result) override
     {
         static const UINT activationMessage = RegisterWindowMessageA(TInstanceGuard::SingleInstanceName);
         const MSG* msg = static_cast<const MSG*>(message);
-        if (msg->message != activationMessage || !FWindow ||
+        if (eventType != "windows_generic_MSG" || msg->message != activationMessage || !FWindow ||
             msg->hwnd != reinterpret_cast<HWND>(FWindow->internalWinId()))
             return false;
         FActivate();
