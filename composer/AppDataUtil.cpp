@@ -1,6 +1,7 @@
 #include "AppDataUtil.h"
 
 #include "ComposerError.h"
+#include "ComposerPlatform.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,13 +15,13 @@ namespace {
 
 QString UserDataLocation()
 {
-#ifdef Q_OS_WIN
     // The roaming folder, where earlier Windows builds kept their settings
     // and default document.
-    const QString roaming = qEnvironmentVariable("APPDATA");
-    if (!roaming.isEmpty())
-        return roaming;
-#endif
+    if (const char* variable = TComposerPlatform::Current().DataFolderVariable) {
+        const QString roaming = qEnvironmentVariable(variable);
+        if (!roaming.isEmpty())
+            return roaming;
+    }
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
 }
 

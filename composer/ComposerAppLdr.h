@@ -1,7 +1,7 @@
 #ifndef COMPOSERAPPLDR_H
 #define COMPOSERAPPLDR_H
 
-#include "CustomAppLoader.h"
+#include "CustomAppLdr.h"
 
 class TMainForm;
 

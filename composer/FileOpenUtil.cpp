@@ -1,5 +1,6 @@
 #include "FileOpenUtil.h"
 
+#include "ComposerPlatform.h"
 #include "DialogService.h"
 
 #include <QFileInfo>
@@ -7,11 +8,7 @@
 
 Qt::CaseSensitivity FileNameCaseSensitivity()
 {
-#ifdef Q_OS_WIN
-    return Qt::CaseInsensitive;
-#else
-    return Qt::CaseSensitive;
-#endif
+    return TComposerPlatform::Current().FileNameCase;
 }
 
 bool SameFileName(const QString& a, const QString& b)

@@ -1,10 +1,16 @@
 #include "InstanceGuard.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QLockFile>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QStandardPaths>
+#include <QWidget>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -16,15 +22,29 @@ const char* const TInstanceGuard::SingleInstanceName = "{6F1C2B9E-4D7A-4E35-9B0C
 
 QString SingleInstanceChannel;
 
-TInstanceGuard::TInstanceGuard() = default;
+#ifdef Q_OS_WIN
+struct TInstanceGuard::TLock
+{
+    HANDLE mutex = nullptr;
+    bool owned = false;
+    ~TLock()
+    {
+        if (mutex)
+            CloseHandle(mutex);
+    }
+};
+#else
+struct TInstanceGuard::TLock
+{
+    std::unique_ptr<QLockFile> file;
+};
+#endif
+
+TInstanceGuard::TInstanceGuard() : FLock(new TLock) {}
 
 TInstanceGuard::~TInstanceGuard()
 {
     Release();
-#ifdef Q_OS_WIN
-    if (FMutex)
-        CloseHandle(FMutex);
-#endif
 }
 
 QString TInstanceGuard::RuntimeFolder()
@@ -50,38 +70,80 @@ QString TInstanceGuard::ActivationChannel()
 
 bool TInstanceGuard::TryAcquire(int timeoutMs)
 {
-    if (!FMutex)
-        FMutex = CreateMutexA(nullptr, FALSE, SingleInstanceName);
+    if (!FLock->mutex)
+        FLock->mutex = CreateMutexA(nullptr, FALSE, SingleInstanceName);
     // Only a time-out means another composer; a failed wait lets this one run.
-    const DWORD result = FMutex ? WaitForSingleObject(static_cast<HANDLE>(FMutex), DWORD(timeoutMs)) : WAIT_FAILED;
-    FOwned = result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+    const DWORD result = FLock->mutex ? WaitForSingleObject(FLock->mutex, DWORD(timeoutMs)) : WAIT_FAILED;
+    FLock->owned = result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
     return result != WAIT_TIMEOUT;
 }
 
 void TInstanceGuard::Release()
 {
-    if (FMutex && FOwned)
-        ReleaseMutex(static_cast<HANDLE>(FMutex));
-    FOwned = false;
+    if (FLock->mutex && FLock->owned)
+        ReleaseMutex(FLock->mutex);
+    FLock->owned = false;
+}
+
+namespace {
+
+// Answers the registered window message sent to one window; it ends with the window.
+class TActivationMessageFilter : public QObject, public QAbstractNativeEventFilter
+{
+public:
+    TActivationMessageFilter(QWidget* window, const std::function<void()>& activate)
+        : QObject(window), FWindow(window), FActivate(activate)
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~TActivationMessageFilter() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+
+    // Only what the window procedure sees, as the window's own nativeEvent would.
+    bool nativeEventFilter(const QByteArray& eventType, void* message, long* result) override
+    {
+        static const UINT activationMessage = RegisterWindowMessageA(TInstanceGuard::SingleInstanceName);
+        const MSG* msg = static_cast<const MSG*>(message);
+        if (eventType != "windows_generic_MSG" || msg->message != activationMessage || !FWindow ||
+            msg->hwnd != reinterpret_cast<HWND>(FWindow->internalWinId()))
+            return false;
+        FActivate();
+        *result = 1;
+        return true;
+    }
+
+private:
+    QPointer<QWidget> FWindow;
+    std::function<void()> FActivate;
+};
+
+} // namespace
+
+void TInstanceGuard::AnswerActivation(QWidget* window, const QString& /*channel*/,
+                                      const std::function<void()>& activate)
+{
+    // The message has one fixed name; any process may post it.
+    new TActivationMessageFilter(window, activate);
 }
 
 #else
 
 bool TInstanceGuard::TryAcquire(int timeoutMs)
 {
-    if (!FLock) {
+    if (!FLock->file) {
         const QString folder = RuntimeFolder();
         QDir().mkpath(folder);
-        FLock = new QLockFile(folder + QLatin1Char('/') + QLatin1String(SingleInstanceName) + QLatin1String(".lock"));
+        FLock->file.reset(
+            new QLockFile(folder + QLatin1Char('/') + QLatin1String(SingleInstanceName) + QLatin1String(".lock")));
         // Only a crash leaves the lock behind; QLockFile sees that its owner
         // is gone (like an abandoned mutex), so no age makes it stale.
-        FLock->setStaleLockTime(0);
+        FLock->file->setStaleLockTime(0);
     }
-    if (FLock->isLocked())
+    QLockFile* file = FLock->file.get();
+    if (file->isLocked())
         return true;
-    if (FLock->tryLock(timeoutMs))
+    if (file->tryLock(timeoutMs))
         return true;
-    if (FLock->error() == QLockFile::LockFailedError)
+    if (file->error() == QLockFile::LockFailedError)
         return false;
     // A lock that cannot be made at all must not keep the user out.
     qCWarning(lcInstance) << "Cannot create the single-instance lock in" << RuntimeFolder() << "- running unguarded";
@@ -90,11 +152,35 @@ bool TInstanceGuard::TryAcquire(int timeoutMs)
 
 void TInstanceGuard::Release()
 {
-    if (FLock) {
-        FLock->unlock();
-        delete FLock;
-        FLock = nullptr;
+    if (FLock->file) {
+        FLock->file->unlock();
+        FLock->file.reset();
     }
+}
+
+void TInstanceGuard::AnswerActivation(QWidget* window, const QString& channel, const std::function<void()>& activate)
+{
+    if (channel.isEmpty())
+        return;
+    auto* server = new QLocalServer(window);
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    // Only the holder of the instance lock gets here, so a socket file left
+    // by a crashed composer is stale and may go.
+    QLocalServer::removeServer(channel);
+    if (!server->listen(channel)) {
+        qCWarning(lcInstance).noquote() << "Cannot answer activation requests on" << channel << ":"
+                                        << server->errorString();
+        return;
+    }
+    QObject::connect(server, &QLocalServer::newConnection, window, [server, activate]() {
+        while (QLocalSocket* socket = server->nextPendingConnection()) {
+            activate();
+            socket->write("1");
+            socket->flush();
+            socket->disconnectFromServer();
+            QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    });
 }
 
 #endif

@@ -3,13 +3,17 @@
 
 #include <QString>
 
-class QLockFile;
+#include <functional>
+#include <memory>
 
-// One composer per user logon. The fixed name below names both the lock and
-// the activation channel that the main window answers. On Windows the lock is
-// a named mutex in the logon's namespace and the channel a registered window
-// message; elsewhere the lock is a lock file and the channel a local socket,
-// both in the user's runtime folder, so another user's composer is not seen.
+class QWidget;
+
+// One composer per user logon, both ends of it: the lock the program entry
+// takes and the activation channel the main window answers. The fixed name
+// below names both. On Windows the lock is a named mutex in the logon's
+// namespace and the channel a registered window message; elsewhere the lock
+// is a lock file and the channel a local socket, both in the user's runtime
+// folder, so another user's composer is not seen.
 class TInstanceGuard
 {
 public:
@@ -29,13 +33,14 @@ public:
     // The name the main window listens on for activation requests.
     static QString ActivationChannel();
 
+    // From now on, as long as window lives, every activation request calls
+    // activate: a connection to the local socket channel (none when channel
+    // is empty), or on Windows the registered window message sent to window.
+    static void AnswerActivation(QWidget* window, const QString& channel, const std::function<void()>& activate);
+
 private:
-#ifdef Q_OS_WIN
-    void* FMutex = nullptr;
-    bool FOwned = false;
-#else
-    QLockFile* FLock = nullptr;
-#endif
+    struct TLock; // the system's lock object
+    std::unique_ptr<TLock> FLock;
 };
 
 // The activation channel of this process, set by the program entry once it

@@ -1,6 +1,7 @@
 #include "MainFrm.h"
 
-#include "CustomAppLoader.h"
+#include "ComposerPlatform.h"
+#include "CustomAppLdr.h"
 #include "DialogService.h"
 #include "InstanceGuard.h"
 #include "MediaFileMgr.h"
@@ -21,8 +22,6 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QMenuBar>
@@ -33,10 +32,6 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
-
 Q_LOGGING_CATEGORY(lcMainForm, "composer.mainform")
 
 namespace {
@@ -45,10 +40,6 @@ const char* const KVersion = "0.03";
 const char* const KPictureFilter = "All (*.jpg;*.jpeg;*.png;*.bmp)|*.jpg;*.jpeg;*.png;*.bmp";
 const int KShortPathLength = 40;
 const char* const KTag = "Tag";
-
-#ifdef Q_OS_WIN
-const UINT KAboutCommand = 1075;
-#endif
 
 // A caption without its access-key mark: "&&" is a plain "&".
 QString ButtonText(const QString& caption)
@@ -74,9 +65,6 @@ QString MenuText(const QString& text)
 }
 
 } // namespace
-
-std::function<void(TMainForm*)> TMainForm::PreviewHook;
-std::function<void(TMainForm*)> TMainForm::ExportPackageHook;
 
 QString ShortenPath(const QString& path)
 {
@@ -109,23 +97,19 @@ TMainForm::TMainForm(TMediaFileManager* manager, QWidget* parent)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Kelvora"));
-#ifdef Q_OS_WIN
-    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
-#endif
+    const TComposerPlatform& platform = TComposerPlatform::Current();
+    if (platform.WindowFontName)
+        setFont(QFont(QString::fromLatin1(platform.WindowFontName), platform.WindowFontSize));
     BuildMenus();
     BuildLayout();
     resize(680, 395);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
-#ifdef Q_OS_WIN
-    HMENU systemMenu = GetSystemMenu(reinterpret_cast<HWND>(winId()), FALSE);
-    AppendMenuW(systemMenu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(systemMenu, MF_STRING, KAboutCommand, L"About...");
-#endif
+    AddAboutToSystemMenu(this);
 
     BindManager();
-    ListenForActivation();
+    TInstanceGuard::AnswerActivation(this, SingleInstanceChannel, [this]() { BringToFront(); });
 
     tlmController1 = new TtlmController(this);
     connect(tlmController1, &TtlmController::OnAfterLanguageChange, this, [this]() { AfterLanguageChange(); });
@@ -335,33 +319,6 @@ void TMainForm::BindManager()
     FManager->NotifyRecentFiles();
 }
 
-void TMainForm::ListenForActivation()
-{
-#ifndef Q_OS_WIN
-    if (SingleInstanceChannel.isEmpty())
-        return;
-    FActivation = new QLocalServer(this);
-    FActivation->setSocketOptions(QLocalServer::UserAccessOption);
-    // Only the holder of the instance lock gets here, so a socket file left
-    // by a crashed composer is stale and may go.
-    QLocalServer::removeServer(SingleInstanceChannel);
-    if (!FActivation->listen(SingleInstanceChannel)) {
-        qCWarning(lcMainForm).noquote() << "Cannot answer activation requests on" << SingleInstanceChannel << ":"
-                                        << FActivation->errorString();
-        return;
-    }
-    connect(FActivation, &QLocalServer::newConnection, this, [this]() {
-        while (QLocalSocket* socket = FActivation->nextPendingConnection()) {
-            BringToFront();
-            socket->write("1");
-            socket->flush();
-            socket->disconnectFromServer();
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        }
-    });
-#endif
-}
-
 void TMainForm::BringToFront()
 {
     if (isMinimized())
@@ -369,24 +326,6 @@ void TMainForm::BringToFront()
     raise();
     activateWindow();
 }
-
-#ifdef Q_OS_WIN
-bool TMainForm::nativeEvent(const QByteArray& eventType, void* message, long* result)
-{
-    static const UINT activationMessage = RegisterWindowMessageA(TInstanceGuard::SingleInstanceName);
-    const MSG* msg = static_cast<const MSG*>(message);
-    if (msg->message == activationMessage) {
-        BringToFront();
-        *result = 1;
-        return true;
-    }
-    if (msg->message == WM_SYSCOMMAND && msg->wParam == KAboutCommand) {
-        *result = 1;
-        return true;
-    }
-    return QMainWindow::nativeEvent(eventType, message, result);
-}
-#endif
 
 void TMainForm::RunGuarded(const std::function<void()>& command)
 {
@@ -655,18 +594,12 @@ void TMainForm::DoRemoveItems()
 
 void TMainForm::DoPreview()
 {
-    if (PreviewHook)
-        PreviewHook(this);
-    else
-        PreviewMediaList(*FManager);
+    PreviewMediaList(*FManager);
 }
 
 void TMainForm::DoExportPackage()
 {
-    if (ExportPackageHook)
-        ExportPackageHook(this);
-    else
-        FManager->ExportPackage(this);
+    FManager->ExportPackage(this);
 }
 
 void TMainForm::DoNothing() {}

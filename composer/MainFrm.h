@@ -12,7 +12,6 @@
 class QAction;
 class QActionGroup;
 class QLabel;
-class QLocalServer;
 class QMenu;
 class QMenuBar;
 class QTableWidget;
@@ -53,11 +52,6 @@ public:
     // The item a row stands for.
     TMediaInfo* RowItem(int row) const;
 
-    // The preview and the package export; they get their behaviour from the
-    // preview and export unit.
-    static std::function<void(TMainForm*)> PreviewHook;
-    static std::function<void(TMainForm*)> ExportPackageHook;
-
     QMenuBar* ActionMainMenuBar1;
     QWidget* pnlTool;
     QToolButton* btn1;
@@ -94,9 +88,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-#ifdef Q_OS_WIN
-    bool nativeEvent(const QByteArray& eventType, void* message, long* result) override;
-#endif
 
 private:
     QAction* NewAction(const char* name, const char* category, const char* caption, const QIcon& icon,
@@ -106,7 +97,6 @@ private:
     void BuildMenus();
     void BuildLayout();
     void BindManager();
-    void ListenForActivation();
     void BringToFront();
     void AppendRow(TMediaInfo* item);
     void lsv1Edited(QTableWidgetItem* cell);
@@ -131,7 +121,6 @@ private:
     TMediaFileManager* FManager;
     TtlmObject FTranslator{QStringLiteral("TMainForm")};
     TtlmIniFilter* FLanguageFilter = nullptr;
-    QLocalServer* FActivation = nullptr;
     int FFilling = 0; // > 0 while the window itself writes cells
 };
 

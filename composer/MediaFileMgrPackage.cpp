@@ -5,6 +5,7 @@
 #include "MediaFileMgrPackage.h"
 
 #include "ComposerError.h"
+#include "ComposerPlatform.h"
 #include "MediaFileMgr.h"
 #include "MediaInfo.h"
 #include "MediaInfoList.h"
@@ -314,11 +315,8 @@ QString SystemFileFolder(int platform)
 
 QString PreviewPlayerProgram()
 {
-#ifdef Q_OS_WIN
-    return SystemFileFolder(ppWindows) + QStringLiteral("kelvora.exe");
-#else
-    return SystemFileFolder(ppLinux) + QStringLiteral("kelvora");
-#endif
+    const TComposerPlatform& platform = TComposerPlatform::Current();
+    return SystemFileFolder(platform.PlayerPlatform) + QString::fromLatin1(platform.PlayerProgram);
 }
 
 QString FileNameExtension(const QString& fileName)
@@ -390,12 +388,10 @@ qint64 PreviewMediaList(TMediaFileManager& manager)
         qCWarning(lcPackage) << "No player at" << player;
         throw Exception(qt_error_string(ENOENT));
     }
-#ifndef Q_OS_WIN
-    if (!program.isExecutable()) {
+    if (TComposerPlatform::Current().PlayerNeedsExecuteBit && !program.isExecutable()) {
         qCWarning(lcPackage) << "The player" << player << "may not be run";
         throw Exception(qt_error_string(EACCES));
     }
-#endif
     // An argument list, never a command line: a path with blanks or quotes
     // stays one argument.
     QProcess process;

@@ -1,5 +1,6 @@
 #include "MessageFrm.h"
 
+#include "ComposerPlatform.h"
 #include "TLMController.h"
 
 #include <QApplication>
@@ -9,10 +10,6 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QStyle>
-
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
 
 namespace {
 
@@ -33,16 +30,6 @@ QPushButton* NewButton(QWidget* parent, const char* name, const char* text, int 
     button->setGeometry(x, 150, 75, 25);
     button->setAutoDefault(false);
     return button;
-}
-
-void PlaySound(TMessageKind kind)
-{
-#ifdef Q_OS_WIN
-    MessageBeep(kind == mkError ? MB_ICONEXCLAMATION : MB_ICONASTERISK);
-#else
-    Q_UNUSED(kind);
-    QApplication::beep();
-#endif
 }
 
 } // namespace
@@ -117,7 +104,7 @@ bool ShowMessageForm(const QString& text, TMessageKind kind)
         TMessageForm form(QApplication::activeWindow());
         form.SetKind(kind);
         form.SetText(text);
-        PlaySound(kind);
+        PlayMessageSound(kind == mkError);
         confirmed = form.exec() == QDialog::Accepted;
     }
     open = false;
@@ -138,22 +125,19 @@ bool BrowseForFolder(const QString& title, const QString& root, QString& folder)
     dialog.setObjectName(QStringLiteral("BrowseForFolderDialog"));
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
-#ifndef Q_OS_WIN
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-#endif
+    if (!TComposerPlatform::Current().NativeFolderDialog)
+        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     if (!folder.isEmpty()) {
         const QDir preselected(folder);
         dialog.setDirectory(preselected.absolutePath());
     }
 
-#ifdef Q_OS_WIN
-    // A drive without a medium must not pop up the system's critical-error box.
-    const UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS);
-#endif
-    const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
-#ifdef Q_OS_WIN
-    SetErrorMode(oldMode);
-#endif
+    bool chosen = false;
+    {
+        // A drive without a medium must not pop up the system's critical-error box.
+        const TCriticalErrorBoxesOff quiet;
+        chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    }
     if (chosen)
         folder = QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
     return chosen;

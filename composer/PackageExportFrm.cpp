@@ -1,5 +1,6 @@
 #include "PackageExportFrm.h"
 
+#include "ComposerPlatform.h"
 #include "DialogService.h"
 #include "TLMController.h"
 
@@ -45,11 +46,7 @@ template <class Button> Button* NewButton(QWidget* parent, const char* name, con
 TPackageExportParameter DefaultPackageExportParameter()
 {
     TPackageExportParameter parameter;
-#ifdef Q_OS_WIN
-    parameter.Folder = QStringLiteral("C:\\");
-#else
-    parameter.Folder = QDir::homePath();
-#endif
+    parameter.Folder = TComposerPlatform::Current().DefaultExportFolder();
     return parameter;
 }
 

@@ -14,12 +14,6 @@
 
 namespace {
 
-QList<TtlmController*>& Controllers()
-{
-    static QList<TtlmController*> controllers;
-    return controllers;
-}
-
 // Reads or writes one text through the getter and setter of one kind of
 // object; false when target is not of that kind.
 template <class T, class Getter, class Setter>
@@ -92,13 +86,12 @@ bool AccessText(QObject* target, const QString& property, QString* text, bool wr
 TtlmController::TtlmController(QWidget* form) : QObject(form), FForm(form)
 {
     setObjectName(QStringLiteral("tlmController1"));
-    Controllers().append(this);
+    // Every switch of any filter re-translates the window; the connection
+    // ends with the controller.
+    TtlmIniFilter::ListenToAll(this, [this]() { Translate(); });
 }
 
-TtlmController::~TtlmController()
-{
-    Controllers().removeAll(this);
-}
+TtlmController::~TtlmController() = default;
 
 QString TtlmController::Section() const
 {
@@ -108,15 +101,6 @@ QString TtlmController::Section() const
 void TtlmController::FormCreated()
 {
     Translate();
-}
-
-void TtlmController::TranslateAll()
-{
-    // A handler may open or close windows; walk a copy and skip the gone.
-    const QList<TtlmController*> controllers = Controllers();
-    for (TtlmController* controller : controllers)
-        if (Controllers().contains(controller))
-            controller->Translate();
 }
 
 QObject* TtlmController::FindTarget(const QString& name) const

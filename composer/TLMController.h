@@ -24,11 +24,9 @@ public:
     void FormCreated();
 
     // Translates the window from the active language and raises the
-    // after-change event; nothing happens when no language is active.
+    // after-change event; nothing happens when no language is active. Runs
+    // on its own after every language switch.
     void Translate();
-
-    // Re-translates every window that has a controller.
-    static void TranslateAll();
 
     QString Section() const;
 

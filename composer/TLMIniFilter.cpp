@@ -2,7 +2,6 @@
 
 #include "ComposerError.h"
 #include "ProfileIni.h"
-#include "TLMController.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -10,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QSettings>
 
 Q_LOGGING_CATEGORY(lcLanguage, "composer.language")
@@ -17,6 +17,25 @@ Q_LOGGING_CATEGORY(lcLanguage, "composer.language")
 namespace {
 
 TtlmIniFilter* GCurrentFilter = nullptr;
+
+// Every filter alive, and every receiver that listens to all of them.
+QList<TtlmIniFilter*>& Filters()
+{
+    static QList<TtlmIniFilter*> filters;
+    return filters;
+}
+
+struct TListener
+{
+    QPointer<QObject> receiver;
+    std::function<void()> slot;
+};
+
+QList<TListener>& Listeners()
+{
+    static QList<TListener> listeners;
+    return listeners;
+}
 const char* const KGeneral = "General";
 
 // The remembered choice lives in a per-user store of ours, keyed by the
@@ -33,12 +52,28 @@ TtlmIniFilter::TtlmIniFilter(QObject* owner)
     : QObject(owner), FUserAbbreviation(LanguageAbbreviation(QLocale::system()))
 {
     GCurrentFilter = this;
+    Filters().append(this);
+    for (const TListener& listener : Listeners())
+        if (listener.receiver)
+            connect(this, &TtlmIniFilter::OnLanguageChange, listener.receiver, listener.slot);
 }
 
 TtlmIniFilter::~TtlmIniFilter()
 {
+    Filters().removeAll(this);
     if (GCurrentFilter == this)
         GCurrentFilter = nullptr;
+}
+
+void TtlmIniFilter::ListenToAll(QObject* receiver, const std::function<void()>& slot)
+{
+    QList<TListener>& listeners = Listeners();
+    for (int i = listeners.size() - 1; i >= 0; --i)
+        if (!listeners[i].receiver)
+            listeners.removeAt(i);
+    listeners.append({receiver, slot});
+    for (TtlmIniFilter* filter : Filters())
+        connect(filter, &TtlmIniFilter::OnLanguageChange, receiver, slot);
 }
 
 TtlmIniFilter* TtlmIniFilter::Current()
@@ -182,7 +217,6 @@ bool TtlmIniFilter::SwitchLanguage(int index)
     FActiveIndex = index;
     Remember(FLanguages[index].file);
     qCInfo(lcLanguage).noquote() << "Language switched to" << FLanguages[index].name;
-    TtlmController::TranslateAll();
     emit OnLanguageChange();
     return true;
 }

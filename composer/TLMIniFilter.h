@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The language filter: lists the language files of one folder, keeps one of
 // them active and answers text lookups from it. The newest living filter is
 // the one that windows (TtlmController) and non-window objects (TtlmObject)
@@ -65,7 +67,13 @@ public:
     // The name language files share: the executable's name without its extension.
     static QString ExecutableBaseName();
 
+    // Connects receiver's slot to OnLanguageChange of every filter, those
+    // that exist and those made later, for as long as receiver lives. The
+    // windows' language controllers listen this way.
+    static void ListenToAll(QObject* receiver, const std::function<void()>& slot);
+
 signals:
+    // Raised after every switch, once the active language is the new one.
     void OnLanguageChange();
 
 private:

@@ -1,5 +1,7 @@
 #include "TextEncoding.h"
 
+#include "ComposerPlatform.h"
+
 #include <QHash>
 #include <QLoggingCategory>
 #include <QMutex>
@@ -292,14 +294,12 @@ QTextCodec* TTextEncoding::AnsiCodec()
                 << "Unknown code page" << chosen << "in" << CodePageVariable << "- using the default";
         }
     }
-#ifdef Q_OS_WIN
     // The locale codec of Windows is the system's ANSI code page.
-    return QTextCodec::codecForLocale();
-#else
+    if (TComposerPlatform::Current().LocaleCodecIsAnsi)
+        return QTextCodec::codecForLocale();
     if (QTextCodec* codec = CodecForCodePage(AnsiCodePageName(QLocale::system())))
         return codec;
     return CodecForCodePage("1252");
-#endif
 }
 
 bool TTextEncoding::IsValidUtf8(const char* data, int size, bool* ascii)

@@ -3,7 +3,7 @@
 
 #include "AppDataUtil.h"
 #include "ComposerAppLdr.h"
-#include "CustomAppLoader.h"
+#include "CustomAppLdr.h"
 #include "InstanceGuard.h"
 #include "MessageFrm.h"
 

@@ -16,27 +16,18 @@ case $BUILD_DIR in /*) ;; *) BUILD_DIR=$ROOT/$BUILD_DIR ;; esac
 PLAYER=$BUILD_DIR/bin/linux/kelvora
 DEMO=$BUILD_DIR/demo
 
-XVFB_PID=""
-cleanup() {
-  if [ -n "$XVFB_PID" ]; then
-    kill "$XVFB_PID" 2>/dev/null || true
-    wait "$XVFB_PID" 2>/dev/null || true
-  fi
-}
-trap cleanup EXIT
+# shellcheck source=scripts/xvfb.sh
+. scripts/xvfb.sh
+trap kel_xvfb_stop EXIT
 
 if [ -z "${DISPLAY:-}" ]; then
   echo "demo: DISPLAY is not set, so there is no screen to show the demo on."
-  n=90
-  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-  echo "demo: starting a private X server (Xvfb :$n, 1920x1080) and running the demo there."
-  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp +extension GLX >/tmp/kelvora-demo-xvfb.log 2>&1 &
-  XVFB_PID=$!
-  export DISPLAY=":$n"
-  for _ in $(seq 1 50); do
-    xdpyinfo >/dev/null 2>&1 && break
-    sleep 0.1
-  done
+  if ! kel_xvfb_start /tmp/kelvora-demo-xvfb.log; then
+    echo "demo: the private X server did not start:" >&2
+    cat /tmp/kelvora-demo-xvfb.log >&2 || true
+    exit 1
+  fi
+  echo "demo: running the demo on a private X server ($DISPLAY, 1920x1080)."
   export LIBGL_ALWAYS_SOFTWARE=1
   echo "demo: the player runs unseen; press Ctrl+C to end it."
 fi

@@ -1,21 +1,15 @@
 # Sourced by the test and bench scripts: starts and stops the X server and the
 # sound server that the tests use. Nothing here reaches a real screen or speaker.
 
-KEL_XVFB_PID=""
 KEL_PULSE_DIR=""
+
+# shellcheck source=scripts/xvfb.sh
+. "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
 
 kel_testenv_start() {
   local display=${KEL_DISPLAY:-:97}
   echo "testenv: starting Xvfb on $display (1920x1080x24)"
-  Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp -noreset +extension GLX >/tmp/kelvora-xvfb.log 2>&1 &
-  KEL_XVFB_PID=$!
-  export DISPLAY=$display
-  local i
-  for i in $(seq 1 50); do
-    if xdpyinfo >/dev/null 2>&1; then break; fi
-    sleep 0.1
-  done
-  if ! xdpyinfo >/dev/null 2>&1; then
+  if ! kel_xvfb_start /tmp/kelvora-xvfb.log "$display"; then
     echo "testenv: Xvfb did not come up" >&2
     cat /tmp/kelvora-xvfb.log >&2 || true
     return 1
@@ -51,8 +45,5 @@ kel_testenv_stop() {
     pkill -f "socket=$KEL_PULSE_DIR/native" 2>/dev/null || true
     rm -rf "$KEL_PULSE_DIR"
   fi
-  if [ -n "$KEL_XVFB_PID" ]; then
-    kill "$KEL_XVFB_PID" 2>/dev/null || true
-    wait "$KEL_XVFB_PID" 2>/dev/null || true
-  fi
+  kel_xvfb_stop
 }

@@ -6,7 +6,7 @@
 #include "AppDataUtil.h"
 #include "ComposerAppLdr.h"
 #include "ComposerError.h"
-#include "CustomAppLoader.h"
+#include "CustomAppLdr.h"
 #include "DialogService.h"
 #include "MainFrm.h"
 #include "MediaFileMgr.h"

@@ -256,6 +256,36 @@ private slots:
         QCOMPARE(form.font().pointSize(), 9);
     }
 
+    // The controllers listen to the filter's change signal: a window made
+    // before the filter and one made after it are both re-translated, once
+    // each, and a window gone in between is not touched.
+    void switchReachesWindowsMadeBeforeAndAfterTheFilter()
+    {
+        WriteLanguage("DEU", "Deutsch", "[TSampleForm]\r\nself.Caption=Beispiel\r\n");
+        WriteLanguage("FRA", "Fran\xC3\xA7" "ais", "[TSampleForm]\r\nself.Caption=Exemple\r\n");
+        TSampleForm before;
+        auto* gone = new TSampleForm;
+        TtlmIniFilter filter;
+        filter.SetUserLanguageAbbreviation(QString());
+        filter.SetLanguagePath(LangPath());
+        filter.SetActive(true);
+        TSampleForm after;
+        delete gone;
+        QSignalSpy changes(&filter, &TtlmIniFilter::OnLanguageChange);
+
+        QVERIFY(filter.SwitchLanguage(filter.LanguageNames().indexOf("Deutsch")));
+        QCOMPARE(changes.count(), 1);
+        for (TSampleForm* form : {&before, &after}) {
+            QCOMPARE(form->spy->count(), 1);
+            QCOMPARE(form->windowTitle(), QString("Beispiel"));
+        }
+        QVERIFY(filter.SwitchLanguage(filter.LanguageNames().indexOf(QString::fromUtf8("Fran\xC3\xA7" "ais"))));
+        for (TSampleForm* form : {&before, &after}) {
+            QCOMPARE(form->spy->count(), 2);
+            QCOMPARE(form->windowTitle(), QString("Exemple"));
+        }
+    }
+
     void switchRefusesBadIndex()
     {
         WriteLanguage("ENU", "English");

@@ -9,6 +9,7 @@
 #include "InstanceGuard.h"
 #include "MainFrm.h"
 #include "MediaFileMgr.h"
+#include "MediaFileMgrPackage.h"
 #include "MediaInfo.h"
 #include "MediaInfoList.h"
 #include "MessageFrm.h"
@@ -29,6 +30,8 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
+
+#include <cerrno>
 
 class TestMainForm : public QObject
 {
@@ -168,7 +171,7 @@ private slots:
     void cleanup()
     {
         CancelPendingAnswers();
-        TMainForm::PreviewHook = nullptr;
+        SetComposerFolder(QString());
         SetDialogService(nullptr);
         delete FForm;
         FForm = nullptr;
@@ -590,7 +593,9 @@ private slots:
 
     void commandErrorsReachTheErrorBox()
     {
-        TMainForm::PreviewHook = [](TMainForm*) { throw Exception("The player cannot be started."); };
+        // A composer folder without a player: the preview raises the system's
+        // description of the missing file.
+        SetComposerFolder(Path("no-player"));
         QString shown;
         AnswerModal("TMessageForm", [&](QWidget* w) {
             auto* box = static_cast<TMessageForm*>(w);
@@ -599,7 +604,7 @@ private slots:
             box->btnClose->click();
         });
         FForm->Act_Preview->trigger();
-        QCOMPARE(shown, QString("The player cannot be started."));
+        QCOMPARE(shown, qt_error_string(ENOENT));
         // The window goes on.
         QVERIFY(FForm->isVisible());
         FForm->AddMediaFiles({Path("x.jpg")});

@@ -4,7 +4,7 @@
 #include "modalanswer.h"
 
 #include "ComposerError.h"
-#include "CustomAppLoader.h"
+#include "CustomAppLdr.h"
 #include "MessageFrm.h"
 #include "TLMIniFilter.h"
 
