@@ -12,6 +12,7 @@ PACKAGES=(
   xvfb xauth libgl1-mesa-dri xdotool x11-utils procps
   pulseaudio fonts-dejavu-core
   libjpeg-dev ccache
+  clang libclang-rt-14-dev
 )
 
 missing=()

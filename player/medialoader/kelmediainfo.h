@@ -13,6 +13,7 @@
 #include "kellog.h"
 
 class QThread;
+class kelPictureReader;
 
 // One entry of the wall: a picture or video file with its caption.
 //
@@ -67,6 +68,9 @@ public:
 
 private:
     QString ReadableFileName() const;
+    // Loader threads: reads the file for box unless it failed before and has
+    // not changed since; logs a new failure.
+    bool Decode(kelPictureReader& picture, const QSize& box);
 
     int mMediaType;
     QString mCaption;
@@ -84,6 +88,11 @@ private:
     QImage mDistinctImage;
     QSize mDistinctSize;
     std::mutex mDistinctMutex;
+
+    // Stamp of the file when it last failed to load (empty: no failure). A
+    // leaf lock, held only for the copy, by either loader thread.
+    QString mFailedStamp;
+    std::mutex mFailureMutex;
 };
 
 #endif // KELMEDIAINFO_H
