@@ -16,6 +16,8 @@
 //             the item decodes in full)
 //   item      the item's whole preparation: header, decode, stretch,
 //             conversion, flip (kelMediaInfo::Load*Texture)
+// and below the table the picture guard's share of it: opening the file and
+// walking its headers (kelPictureGuard::Inspect), median per picture.
 #include <QCoreApplication>
 #include <QDir>
 #include <QDomDocument>
@@ -35,6 +37,7 @@
 
 #include "kelbasedrawer.h"
 #include "kelmediainfo.h"
+#include "kelpictureguard.h"
 
 namespace {
 
@@ -172,7 +175,7 @@ QImage FullPreparation(const QString& fileName, const QSize& box)
 
 void Measure(const QString& title, const QStringList& files, int repeat)
 {
-    std::vector<double> full[2], reduced[2], item[2];
+    std::vector<double> full[2], reduced[2], item[2], guard;
     qint64 pixels = 0;
     for (const QString& file : files) {
         QFile f(file);
@@ -180,6 +183,14 @@ void Measure(const QString& title, const QStringList& files, int repeat)
             f.readAll(); // warm the page cache
         const QSize size = QImageReader(file).size();
         pixels += qint64(size.width()) * size.height();
+        guard.push_back(TimeMs(
+            [&] {
+                QFile picture(file);
+                kelPictureGuard inspector(kelPictureGuard::DefaultMaxPixels());
+                if (!picture.open(QIODevice::ReadOnly) || !inspector.Inspect(&picture))
+                    fprintf(stderr, "the guard refused %s: %s\n", qPrintable(file), qPrintable(inspector.Error()));
+            },
+            repeat));
         for (int kind = 0; kind < 2; ++kind) {
             const QSize box = kind == 0 ? kelMediaInfo::ThumbnailBox() : kelMediaInfo::DistinctBox();
             full[kind].push_back(TimeMs([&] { FullPreparation(file, box); }, repeat));
@@ -216,6 +227,7 @@ void Measure(const QString& title, const QStringList& files, int repeat)
         printf("| %-9s | %7.1f | %17.1f | %7.1f | %14.2f | %11.1f |\n", kind == 0 ? "200x150" : "640x480", f, r, i,
                r > 0 ? i / r : 0, i > 0 ? f / i : 0);
     }
+    printf("picture guard (open + header walk): %.3f ms per picture\n", Median(guard));
     fflush(stdout);
 }
 
