@@ -14,7 +14,9 @@
 inline QString FuzzWriteInput(const char* name, const uint8_t* data, size_t size)
 {
     static const QString folder = []() {
-        const QString base = QDir("/dev/shm").exists() ? "/dev/shm" : QDir::tempPath();
+        // fuzz/run.sh gives a folder that it removes afterwards.
+        const QString given = QString::fromLocal8Bit(qgetenv("KEL_FUZZ_TMP"));
+        const QString base = !given.isEmpty() ? given : QDir("/dev/shm").exists() ? "/dev/shm" : QDir::tempPath();
         const QString path = QString("%1/kelvora-fuzz-%2").arg(base).arg(::getpid());
         QDir().mkpath(path);
         return path;

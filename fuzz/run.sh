@@ -34,7 +34,10 @@ if ! command -v "$CLANG" >/dev/null 2>&1 || ! command -v "${CLANG}++" >/dev/null
   exit 77
 fi
 probe=$(mktemp -d)
-trap 'rm -rf "$probe"' EXIT
+# The targets write each input to a file here (memory-backed where possible).
+KEL_FUZZ_TMP=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
+export KEL_FUZZ_TMP
+trap 'rm -rf "$probe" "$KEL_FUZZ_TMP"' EXIT
 printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }\n' >"$probe/p.cpp"
 if ! "${CLANG}++" -fsanitize=fuzzer,address,undefined "$probe/p.cpp" -o "$probe/p" >/dev/null 2>&1; then
   echo "fuzz: SKIPPED: $CLANG cannot link libFuzzer with the sanitizers (install libclang-rt-14-dev)"

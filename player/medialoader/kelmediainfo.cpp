@@ -7,7 +7,6 @@
 #include "kelbasedrawer.h"
 #include "kelpicturereader.h"
 
-
 kelMediaInfo::kelMediaInfo()
     : QObject(nullptr), mMediaType(MediaUnknown), mTextSize(-1, -1), mThumbnailReady(false),
       mThumbnailSize(-1, -1), mThumbnailLoadedOnce(false), mDistinctReady(false), mDistinctSize(-1, -1)

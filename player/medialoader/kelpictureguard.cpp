@@ -1,6 +1,12 @@
 #include "kelpictureguard.h"
 
+#include <QFileDevice>
 #include <QIODevice>
+
+#ifndef Q_OS_WIN
+#include <cerrno>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -122,6 +128,24 @@ bool kelPictureGuard::ReadAt(qint64 offset, char* data, qint64 length)
 {
     if (offset < 0 || length < 0 || offset > mFileSize - length)
         return false;
+#ifndef Q_OS_WIN
+    // A PNG has a chunk every few kilobytes: reading each header straight
+    // from the file costs one call, where the device's buffer would be
+    // refilled with kilobytes that are skipped.
+    const QFileDevice* file = qobject_cast<const QFileDevice*>(mDevice);
+    if (file && file->handle() >= 0) {
+        qint64 done = 0;
+        while (done < length) {
+            const ssize_t n = ::pread(file->handle(), data + done, size_t(length - done), off_t(offset + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            done += n;
+        }
+        return true;
+    }
+#endif
     return mDevice->seek(offset) && mDevice->read(data, length) == length;
 }
 

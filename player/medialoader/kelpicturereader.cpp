@@ -1,5 +1,6 @@
 #include "kelpicturereader.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageIOHandler>
@@ -166,8 +167,9 @@ bool kelPictureReader::Read(const QSize& box)
     QImageReader reader(device, guard.Format());
     reader.setAutoDetectImageFormat(false);
     reader.setAutoTransform(true);
-    const bool sizeKnown = reader.size().isValid();
-    const QSize stored = sizeKnown ? reader.size() : guard.Size();
+    const QSize readerSize = reader.size();
+    const bool sizeKnown = readerSize.isValid();
+    const QSize stored = sizeKnown ? readerSize : guard.Size();
     // size() reports the stored size, and a scaled size is applied before
     // the rotation: work on the upright size, hand the decoder the size
     // turned back.

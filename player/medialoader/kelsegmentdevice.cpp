@@ -18,7 +18,10 @@ qint64 kelSegmentDevice::readData(char* data, qint64 maxSize)
         const qint64 rangeEnd = rangeStart + range.second;
         if (at < rangeEnd) {
             const qint64 want = qMin(maxSize - done, rangeEnd - at);
-            if (!mSource->seek(range.first + (at - rangeStart)))
+            // Within a range the decoder reads on where it stopped: seek only
+            // where a range begins (every seek is a call to the system).
+            const qint64 sourceAt = range.first + (at - rangeStart);
+            if (mSource->pos() != sourceAt && !mSource->seek(sourceAt))
                 return done > 0 ? done : -1;
             const qint64 got = mSource->read(data + done, want);
             if (got <= 0)

@@ -71,8 +71,9 @@ private slots:
         const QByteArray bmp = Encoded(picture, "bmp");
         QTest::newRow("PNG") << Encoded(picture, "png") << QByteArray("png") << QSize(100, 50) << "";
         QTest::newRow("JPEG") << jpeg << QByteArray("jpeg") << QSize(100, 50) << "";
-        QTest::newRow("JPEG with stray bytes before a segment")
-            << jpeg.left(2) + QByteArray(3, '\0') + jpeg.mid(2) << QByteArray("jpeg") << QSize(100, 50) << "";
+        // After the JFIF segment (bytes 2 to 19).
+        QTest::newRow("JPEG with stray bytes between segments")
+            << jpeg.left(20) + QByteArray(3, '\0') + jpeg.mid(20) << QByteArray("jpeg") << QSize(100, 50) << "";
         // Shrunk while it is decoded: the decode checks what it will allocate.
         QTest::newRow("sequential JPEG claims 60000 x 60000")
             << JpegClaiming(jpeg, 60000, 60000) << QByteArray("jpeg") << QSize(60000, 60000) << "";
