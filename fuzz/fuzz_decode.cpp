@@ -32,10 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QImage image;
     QSize size2;
     if (item.GetDistinctTexture(image, size2)) {
-        // The render thread's upload reads every pixel.
-        volatile uint sum = 0;
-        for (int y = 0; y < image.height(); y += 7)
-            sum += image.constScanLine(y)[0];
+        // The render thread's upload reads every row.
+        static volatile uint sink = 0;
+        for (int y = 0; y < image.height(); ++y)
+            sink = sink + image.constScanLine(y)[image.bytesPerLine() - 1];
     }
     return 0;
 }
