@@ -27,7 +27,8 @@ class kelPictureReader;
 // of a load) only when nothing long is left to do under that mutex, and a load
 // re-tests its flag once it holds the mutex, so a set flag always means "the
 // mutex is free or held for a short copy".
-// Lock order: mDistinctMutex before mThumbnailMutex.
+// Lock order: mDistinctMutex before mThumbnailMutex; mFailureMutex is taken
+// alone, for a copy.
 class kelMediaInfo : public QObject
 {
     Q_OBJECT
