@@ -1,10 +1,12 @@
 // Preparation of thumbnails (200 x 150 box) and distinct images (640 x 480
 // box) as the loader threads do it, against a plain full-resolution decode.
 //
-//   bench_decode [--generate N] [--repeat R] [folder ...]
+//   bench_decode [--generate N] [--generate-png N] [--repeat R] [folder ...]
 //
 // Each folder is one set (its JPEG, PNG, GIF and BMP files, not recursive);
-// --generate N adds a set of N photo-like 12 MP JPEGs made here. Per picture
+// --generate N adds a set of N photo-like 12 MP JPEGs made here, and
+// --generate-png N a set of N photo-like 3 MP PNGs with a text chunk (the PNG
+// path walks every chunk before decoding). Per picture
 // each measurement is the median of R runs (files are read once beforehand so
 // that the page cache is warm); the table shows the median over the pictures
 // in milliseconds:
@@ -14,6 +16,8 @@
 //             the item decodes in full)
 //   item      the item's whole preparation: header, decode, stretch,
 //             conversion, flip (kelMediaInfo::Load*Texture)
+// and below the table the picture guard's share of it: opening the file and
+// walking its headers (kelPictureGuard::Inspect), median per picture.
 #include <QCoreApplication>
 #include <QDir>
 #include <QDomDocument>
@@ -33,6 +37,7 @@
 
 #include "kelbasedrawer.h"
 #include "kelmediainfo.h"
+#include "kelpictureguard.h"
 
 namespace {
 
@@ -109,6 +114,22 @@ QStringList Generate12MP(const QString& folder, int count)
     return files;
 }
 
+QStringList GeneratePng(const QString& folder, int count)
+{
+    QStringList files;
+    for (int i = 0; i < count; ++i) {
+        const QString name = QString("%1/photo_%2.png").arg(folder).arg(i, 2, 10, QChar('0'));
+        QImageWriter writer(name, "png");
+        writer.setText("Software", "bench_decode");
+        if (!writer.write(PhotoLike(QSize(2000, 1500), quint32(i + 101)))) {
+            fprintf(stderr, "cannot write %s\n", qPrintable(name));
+            continue;
+        }
+        files << name;
+    }
+    return files;
+}
+
 QStringList PicturesIn(const QString& folder)
 {
     QDir dir(folder);
@@ -154,7 +175,7 @@ QImage FullPreparation(const QString& fileName, const QSize& box)
 
 void Measure(const QString& title, const QStringList& files, int repeat)
 {
-    std::vector<double> full[2], reduced[2], item[2];
+    std::vector<double> full[2], reduced[2], item[2], guard;
     qint64 pixels = 0;
     for (const QString& file : files) {
         QFile f(file);
@@ -162,6 +183,14 @@ void Measure(const QString& title, const QStringList& files, int repeat)
             f.readAll(); // warm the page cache
         const QSize size = QImageReader(file).size();
         pixels += qint64(size.width()) * size.height();
+        guard.push_back(TimeMs(
+            [&] {
+                QFile picture(file);
+                kelPictureGuard inspector(kelPictureGuard::DefaultMaxPixels());
+                if (!picture.open(QIODevice::ReadOnly) || !inspector.Inspect(&picture))
+                    fprintf(stderr, "the guard refused %s: %s\n", qPrintable(file), qPrintable(inspector.Error()));
+            },
+            repeat));
         for (int kind = 0; kind < 2; ++kind) {
             const QSize box = kind == 0 ? kelMediaInfo::ThumbnailBox() : kelMediaInfo::DistinctBox();
             full[kind].push_back(TimeMs([&] { FullPreparation(file, box); }, repeat));
@@ -198,6 +227,7 @@ void Measure(const QString& title, const QStringList& files, int repeat)
         printf("| %-9s | %7.1f | %17.1f | %7.1f | %14.2f | %11.1f |\n", kind == 0 ? "200x150" : "640x480", f, r, i,
                r > 0 ? i / r : 0, i > 0 ? f / i : 0);
     }
+    printf("picture guard (open + header walk): %.3f ms per picture\n", Median(guard));
     fflush(stdout);
 }
 
@@ -208,18 +238,20 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen"); // captions are painted with fonts: a GUI app, no window
     QGuiApplication app(argc, argv);
-    int generate = 0, repeat = 3;
+    int generate = 0, generatePng = 0, repeat = 3;
     QStringList folders;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == "--generate" && i + 1 < args.size())
             generate = args[++i].toInt();
+        else if (args[i] == "--generate-png" && i + 1 < args.size())
+            generatePng = args[++i].toInt();
         else if (args[i] == "--repeat" && i + 1 < args.size())
             repeat = qMax(1, args[++i].toInt());
         else
             folders << args[i];
     }
-    if (generate == 0 && folders.isEmpty())
+    if (generate == 0 && generatePng == 0 && folders.isEmpty())
         generate = 6;
 
     for (const QString& folder : folders) {
@@ -238,6 +270,12 @@ int main(int argc, char** argv)
             bytes += QFileInfo(f).size();
         fprintf(stderr, "%.1f MB per file on average\n", made.isEmpty() ? 0.0 : bytes / 1e6 / made.size());
         Measure("generated 12 MP JPEGs (4000 x 3000, quality 90)", made, repeat);
+    }
+    if (generatePng > 0) {
+        QTemporaryDir dir;
+        fprintf(stderr, "making %d photo-like 3 MP PNGs...\n", generatePng);
+        const QStringList made = GeneratePng(dir.path(), generatePng);
+        Measure("generated 3 MP PNGs (2000 x 1500, with a tEXt chunk)", made, repeat);
     }
     return 0;
 }

@@ -25,4 +25,4 @@ for f in "$PHOTOS/nature" "$PHOTOS/abstract"; do
   [ -d "$f" ] && folders+=("$f")
 done
 echo "bench: running"
-"$BUILD_DIR/bench/bench_decode" --repeat "${KEL_BENCH_REPEAT:-5}" --generate "${KEL_BENCH_GENERATE:-6}" "${folders[@]}"
+"$BUILD_DIR/bench/bench_decode" --repeat "${KEL_BENCH_REPEAT:-5}" --generate "${KEL_BENCH_GENERATE:-6}" --generate-png "${KEL_BENCH_GENERATE_PNG:-3}" "${folders[@]}"

@@ -12,6 +12,7 @@ PACKAGES=(
   xvfb xauth libgl1-mesa-dri xdotool x11-utils procps
   pulseaudio fonts-dejavu-core dbus-daemon
   libjpeg-dev ccache locales
+  clang libclang-rt-14-dev
 )
 
 # The composer's language test reads its files under a real Latin-1 locale.

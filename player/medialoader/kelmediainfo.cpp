@@ -2,84 +2,10 @@
 
 #include <QDir>
 #include <QFont>
-#include <QImageIOHandler>
-#include <QImageReader>
 #include <QPainter>
 
 #include "kelbasedrawer.h"
-
-namespace {
-
-// Largest pixel buffer that one decode may allocate: 64 Mi pixels, 256 MB at
-// 32 bits. A header can claim any size; a picture beyond this is refused
-// before the decoder allocates anything.
-const qint64 kMaxDecodePixels = qint64(64) * 1024 * 1024;
-
-// A decoded picture, upright, and the size of the whole upright picture (the
-// decode may be smaller when the picture is larger than its box).
-struct DecodedPicture
-{
-    QImage image;
-    QSize uprightSize;
-    QString error;
-};
-
-// The JPEG decoder reduces by 1/2, 1/4 or 1/8 while it decodes and scales the
-// rest smoothly; estimate the buffer of the reduced decode conservatively.
-qint64 DecodeBufferPixels(const QSize& stored, const QSize& decodeSize, bool reduced)
-{
-    int divisor = 1;
-    if (reduced) {
-        while (divisor < 8 && (stored.width() / (divisor * 2)) >= decodeSize.width() &&
-               (stored.height() / (divisor * 2)) >= decodeSize.height())
-            divisor *= 2;
-    }
-    const qint64 w = (qint64(stored.width()) + divisor - 1) / divisor;
-    const qint64 h = (qint64(stored.height()) + divisor - 1) / divisor;
-    return w * h;
-}
-
-// Decodes fileName upright. When the picture is much larger than the box and
-// the format can decode at reduced size, decodes straight at the texture size of
-// the fitted size: the fitted size and the texture size stay exactly those of
-// a full decode, at a fraction of its time and memory.
-bool DecodePicture(const QString& fileName, const QSize& box, DecodedPicture& out)
-{
-    QImageReader reader(fileName);
-    reader.setAutoTransform(true);
-    const QSize stored = reader.size();
-    if (stored.isValid()) {
-        // size() reports the stored size, and a scaled size is applied
-        // before the rotation: work on the upright size, hand the decoder
-        // the size turned back.
-        const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
-        const QSize upright = turned ? stored.transposed() : stored;
-        const QSize textureSize = kelBaseDrawer::TextureSize(kelBaseDrawer::FitSize(upright, box));
-        // Worth it only where the decoder itself can shrink (by 1/2 at
-        // least); below that it would decode in full and scale smoothly,
-        // which costs more than the plain stretch.
-        const bool reduce = reader.format() == "jpeg" && !textureSize.isEmpty() &&
-                            upright.width() >= 2 * textureSize.width() &&
-                            upright.height() >= 2 * textureSize.height();
-        const QSize decodeSize = reduce ? (turned ? textureSize.transposed() : textureSize) : stored;
-        if (DecodeBufferPixels(stored, decodeSize, reduce) > kMaxDecodePixels) {
-            out.error = QString("the picture is too large (%1 x %2)").arg(stored.width()).arg(stored.height());
-            return false;
-        }
-        if (reduce)
-            reader.setScaledSize(decodeSize);
-        out.uprightSize = upright;
-    }
-    if (!reader.read(&out.image)) {
-        out.error = reader.errorString();
-        return false;
-    }
-    if (!stored.isValid())
-        out.uprightSize = out.image.size();
-    return true;
-}
-
-} // namespace
+#include "kelpicturereader.h"
 
 kelMediaInfo::kelMediaInfo()
     : QObject(nullptr), mMediaType(MediaUnknown), mTextSize(-1, -1), mThumbnailReady(false),
@@ -145,6 +71,34 @@ QString kelMediaInfo::ReadableFileName() const
 #endif
 }
 
+// Loader threads. A file that failed is not read again until it changes: the
+// wall asks for a focused item's picture on every focus, and a broken file
+// would otherwise be decoded (and logged) each time, by both loader threads.
+// The stamp is taken before the read, so a file that changes while it is read
+// is tried again.
+bool kelMediaInfo::Decode(kelPictureReader& picture, const QSize& box)
+{
+    const QString stamp = kelPictureReader::FileStamp(ReadableFileName());
+    {
+        std::lock_guard<std::mutex> lock(mFailureMutex);
+        if (!mFailedStamp.isEmpty() && mFailedStamp == stamp)
+            return false;
+    }
+    if (picture.Read(box))
+        return true;
+    {
+        // Both loader threads may have read the same broken file at once:
+        // one warning is enough.
+        std::lock_guard<std::mutex> lock(mFailureMutex);
+        if (mFailedStamp == stamp)
+            return false;
+        mFailedStamp = stamp;
+    }
+    KEL_WARN(QString("Error when load image, %1.").arg(mFileName));
+    KEL_INFO(QString("%1: %2").arg(mFileName, picture.Error()));
+    return false;
+}
+
 // Thumbnail thread.
 bool kelMediaInfo::LoadThumbnailTexture(QThread* /*caller*/)
 {
@@ -155,14 +109,11 @@ bool kelMediaInfo::LoadThumbnailTexture(QThread* /*caller*/)
     // mutex; decoding now would keep a render thread that saw the flag waiting.
     if (mThumbnailReady.load(std::memory_order_relaxed))
         return true;
-    DecodedPicture picture;
-    if (!DecodePicture(ReadableFileName(), ThumbnailBox(), picture)) {
-        KEL_WARN(QString("Error when load image, %1.").arg(mFileName));
-        KEL_INFO(QString("%1: %2").arg(mFileName, picture.error));
+    kelPictureReader picture(ReadableFileName());
+    if (!Decode(picture, ThumbnailBox()))
         return false;
-    }
-    mThumbnailSize = kelBaseDrawer::FitSize(picture.uprightSize, ThumbnailBox());
-    mThumbnailImage = kelBaseDrawer::StretchTexture(picture.image, mThumbnailSize);
+    mThumbnailSize = kelBaseDrawer::FitSize(picture.UprightSize(), ThumbnailBox());
+    mThumbnailImage = kelBaseDrawer::StretchTexture(picture.Image(), mThumbnailSize);
     mThumbnailLoadedOnce = true;
     mThumbnailReady.store(true, std::memory_order_release);
     return true;
@@ -177,22 +128,19 @@ bool kelMediaInfo::LoadDistinctTexture(QThread* /*caller*/)
     std::lock_guard<std::mutex> lock(mDistinctMutex);
     if (mDistinctReady.load(std::memory_order_relaxed))
         return true;
-    DecodedPicture picture;
-    if (!DecodePicture(ReadableFileName(), DistinctBox(), picture)) {
-        KEL_WARN(QString("Error when load image, %1.").arg(mFileName));
-        KEL_INFO(QString("%1: %2").arg(mFileName, picture.error));
+    kelPictureReader picture(ReadableFileName());
+    if (!Decode(picture, DistinctBox()))
         return false;
-    }
-    const QSize distinctSize = kelBaseDrawer::FitSize(picture.uprightSize, DistinctBox());
-    const QImage distinctImage = kelBaseDrawer::StretchTexture(picture.image, distinctSize);
+    const QSize distinctSize = kelBaseDrawer::FitSize(picture.UprightSize(), DistinctBox());
+    const QImage distinctImage = kelBaseDrawer::StretchTexture(picture.Image(), distinctSize);
     {
         // May wait for a thumbnail decode of this item in the other loader
         // thread. The distinct flag is not published yet, so the render
         // thread cannot be caught behind that wait on mDistinctMutex.
         std::lock_guard<std::mutex> thumbnailLock(mThumbnailMutex);
         if (!mThumbnailReady.load(std::memory_order_relaxed) && !mThumbnailLoadedOnce) {
-            mThumbnailSize = kelBaseDrawer::FitSize(picture.uprightSize, ThumbnailBox());
-            mThumbnailImage = kelBaseDrawer::StretchTexture(picture.image, mThumbnailSize);
+            mThumbnailSize = kelBaseDrawer::FitSize(picture.UprightSize(), ThumbnailBox());
+            mThumbnailImage = kelBaseDrawer::StretchTexture(picture.Image(), mThumbnailSize);
             mThumbnailLoadedOnce = true;
             mThumbnailReady.store(true, std::memory_order_release);
         }

@@ -13,6 +13,7 @@
 #include "kellog.h"
 
 class QThread;
+class kelPictureReader;
 
 // One entry of the wall: a picture or video file with its caption.
 //
@@ -26,7 +27,8 @@ class QThread;
 // of a load) only when nothing long is left to do under that mutex, and a load
 // re-tests its flag once it holds the mutex, so a set flag always means "the
 // mutex is free or held for a short copy".
-// Lock order: mDistinctMutex before mThumbnailMutex.
+// Lock order: mDistinctMutex before mThumbnailMutex; mFailureMutex is taken
+// alone, for a copy.
 class kelMediaInfo : public QObject
 {
     Q_OBJECT
@@ -67,6 +69,9 @@ public:
 
 private:
     QString ReadableFileName() const;
+    // Loader threads: reads the file for box unless it failed before and has
+    // not changed since; logs a new failure.
+    bool Decode(kelPictureReader& picture, const QSize& box);
 
     int mMediaType;
     QString mCaption;
@@ -84,6 +89,11 @@ private:
     QImage mDistinctImage;
     QSize mDistinctSize;
     std::mutex mDistinctMutex;
+
+    // Stamp of the file when it last failed to load (empty: no failure). A
+    // leaf lock, held only for the copy, by either loader thread.
+    QString mFailedStamp;
+    std::mutex mFailureMutex;
 };
 
 #endif // KELMEDIAINFO_H

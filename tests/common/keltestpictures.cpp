@@ -300,6 +300,69 @@ QByteArray AnimatedGif(const QSize& size)
     return gif;
 }
 
+namespace {
+
+QByteArray RedRows(int width, int height)
+{
+    QByteArray rows;
+    for (int y = 0; y < height; ++y) {
+        rows.append(char(0));
+        for (int x = 0; x < width; ++x)
+            rows.append(QByteArray("\xFF\x00\x00", 3));
+    }
+    return rows;
+}
+
+QByteArray HugeTextChunkStart()
+{
+    return BigEndian32(2080374821u) + QByteArray("tEXtComment", 11) + QByteArray(1, '\0');
+}
+
+} // namespace
+
+QByteArray PngWithHugeTrailingText()
+{
+    QByteArray png = PngFile(20, 10, 8, 2, RedRows(20, 10));
+    png.chop(12); // the end chunk
+    png += HugeTextChunkStart();
+    while (png.size() < 358)
+        png.append(char('a' + png.size() % 26));
+    return png;
+}
+
+QByteArray PngWithHugeTextBeforeData()
+{
+    const QByteArray complete = PngFile(20, 10, 8, 2, RedRows(20, 10));
+    const int afterHeader = 8 + 12 + 13;
+    return complete.left(afterHeader) + HugeTextChunkStart() + complete.mid(afterHeader);
+}
+
+QByteArray GifWithHugeFrame()
+{
+    QByteArray gif("GIF89a");
+    gif += Le16(20) + Le16(10);
+    gif.append(char(0x80)); // global table of 2 entries
+    gif.append(char(0));
+    gif.append(char(0));
+    gif.append(QByteArray("\xFF\x00\x00\x00\x00\xFF", 6));
+    gif.append(char(0x2C));
+    gif += Le16(0) + Le16(0) + Le16(55551) + Le16(61183);
+    gif.append(char(0));
+    gif += GifPixels(96, 0);
+    gif.append(char(0x3B));
+    while (gif.size() < 106)
+        gif.append(char(0));
+    return gif;
+}
+
+QByteArray NoPictureBytes()
+{
+    QByteArray bytes("P5\n8000 8000\n255\n");
+    while (bytes.size() < 44)
+        bytes.append(char(0x55));
+    return bytes;
+}
+
 bool WriteFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);

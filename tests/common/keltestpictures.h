@@ -40,6 +40,18 @@ QByteArray Png(PngKind kind, const QSize& size);
 // A valid small PNG whose header claims the given size.
 QByteArray PngWithClaimedSize(quint32 width, quint32 height);
 
+// Reproducers of pictures that cost far more than their size (found by
+// fuzzing the decode path):
+// a 20 x 10 red PNG (358 bytes) whose trailing text chunk claims 2,080,374,821
+// bytes; the same claim made before the image data;
+QByteArray PngWithHugeTrailingText();
+QByteArray PngWithHugeTextBeforeData();
+// a 106-byte GIF (20 x 10 screen) whose frame claims 55551 x 61183 pixels;
+QByteArray GifWithHugeFrame();
+// 44 bytes that are no known picture but read as an 8000 x 8000 grey
+// picture's header to a decoder that guesses by content.
+QByteArray NoPictureBytes();
+
 // A two-frame animated GIF: first frame all red, second all blue.
 QByteArray AnimatedGif(const QSize& size);
 

@@ -1,10 +1,14 @@
 #include <QtTest>
 #include <memory>
+#include <thread>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "keldistinctimageloadthread.h"
 #include "kellogcapture.h"
 #include "kelmediainfo.h"
-#include "kelpipefeeder.h"
+#include "kelfilehold.h"
 #include "kelthumbnailloadthread.h"
 #include "keltestitems.h"
 #include "keltestpictures.h"
@@ -30,22 +34,22 @@ bool HasThumbnail(kelMediaInfo* item)
 } // namespace
 
 // The loader threads, with files that the test holds up: every item's file
-// is a named pipe, so a decode waits until the test feeds it, and a file that
-// is never opened shows that its item was never loaded.
+// is held shut, so a decode waits in open() until the test lets go, and a file
+// that is never opened shows that its item was never loaded.
 class tst_LoadThreads : public QObject
 {
     Q_OBJECT
     QString mHome;
     QByteArray mJpeg;
     QList<kelMediaInfo*> mItems;
-    std::vector<std::unique_ptr<kelPipeFeeder>> mPipes;
+    std::vector<std::unique_ptr<kelFileHold>> mHolds;
 
-    void MakePipeItems(int count)
+    void MakeHeldItems(int count)
     {
         for (int i = 0; i < count; ++i) {
-            mPipes.emplace_back(new kelPipeFeeder(QString("item%1.jpg").arg(i)));
-            QVERIFY(mPipes.back()->IsValid());
-            mItems.append(NewMediaItem(mPipes.back()->Path()));
+            mHolds.emplace_back(new kelFileHold(QString("item%1.jpg").arg(i), mJpeg));
+            QVERIFY(mHolds.back()->IsValid());
+            mItems.append(NewMediaItem(mHolds.back()->Path()));
         }
     }
 
@@ -62,11 +66,11 @@ private slots:
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(QDir::setCurrent(folder));
     }
-    // Threads are gone by now (each case deletes its own); then the pipes
+    // Threads are gone by now (each case deletes its own); then the holds
     // (which release any reader still waiting) and the items.
     void cleanup()
     {
-        mPipes.clear();
+        mHolds.clear();
         qDeleteAll(mItems);
         mItems.clear();
         QDir::setCurrent(mHome);
@@ -82,21 +86,22 @@ private slots:
 
     void newestRequestWins()
     {
-        MakePipeItems(6);
+        MakeHeldItems(6);
         kelDistinctImageLoadThread thread(&mItems);
         thread.start(QThread::LowestPriority);
         thread.LoadDistinctImage(2);
-        QVERIFY(mPipes[2]->WaitForReader()); // item 2 is loading now
+        QVERIFY(mHolds[2]->WaitForReader()); // item 2 is loading now
         thread.LoadDistinctImage(3);
         thread.LoadDistinctImage(4);
         thread.LoadDistinctImage(5);
-        QVERIFY(mPipes[2]->Feed(mJpeg));
-        QVERIFY2(mPipes[5]->Feed(mJpeg), "item 5 was not the next load");
+        mHolds[2]->Release();
+        QVERIFY2(mHolds[5]->WaitForReader(), "item 5 was not the next load");
+        mHolds[5]->Release();
         QTRY_VERIFY_WITH_TIMEOUT(HasDistinct(mItems[5]), 60000);
         QVERIFY(HasDistinct(mItems[2]));
         // The thread is idle now; items 3 and 4 were never opened.
-        QVERIFY(!mPipes[3]->ProbeReader());
-        QVERIFY(!mPipes[4]->ProbeReader());
+        QVERIFY(!mHolds[3]->Opened());
+        QVERIFY(!mHolds[4]->Opened());
         QVERIFY(!HasDistinct(mItems[3]) && !HasDistinct(mItems[4]));
         thread.stop();
         QVERIFY(thread.wait(60000));
@@ -104,48 +109,53 @@ private slots:
 
     void requestForTheItemUnderWay()
     {
-        MakePipeItems(1);
+        MakeHeldItems(1);
         kelDistinctImageLoadThread thread(&mItems);
         thread.start(QThread::LowestPriority);
         thread.LoadDistinctImage(0);
-        QVERIFY(mPipes[0]->WaitForReader());
+        QVERIFY(mHolds[0]->WaitForReader());
         thread.LoadDistinctImage(0); // served after this load: finds the image ready
-        QVERIFY(mPipes[0]->Feed(mJpeg));
+        mHolds[0]->Release();
         QTRY_VERIFY_WITH_TIMEOUT(HasDistinct(mItems[0]), 60000);
         // Taken and freed by the render thread: a new request loads again.
         mItems[0]->FreeDistinctTexture();
+        QTRY_VERIFY_WITH_TIMEOUT(mHolds[0]->Hold(), 30000);
         thread.LoadDistinctImage(0);
-        QVERIFY(mPipes[0]->Feed(mJpeg));
+        QVERIFY(mHolds[0]->WaitForReader());
+        mHolds[0]->Release();
         QTRY_VERIFY_WITH_TIMEOUT(HasDistinct(mItems[0]), 60000);
     }
 
     void stopDuringALoadEndsAfterIt()
     {
-        MakePipeItems(2);
+        MakeHeldItems(2);
         kelDistinctImageLoadThread thread(&mItems);
         thread.start(QThread::LowestPriority);
         thread.LoadDistinctImage(0);
-        QVERIFY(mPipes[0]->WaitForReader());
+        QVERIFY(mHolds[0]->WaitForReader());
         thread.LoadDistinctImage(1);
         thread.stop();
         QVERIFY(!thread.isFinished());
-        QVERIFY(mPipes[0]->Feed(mJpeg));
+        mHolds[0]->Release();
         QVERIFY(thread.wait(60000));
-        QVERIFY(HasDistinct(mItems[0]));   // the load under way was completed
-        QVERIFY(!mPipes[1]->ProbeReader()); // the pending request was not served
+        QVERIFY(HasDistinct(mItems[0]));  // the load under way was completed
+        QVERIFY(!mHolds[1]->Opened());     // the pending request was not served
     }
 
     void destructorJoinsAfterTheLoad()
     {
-        MakePipeItems(1);
+        MakeHeldItems(1);
         auto* thread = new kelDistinctImageLoadThread(&mItems);
         thread->start(QThread::LowestPriority);
         thread->LoadDistinctImage(0);
-        const int scanStart = mJpeg.indexOf(QByteArray("\xFF\xDA", 2));
-        QVERIFY(mPipes[0]->FeedPart(mJpeg.left(scanStart + 1000)));
-        // The rest arrives while the destructor waits.
-        QVERIFY(mPipes[0]->Feed(mJpeg.mid(scanStart + 1000)));
+        QVERIFY(mHolds[0]->WaitForReader());
+        // The file is let go while the destructor waits.
+        std::thread releaser([this]() {
+            QThread::msleep(300);
+            mHolds[0]->Release();
+        });
         delete thread;
+        releaser.join();
         QVERIFY(HasDistinct(mItems[0]));
     }
 
@@ -176,17 +186,17 @@ private slots:
         QVERIFY(WriteFile("first.jpg", mJpeg));
         mItems.append(NewMediaItem("first.jpg"));
         mItems.append(NewMediaItem("broken.jpg")); // missing: logged and skipped
-        MakePipeItems(2);                      // items 2 and 3
+        MakeHeldItems(2);                      // items 2 and 3
         kelLogCapture capture;
         kelThumbnailLoadThread thread(&mItems);
         thread.start(QThread::LowPriority);
-        QVERIFY(mPipes[0]->WaitForReader());   // item 2 is loading
+        QVERIFY(mHolds[0]->WaitForReader());   // item 2 is loading
         QVERIFY(HasThumbnail(mItems[0]));
         thread.stop();
-        QVERIFY(mPipes[0]->Feed(mJpeg));
+        mHolds[0]->Release();
         QVERIFY(thread.wait(60000));
         QVERIFY(HasThumbnail(mItems[2]));      // finished before stopping
-        QVERIFY(!mPipes[1]->ProbeReader());    // item 3 never read
+        QVERIFY(!mHolds[1]->Opened());         // item 3 never read
         QVERIFY(!HasThumbnail(mItems[3]));
         const auto lines = capture.Lines();
         int warnings = 0;
@@ -212,6 +222,44 @@ private slots:
         QVERIFY(thread.wait(60000));
         for (kelMediaInfo* item : mItems)
             QVERIFY(HasThumbnail(item));
+    }
+
+    // A package naming a pipe or a device must neither stall a loader thread
+    // nor keep the player from exiting (the joins have no time limit).
+    void specialFilesNeitherBlockNorHoldTheExit()
+    {
+        QVERIFY(::mkfifo("pipe.jpg", 0600) == 0);
+        QVERIFY(QFile::link("/dev/zero", "zero.png"));
+        QVERIFY(WriteFile("good.jpg", mJpeg));
+        for (const char* name : {"pipe.jpg", "zero.png", "good.jpg"})
+            mItems.append(NewMediaItem(name));
+        kelLogCapture capture;
+        auto* thumbnails = new kelThumbnailLoadThread(&mItems);
+        auto* distinct = new kelDistinctImageLoadThread(&mItems);
+        thumbnails->start(QThread::LowPriority);
+        distinct->start(QThread::LowestPriority);
+        distinct->LoadDistinctImage(0);
+        const bool passEnded = thumbnails->wait(60000);
+        distinct->LoadDistinctImage(1);
+        distinct->LoadDistinctImage(2);
+        QTRY_VERIFY_WITH_TIMEOUT(HasDistinct(mItems[2]) || !passEnded, 60000);
+        // The exit's order: stop both, then the joining destructors.
+        distinct->stop();
+        thumbnails->stop();
+        const bool distinctEnded = distinct->wait(60000);
+        if (!passEnded || !distinctEnded) {
+            // Let a reader stuck on the pipe go, so that the case can end.
+            const int fd = ::open("pipe.jpg", O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        delete distinct;
+        delete thumbnails;
+        QVERIFY2(passEnded && distinctEnded, "a loader thread blocked on a special file");
+        QVERIFY(HasThumbnail(mItems[2]));
+        QVERIFY(!HasThumbnail(mItems[0]) && !HasThumbnail(mItems[1]));
+        QCOMPARE(capture.Count("Error when load image, pipe.jpg.", "WARN"), 1);
+        QCOMPARE(capture.Count("Error when load image, zero.png.", "WARN"), 1);
     }
 
     void distinctThreadLogsUnderItsName()

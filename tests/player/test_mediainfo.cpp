@@ -1,12 +1,18 @@
 #include <QtTest>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QThread>
 #include <atomic>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "kelbasedrawer.h"
 #include "kellogcapture.h"
 #include "kelmediainfo.h"
-#include "kelpipefeeder.h"
+#include "kelfilehold.h"
 #include "keltestitems.h"
 #include "keltestpictures.h"
 
@@ -50,6 +56,52 @@ public:
 private:
     std::function<void()> mCall;
 };
+
+// Special files named as pictures. A bound socket stays on disk after its
+// descriptor is closed.
+bool MakeSpecialFile(const QString& kind, const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (kind == "fifo")
+        return ::mkfifo(name.constData(), 0600) == 0;
+    if (kind == "device")
+        return QFile::link("/dev/zero", path);
+    if (kind == "socket") {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        qstrncpy(address.sun_path, name.constData(), sizeof address.sun_path);
+        const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                           ::listen(fd, 1) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        return bound;
+    }
+    return false;
+}
+
+// A reader stuck in open() on a pipe is let go (it reads an empty file), so
+// that a test of a blocking load fails instead of hanging.
+void ReleasePipeReader(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+// Runs the loads of a test off the test thread, so that a load that blocks
+// shows as a failure rather than as a hung test.
+bool CompletesOffThread(const std::function<void()>& work, const QString& pipeToRelease = QString())
+{
+    kelCallThread thread(work);
+    thread.start();
+    if (thread.wait(60000))
+        return true;
+    if (!pipeToRelease.isEmpty())
+        ReleasePipeReader(pipeToRelease);
+    thread.wait();
+    return false;
+}
 
 } // namespace
 
@@ -214,51 +266,173 @@ private slots:
         QVERIFY(Near(TextureQuadrant(image, redQuadrant), QColor(255, 0, 0)));
     }
 
+    // Every file here ends in the load-error warning and an empty frame, and
+    // each load completes (a blocking one fails the case instead of hanging
+    // it). reason: what the INFO line after the warning must name.
     void badFiles_data()
     {
         QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("kind"); // "file", "none", "folder", or a special file
         QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("reason");
         const QByteArray jpeg = Jpeg(PhotoLike(QSize(800, 600), 3));
-        QTest::newRow("zero bytes") << "empty.jpg" << QByteArray("");
-        QTest::newRow("truncated in the header") << "cut.jpg" << jpeg.left(120);
-        QTest::newRow("text named .jpg") << "notes.jpg" << QByteArray("This is not a picture.\n");
-        QTest::newRow("header claims 100000 x 100000") << "huge.png" << PngWithClaimedSize(100000, 100000);
+        QTest::newRow("zero bytes") << "empty.jpg" << "file" << QByteArray("") << "no known picture";
+        QTest::newRow("truncated in the header") << "cut.jpg" << "file" << jpeg.left(120) << "";
+        QTest::newRow("text named .jpg") << "notes.jpg" << "file" << QByteArray("This is not a picture.\n")
+                                         << "no known picture";
+        QTest::newRow("header claims 100000 x 100000") << "huge.png" << "file" << PngWithClaimedSize(100000, 100000)
+                                                       << "too large";
         // Small enough for a 32-bit buffer size, still far beyond any display.
-        QTest::newRow("header claims 20000 x 20000") << "large.png" << PngWithClaimedSize(20000, 20000);
-        QTest::newRow("video") << "clip.avi" << QByteArray("RIFF\0\0\0\0AVI LIST", 16);
-        QTest::newRow("missing") << "missing.jpg" << QByteArray();
-        QTest::newRow("folder named x.jpg") << "x.jpg" << QByteArray();
-        QTest::newRow("empty file name") << "" << QByteArray();
+        QTest::newRow("header claims 20000 x 20000") << "large.png" << "file" << PngWithClaimedSize(20000, 20000)
+                                                     << "too large";
+        // Within the pixel cap, but a few hundred bytes cannot hold it.
+        QTest::newRow("header claims 8000 x 8000") << "lying.png" << "file" << PngWithClaimedSize(8000, 8000)
+                                                   << "cannot hold";
+        QTest::newRow("video") << "clip.avi" << "file" << QByteArray("RIFF\0\0\0\0AVI LIST", 16) << "";
+        QTest::newRow("missing") << "missing.jpg" << "none" << QByteArray() << "";
+        QTest::newRow("folder named x.jpg") << "x.jpg" << "folder" << QByteArray() << "folder";
+        QTest::newRow("empty file name") << "" << "none" << QByteArray() << "";
+        // Found by fuzzing: the GIF decoder allocated 775 MB for the frame's
+        // claim before the size could be checked; the 44 bytes cost 521 MB.
+        QTest::newRow("106-byte GIF, frame claims 55551 x 61183") << "frame.gif" << "file" << GifWithHugeFrame()
+                                                                   << "too large";
+        QTest::newRow("44 bytes named .gif, no signature") << "garbage.gif" << "file" << NoPictureBytes()
+                                                            << "no known picture";
+        QTest::newRow("PNG text chunk claims 2 GB before the image data")
+            << "text.png" << "file" << PngWithHugeTextBeforeData() << "broken at byte 33";
+        // Reading these blocks for ever or never ends.
+        QTest::newRow("named pipe") << "pipe.jpg" << "fifo" << QByteArray() << "named pipe";
+        QTest::newRow("socket") << "socket.png" << "socket" << QByteArray() << "socket";
+        QTest::newRow("link to /dev/zero") << "zero.jpg" << "device" << QByteArray() << "device";
     }
     void badFiles()
     {
         QFETCH(QString, file);
+        QFETCH(QString, kind);
         QFETCH(QByteArray, content);
-        if (file == "x.jpg")
+        QFETCH(QString, reason);
+                if (kind == "folder")
             QVERIFY(QDir().mkdir(file));
-        else if (!file.isEmpty() && file != "missing.jpg")
+        else if (kind == "file")
             QVERIFY(WriteFile(file, content));
+        else if (kind != "none")
+            QVERIFY(MakeSpecialFile(kind, file));
 
         kelLogCapture capture;
         QScopedPointer<kelMediaInfo> item(NewMediaItem(file));
-        QVERIFY(!item->LoadThumbnailTexture(nullptr));
-        QVERIFY(!item->LoadDistinctTexture(nullptr));
-        QCOMPARE(capture.Count(kLoadError.arg(file), "WARN"), 2);
+        bool thumbnail = true, distinct = true;
+        QVERIFY2(CompletesOffThread(
+                     [&]() {
+                         thumbnail = item->LoadThumbnailTexture(nullptr);
+                         distinct = item->LoadDistinctTexture(nullptr);
+                     },
+                     kind == "fifo" ? file : QString()),
+                 "a load blocked");
+        QVERIFY(!thumbnail);
+        QVERIFY(!distinct);
+        // One warning: the distinct load found the same unchanged file failed.
+        QCOMPARE(capture.Count(kLoadError.arg(file), "WARN"), 1);
         QImage image;
         QSize size(7, 7);
         QVERIFY(!item->GetThumbnailTexture(image, size));
         QVERIFY(!item->GetDistinctTexture(image, size));
         QCOMPARE(size, QSize(7, 7));
-        // Each attempt is logged again; nothing is remembered as failed.
-        QVERIFY(!item->LoadThumbnailTexture(nullptr));
-        QCOMPARE(capture.Count(kLoadError.arg(file), "WARN"), 3);
-        // Lying headers are refused before the decoder allocates anything.
-        if (file == "huge.png" || file == "large.png") {
-            bool refused = false;
+        // A further focus neither reads the file again nor logs again.
+        QVERIFY(CompletesOffThread([&]() { distinct = item->LoadDistinctTexture(nullptr); },
+                                   kind == "fifo" ? file : QString()));
+        QVERIFY(!distinct);
+        QCOMPARE(capture.Count(kLoadError.arg(file), "WARN"), 1);
+        if (!reason.isEmpty()) {
+            bool named = false;
             for (const auto& line : capture.Lines())
-                refused = refused || line.message.contains("too large");
-            QVERIFY2(refused, qPrintable(capture.Dump()));
+                named = named || (line.level == "INFO" && line.message.contains(reason));
+            QVERIFY2(named, qPrintable(capture.Dump()));
         }
+    }
+
+    // Pictures whose header or name lies in a way the guard can mend: each
+    // shows, decoded by what its bytes are.
+    void guardedPicturesShow_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QSize>("distinctSize");
+        QTest::addColumn<QColor>("colour"); // at the centre
+        const QImage red = Quadrants(QSize(64, 48));
+        QTest::newRow("JPEG named .png") << "photo.png" << Jpeg(red) << QSize(640, 480) << QuadrantColour(0);
+        QTest::newRow("GIF named .jpg") << "anim.jpg" << AnimatedGif(QSize(64, 48)) << QSize(640, 480)
+                                        << QColor(255, 0, 0);
+        // Found by fuzzing: the decoder allocated the claimed 2 GB (6.5 s) and
+        // then lost the picture.
+        QTest::newRow("358-byte PNG, trailing text chunk claims 2 GB")
+            << "trailing.png" << PngWithHugeTrailingText() << QSize(640, 320) << QColor(255, 0, 0);
+        QTest::newRow("PNG written with text") << "text.png" << QByteArray() << QSize(640, 480) << QuadrantColour(0);
+    }
+    void guardedPicturesShow()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
+        QFETCH(QSize, distinctSize);
+        QFETCH(QColor, colour);
+        if (content.isEmpty()) {
+            QImageWriter writer(file, "png");
+            writer.setText("Comment", QString(5000, 'x'));
+            QVERIFY(writer.write(Quadrants(QSize(64, 48))));
+        } else {
+            QVERIFY(WriteFile(file, content));
+        }
+        kelLogCapture capture;
+        QScopedPointer<kelMediaInfo> item(NewMediaItem(file));
+        QVERIFY2(item->LoadDistinctTexture(nullptr), qPrintable(capture.Dump()));
+        QImage image;
+        QSize size;
+        QVERIFY(item->GetDistinctTexture(image, size));
+        QCOMPARE(size, distinctSize);
+        // Upright top-left quarter of the texture (stored bottom row first).
+        const QColor seen = image.pixelColor(image.width() / 4, image.height() * 3 / 4);
+        QVERIFY2(Near(seen, colour), qPrintable(seen.name()));
+        QVERIFY(item->GetThumbnailTexture(image, size));
+        QCOMPARE(capture.Count(kLoadError.arg(file)), 0);
+    }
+
+    // A failure is remembered with the file's stamp: the same file is not
+    // read again on the next focus, a changed file is.
+    void failureRememberedUntilTheFileChanges()
+    {
+        QVERIFY(WriteFile("later.jpg", QByteArray("not yet a picture")));
+        kelLogCapture capture;
+        QScopedPointer<kelMediaInfo> item(NewMediaItem("later.jpg"));
+        QVERIFY(!item->LoadThumbnailTexture(nullptr));
+        for (int focus = 0; focus < 5; ++focus)
+            QVERIFY(!item->LoadDistinctTexture(nullptr));
+        QCOMPARE(capture.Count(kLoadError.arg("later.jpg"), "WARN"), 1);
+
+        // Broken in another way: a new warning.
+        QVERIFY(WriteFile("later.jpg", QByteArray("still not a picture, longer")));
+        QVERIFY(!item->LoadDistinctTexture(nullptr));
+        QCOMPARE(capture.Count(kLoadError.arg("later.jpg"), "WARN"), 2);
+
+        // Replaced by a good picture (written beside it and renamed over it,
+        // as a copy tool does): it loads.
+        QVERIFY(WriteFile("later.tmp", Jpeg(Quadrants(QSize(80, 60)))));
+        QVERIFY(::rename("later.tmp", "later.jpg") == 0);
+        QVERIFY(item->LoadDistinctTexture(nullptr));
+        QImage image;
+        QSize size;
+        QVERIFY(item->GetDistinctTexture(image, size));
+        QCOMPARE(size, QSize(640, 480));
+        QCOMPARE(capture.Count(kLoadError.arg("later.jpg"), "WARN"), 2);
+    }
+
+    void missingFileThatAppearsLoads()
+    {
+        kelLogCapture capture;
+        QScopedPointer<kelMediaInfo> item(NewMediaItem("soon.jpg"));
+        QVERIFY(!item->LoadThumbnailTexture(nullptr));
+        QVERIFY(!item->LoadDistinctTexture(nullptr));
+        QCOMPARE(capture.Count(kLoadError.arg("soon.jpg"), "WARN"), 1);
+        QVERIFY(WriteFile("soon.jpg", Jpeg(Quadrants(QSize(80, 60)))));
+        QVERIFY(item->LoadDistinctTexture(nullptr));
     }
 
     void fileGoneAfterTheScan()
@@ -371,25 +545,17 @@ private slots:
     }
 
     // The distinct request comes before the thumbnail thread reached the item:
-    // one open and decode of the file gives both images. The file is a pipe,
-    // so a second open would block until the test fed it again: it never does.
+    // one decode of the file gives both images. The file is gone before the
+    // thumbnail load, which could not read it again.
     void distinctFirstDecodesOnce()
     {
-        kelPipeFeeder pipe("once.jpg");
-        QVERIFY(pipe.IsValid());
-        QScopedPointer<kelMediaInfo> item(NewMediaItem(pipe.Path()));
-        std::atomic<int> loads{0};
-        kelCallThread loader([&]() {
-            if (item->LoadDistinctTexture(nullptr))
-                ++loads;
-            if (item->LoadThumbnailTexture(nullptr))
-                ++loads;
-        });
-        loader.start();
-        QVERIFY(pipe.Feed(Jpeg(PhotoLike(QSize(1600, 1200), 7))));
-        QVERIFY2(loader.wait(60000), "a second open of the file blocked the load");
-        pipe.Join();
-        QCOMPARE(loads.load(), 2);
+        QVERIFY(WriteFile("once.jpg", Jpeg(PhotoLike(QSize(1600, 1200), 7))));
+        kelLogCapture capture;
+        QScopedPointer<kelMediaInfo> item(NewMediaItem("once.jpg"));
+        QVERIFY(item->LoadDistinctTexture(nullptr));
+        QVERIFY(QFile::remove("once.jpg"));
+        QVERIFY(item->LoadThumbnailTexture(nullptr));
+        QCOMPARE(capture.Count(kLoadError.arg("once.jpg")), 0);
         QImage image;
         QSize size;
         QVERIFY(item->GetThumbnailTexture(image, size));
@@ -399,29 +565,25 @@ private slots:
         QCOMPARE(size, QSize(640, 480));
     }
 
-    // While the thumbnail thread decodes an item (held up here on a pipe), a
-    // distinct load of the same item waits for the thumbnail mutex. The render
-    // thread must not be caught behind that: it may see the distinct image
-    // only once nothing long is left under the distinct mutex.
+    // While the thumbnail thread decodes an item (held up here in the open of
+    // a held file), a distinct load of the same item waits for the thumbnail
+    // mutex. The render thread must not be caught behind that: it may see the
+    // distinct image only once nothing long is left under the distinct mutex.
     void renderNeverWaitsForADecode()
     {
-        kelPipeFeeder pipe("slow.jpg");
-        QVERIFY(pipe.IsValid());
         const QByteArray jpeg = Jpeg(PhotoLike(QSize(1200, 900), 11));
-        QScopedPointer<kelMediaInfo> item(NewMediaItem(pipe.Path()));
+        kelFileHold hold("slow.jpg", jpeg);
+        QVERIFY(hold.IsValid());
+        QScopedPointer<kelMediaInfo> item(NewMediaItem("slow.jpg"));
 
-        // The thumbnail decode gets the headers and a little of the picture,
-        // then waits for the rest while it holds the thumbnail mutex. (The
-        // toolkit finds a file's format under a process-wide lock: a reader
-        // held up before its headers are read would hold up every reader.)
+        // The thumbnail load waits for the file while it holds the thumbnail
+        // mutex.
         kelCallThread thumbnailLoader([&]() { item->LoadThumbnailTexture(nullptr); });
         thumbnailLoader.start();
-        const int scanStart = jpeg.indexOf(QByteArray("\xFF\xDA", 2));
-        QVERIFY(scanStart > 0);
-        QVERIFY(pipe.FeedPart(jpeg.left(scanStart + 2000)));
+        QVERIFY(hold.WaitForReader());
 
         // The distinct load finds a plain file under the same name.
-        QVERIFY(pipe.MoveTo("slow.fifo"));
+        QVERIFY(hold.MoveTo("slow.held"));
         QVERIFY(WriteFile("slow.jpg", jpeg));
         kelCallThread distinctLoader([&]() { item->LoadDistinctTexture(nullptr); });
         distinctLoader.start();
@@ -446,12 +608,11 @@ private slots:
         render.start();
         const bool renderFree = render.wait(20000);
 
-        // Let the thumbnail decode finish, then everything ends.
-        QVERIFY(pipe.Feed(jpeg.mid(scanStart + 2000)));
+        // Let the thumbnail decode go on, then everything ends.
+        hold.Release();
         QVERIFY(thumbnailLoader.wait(60000));
         QVERIFY(distinctLoader.wait(60000));
         QVERIFY(render.wait(60000));
-        pipe.Join();
         QVERIFY2(renderFree && pollingDone, "the render thread waited for a thumbnail decode");
 
         QImage image;

@@ -1,0 +1,195 @@
+#include "kelpicturereader.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageIOHandler>
+#include <QImageReader>
+#include <QScopedPointer>
+
+#include "kelbasedrawer.h"
+#include "kelpictureguard.h"
+#include "kelsegmentdevice.h"
+
+#ifndef Q_OS_WIN
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+#ifndef Q_OS_WIN
+QString FileKind(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISFIFO(mode))
+        return "a named pipe";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    return "not a regular file";
+}
+#endif
+
+// The JPEG decoder reduces by 1/2, 1/4 or 1/8 while it decodes and scales the
+// rest smoothly; estimate the buffer of the reduced decode conservatively.
+qint64 DecodeBufferPixels(const QSize& stored, const QSize& decodeSize, bool reduced)
+{
+    int divisor = 1;
+    if (reduced) {
+        while (divisor < 8 && (stored.width() / (divisor * 2)) >= decodeSize.width() &&
+               (stored.height() / (divisor * 2)) >= decodeSize.height())
+            divisor *= 2;
+    }
+    const qint64 w = (qint64(stored.width()) + divisor - 1) / divisor;
+    const qint64 h = (qint64(stored.height()) + divisor - 1) / divisor;
+    return w * h;
+}
+
+} // namespace
+
+kelPictureReader::kelPictureReader(const QString& fileName) : QObject(nullptr), mFileName(fileName) {}
+
+qint64 kelPictureReader::MaxDecodePixels()
+{
+    return kelPictureGuard::DefaultMaxPixels();
+}
+
+bool kelPictureReader::Fail(const QString& error)
+{
+    mError = error;
+    mImage = QImage();
+    return false;
+}
+
+QString kelPictureReader::FileStamp(const QString& fileName)
+{
+#ifdef Q_OS_WIN
+    const QFileInfo info(fileName);
+    if (!info.exists())
+        return "missing";
+    return QString("%1:%2:%3:%4")
+        .arg(info.isFile() ? "file" : "other")
+        .arg(info.size())
+        .arg(info.lastModified().toMSecsSinceEpoch())
+        .arg(info.metadataChangeTime().toMSecsSinceEpoch());
+#else
+    struct stat st;
+    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0)
+        return QString("missing:%1").arg(errno);
+    return QString("%1:%2:%3:%4.%5:%6.%7")
+        .arg(st.st_mode)
+        .arg(qint64(st.st_size))
+        .arg(quint64(st.st_ino))
+        .arg(qint64(st.st_mtim.tv_sec))
+        .arg(qint64(st.st_mtim.tv_nsec))
+        .arg(qint64(st.st_ctim.tv_sec))
+        .arg(qint64(st.st_ctim.tv_nsec));
+#endif
+}
+
+// Refuses what is not a regular file before opening it. The opened file is
+// checked again: the name may have been given to a pipe in between, and the
+// non-blocking open keeps that from hanging here.
+bool kelPictureReader::Open(QFile& file)
+{
+#ifdef Q_OS_WIN
+    const QFileInfo info(mFileName);
+    if (!info.exists())
+        return Fail("the file does not exist");
+    if (!info.isFile())
+        return Fail("the name is not a regular file");
+    file.setFileName(mFileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return Fail(file.errorString());
+    return true;
+#else
+    if (mFileName.isEmpty())
+        return Fail("no file name");
+    const QByteArray path = QFile::encodeName(mFileName);
+    struct stat st;
+    if (::stat(path.constData(), &st) != 0)
+        return Fail(QString::fromLocal8Bit(strerror(errno)));
+    if (!S_ISREG(st.st_mode))
+        return Fail(QString("the name is %1").arg(FileKind(st.st_mode)));
+    int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // A lease on the file (a file server's, say) turns a non-blocking open
+    // away until its holder has let go; a regular file is worth that wait,
+    // which the kernel bounds.
+    if (fd < 0 && (errno == EWOULDBLOCK || errno == EAGAIN))
+        fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return Fail(QString::fromLocal8Bit(strerror(errno)));
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Fail("the name is not a regular file");
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags != -1)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return Fail(file.errorString());
+    }
+    return true;
+#endif
+}
+
+bool kelPictureReader::Read(const QSize& box)
+{
+    mImage = QImage();
+    mUprightSize = QSize();
+    mError.clear();
+
+    QFile file;
+    if (!Open(file))
+        return false;
+    kelPictureGuard guard(MaxDecodePixels());
+    if (!guard.Inspect(&file))
+        return Fail(guard.Error());
+    QScopedPointer<kelSegmentDevice> view;
+    QIODevice* device = &file;
+    if (!guard.Ranges().isEmpty()) {
+        view.reset(new kelSegmentDevice(&file, guard.Ranges(), guard.Trailer()));
+        view->open(QIODevice::ReadOnly);
+        device = view.data();
+    } else if (!file.seek(0)) {
+        return Fail(file.errorString());
+    }
+
+    // The format is the one the bytes show, never a guess by name or by
+    // asking every decoder in turn.
+    QImageReader reader(device, guard.Format());
+    reader.setAutoDetectImageFormat(false);
+    reader.setAutoTransform(true);
+    const QSize readerSize = reader.size();
+    const bool sizeKnown = readerSize.isValid();
+    const QSize stored = sizeKnown ? readerSize : guard.Size();
+    // size() reports the stored size, and a scaled size is applied before
+    // the rotation: work on the upright size, hand the decoder the size
+    // turned back.
+    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    const QSize upright = turned ? stored.transposed() : stored;
+    const QSize textureSize = kelBaseDrawer::TextureSize(kelBaseDrawer::FitSize(upright, box));
+    // Worth it only where the decoder itself can shrink (by 1/2 at least);
+    // below that it would decode in full and scale smoothly, which costs more
+    // than the plain stretch.
+    const bool reduce = guard.Format() == "jpeg" && !textureSize.isEmpty() &&
+                        upright.width() >= 2 * textureSize.width() && upright.height() >= 2 * textureSize.height();
+    const QSize decodeSize = reduce ? (turned ? textureSize.transposed() : textureSize) : stored;
+    if (DecodeBufferPixels(stored, decodeSize, reduce) > MaxDecodePixels())
+        return Fail(QString("the picture is too large (%1 x %2)").arg(stored.width()).arg(stored.height()));
+    if (reduce)
+        reader.setScaledSize(decodeSize);
+    mUprightSize = upright;
+    if (!reader.read(&mImage))
+        return Fail(reader.errorString());
+    if (!sizeKnown)
+        mUprightSize = mImage.size();
+    return true;
+}
