@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "kelapplication.h"
+#include "kelcommandline.h"
 #include "kelmainwidget.h"
 #include "kelquitsignal.h"
 #include "kelscreensaver.h"
@@ -25,10 +26,26 @@ void ConnectQuitSignal(kelQuitSignal& quit, kelMainWidget*& widget)
     });
 }
 
+// Help and version are answered before anything else exists: no X
+// connection (they work without a display), no user folder, no log file.
+bool AnswerInfoRequest(int argc, char* argv[])
+{
+    const kelCommandLine::Request request = kelCommandLine::InfoRequest(argc, argv);
+    if (request == kelCommandLine::RunPlayer)
+        return false;
+    const QString text =
+        request == kelCommandLine::ShowHelp ? kelCommandLine::HelpText() : kelCommandLine::VersionText();
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    std::fflush(stdout);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    if (AnswerInfoRequest(argc, argv))
+        return 0;
 #ifndef Q_OS_WIN
     // The render thread drives GL on an X11 window from a second thread, so
     // this must be the process's first call into X11.
