@@ -1,4 +1,6 @@
+#include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <cstdio>
 
 #include "kelapplication.h"
@@ -40,6 +42,22 @@ bool AnswerInfoRequest(int argc, char* argv[])
     return true;
 }
 
+// Full screen covers the screen the window belongs to, which is not taken
+// from its geometry: the window is handed to the screen, then moved onto it,
+// before it is shown. A normal window keeps its size.
+void PlaceOnScreen(QWidget* widget, QScreen* screen, bool fullScreen)
+{
+    if (!screen)
+        return;
+    widget->winId();
+    if (QWindow* window = widget->windowHandle())
+        window->setScreen(screen);
+    if (fullScreen)
+        widget->setGeometry(screen->geometry());
+    else
+        widget->move(screen->availableGeometry().topLeft());
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -69,10 +87,12 @@ int main(int argc, char* argv[])
     }
 
     widget = new kelMainWidget(nullptr);
-    if (QCoreApplication::arguments().contains("-nofullscreen"))
-        widget->show();
-    else
+    const bool fullScreen = !QCoreApplication::arguments().contains("-nofullscreen");
+    PlaceOnScreen(widget, app.GetScreen(), fullScreen);
+    if (fullScreen)
         widget->showFullScreen();
+    else
+        widget->show();
     widget->StartRender();
     if (kelQuitSignal::IsRequested())
         QTimer::singleShot(0, widget, &QWidget::close);
