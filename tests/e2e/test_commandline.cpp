@@ -93,24 +93,23 @@ private slots:
         QTest::addColumn<QStringList>("expected"); // lines standard output must hold
         QTest::addColumn<QString>("firstLine");
 
-        const QStringList playerHelp{"-filename FILE", "-path FOLDER", "-nofullscreen", "-screen N", "--help",
-                                     "--version"};
+        const QStringList playerHelp{"-filename FILE", "-path FOLDER", "-nofullscreen",
+                                     "-screen N",      "--help",       "--version"};
         const QStringList composerHelp{"--help", "--version"};
         const QString playerVersion = QStringLiteral("kelvora " KEL_VERSION_TEXT);
         const QString composerVersion = QStringLiteral("composer " KEL_VERSION_TEXT);
 
         QTest::newRow("player --help") << PlayerPath() << QStringList{"--help"} << playerHelp << "Usage: kelvora";
-        QTest::newRow("player --version") << PlayerPath() << QStringList{"--version"} << QStringList{}
-                                          << playerVersion;
+        QTest::newRow("player --version") << PlayerPath() << QStringList{"--version"} << QStringList{} << playerVersion;
         QTest::newRow("player --help among options")
             << PlayerPath() << QStringList{"-nofullscreen", "-path", "/nowhere", "--help"} << playerHelp
             << "Usage: kelvora";
-        QTest::newRow("player first request wins") << PlayerPath() << QStringList{"--version", "--help"}
-                                                   << QStringList{} << playerVersion;
+        QTest::newRow("player first request wins")
+            << PlayerPath() << QStringList{"--version", "--help"} << QStringList{} << playerVersion;
         QTest::newRow("composer --help") << ComposerPath() << QStringList{"--help"} << composerHelp
                                          << "Usage: composer";
-        QTest::newRow("composer --version") << ComposerPath() << QStringList{"--version"} << QStringList{}
-                                            << composerVersion;
+        QTest::newRow("composer --version")
+            << ComposerPath() << QStringList{"--version"} << QStringList{} << composerVersion;
     }
 
     // Exit 0 without a display: the toolkit never started. Nothing on

@@ -124,7 +124,9 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(placed, geometry);
-        QVERIFY2(QRegularExpression("INFO  kelApplication - Screen 0: \\S+, 1024x768 at 0,0, primary\n").match(out).hasMatch(),
+        QVERIFY2(QRegularExpression("INFO  kelApplication - Screen 0: \\S+, 1024x768 at 0,0, primary\n")
+                     .match(out)
+                     .hasMatch(),
                  qPrintable(out));
         QVERIFY2(QRegularExpression("INFO  kelApplication - Screen 1: \\S+, 800x600 at 0,0\n").match(out).hasMatch(),
                  qPrintable(out));
