@@ -12,6 +12,7 @@
 #include <QLoggingCategory>
 
 #include <cstdio>
+#include <cstring>
 
 Q_LOGGING_CATEGORY(lcComposer, "composer.main")
 
@@ -37,10 +38,34 @@ public:
     }
 };
 
+// Help and version are answered before the toolkit starts: they need no
+// display, create no data folder and take no single-instance lock.
+bool AnswerInfoRequest(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::fputs("Usage: composer [--help | --version]\n"
+                       "\n"
+                       "Composes picture presentations for the kelvora player.\n"
+                       "  --help     print this help and exit\n"
+                       "  --version  print the program's name and version and exit\n",
+                       stdout);
+            return true;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::fputs("composer " KEL_VERSION_TEXT "\n", stdout);
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (AnswerInfoRequest(argc, argv))
+        return 0;
     TComposerApplication app(argc, argv);
 
     try {

@@ -16,6 +16,7 @@
 #include <log4cxx/patternlayout.h>
 #include <log4cxx/writerappender.h>
 
+#include "kelcommandline.h"
 #include "kellogstream.h"
 #include "kelmedialoader.h"
 #include "kelquitsignal.h"
@@ -39,15 +40,48 @@ bool kelApplication::Initialize()
     InitializeLog4Qt();
     KEL_INFO("Application initialize.");
     KEL_INFO(QString("%1 - %2").arg("Kelvora", KEL_VERSION_TEXT));
+    LogScreens();
 
     if (!kelMediaLoader::Initialize()) {
         KEL_ERROR("Error when initialize media loader.");
         ShowCriticalMessage(tr("Error when initialize media loader."));
         return false;
     }
+    mScreen = ChooseScreen(arguments());
     kelScreenSaver::SetActive(false);
     KeepSplashUp(stopwatch);
     return true;
+}
+
+void kelApplication::LogScreens()
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    for (int i = 0; i < screens.size(); ++i) {
+        const QRect g = screens.at(i)->geometry();
+        KEL_INFO(QString("Screen %1: %2, %3x%4 at %5,%6%7")
+                     .arg(i)
+                     .arg(screens.at(i)->name())
+                     .arg(g.width())
+                     .arg(g.height())
+                     .arg(g.x())
+                     .arg(g.y())
+                     .arg(screens.at(i) == QGuiApplication::primaryScreen() ? ", primary" : ""));
+    }
+}
+
+QScreen* kelApplication::ChooseScreen(const QStringList& arguments)
+{
+    QString value;
+    bool missing = false;
+    if (!kelCommandLine::OptionValue(arguments, "-screen", value, missing) || missing)
+        return nullptr;
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    bool isNumber = false;
+    const int index = value.toInt(&isNumber, 10);
+    if (isNumber && index >= 0 && index < screens.size())
+        return screens.at(index);
+    KEL_WARN(QString("No screen \"%1\" (there are %2); using the primary screen.").arg(value).arg(screens.size()));
+    return QGuiApplication::primaryScreen();
 }
 
 // Waits, with the event loop running so that the splash stays painted, until

@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPointer>
+#include <QScreen>
 #include <log4cxx/appender.h>
 #include <log4cxx/helpers/outputstream.h>
 
@@ -27,6 +29,15 @@ public:
     // The file that InitializeLog4Qt opened, empty when there is none.
     QString GetLogFileName() const { return mLogFileName; }
 
+    // The screen named by "-screen", or none when the option was not given.
+    QScreen* GetScreen() const { return mScreen; }
+    // Every screen at INFO, in the toolkit's numbering.
+    static void LogScreens();
+    // The screen "-screen N" names; the primary one, with a warning, when N
+    // is not a number or no such screen exists. Null without "-screen" or
+    // without its value (the media loader refuses that command line).
+    static QScreen* ChooseScreen(const QStringList& arguments);
+
     // A modal critical box titled "Kelvora". Skipped once a quit signal has
     // arrived: a box nobody will answer must not hold the shut-down.
     static void ShowCriticalMessage(const QString& text);
@@ -38,6 +49,7 @@ private:
 
     kelUserPath mUserPath;
     QString mLogFileName;
+    QPointer<QScreen> mScreen;
 };
 
 #endif // KELAPPLICATION_H

@@ -1,7 +1,10 @@
+#include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <cstdio>
 
 #include "kelapplication.h"
+#include "kelcommandline.h"
 #include "kelmainwidget.h"
 #include "kelquitsignal.h"
 #include "kelscreensaver.h"
@@ -25,10 +28,42 @@ void ConnectQuitSignal(kelQuitSignal& quit, kelMainWidget*& widget)
     });
 }
 
+// Help and version are answered before anything else exists: no X
+// connection (they work without a display), no user folder, no log file.
+bool AnswerInfoRequest(int argc, char* argv[])
+{
+    const kelCommandLine::Request request = kelCommandLine::InfoRequest(argc, argv);
+    if (request == kelCommandLine::RunPlayer)
+        return false;
+    const QString text =
+        request == kelCommandLine::ShowHelp ? kelCommandLine::HelpText() : kelCommandLine::VersionText();
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    std::fflush(stdout);
+    return true;
+}
+
+// Full screen covers the screen the window belongs to, which is not taken
+// from its geometry: the window is handed to the screen, then moved onto it,
+// before it is shown. A normal window keeps its size.
+void PlaceOnScreen(QWidget* widget, QScreen* screen, bool fullScreen)
+{
+    if (!screen)
+        return;
+    widget->winId();
+    if (QWindow* window = widget->windowHandle())
+        window->setScreen(screen);
+    if (fullScreen)
+        widget->setGeometry(screen->geometry());
+    else
+        widget->move(screen->availableGeometry().topLeft());
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    if (AnswerInfoRequest(argc, argv))
+        return 0;
 #ifndef Q_OS_WIN
     // The render thread drives GL on an X11 window from a second thread, so
     // this must be the process's first call into X11.
@@ -52,10 +87,12 @@ int main(int argc, char* argv[])
     }
 
     widget = new kelMainWidget(nullptr);
-    if (QCoreApplication::arguments().contains("-nofullscreen"))
-        widget->show();
-    else
+    const bool fullScreen = !QCoreApplication::arguments().contains("-nofullscreen");
+    PlaceOnScreen(widget, app.GetScreen(), fullScreen);
+    if (fullScreen)
         widget->showFullScreen();
+    else
+        widget->show();
     widget->StartRender();
     if (kelQuitSignal::IsRequested())
         QTimer::singleShot(0, widget, &QWidget::close);

@@ -8,6 +8,7 @@
 #include <QXmlStreamReader>
 #include <algorithm>
 
+#include "kelcommandline.h"
 #include "keldistinctimageloadthread.h"
 #include "keluserpath.h"
 #include "kelmediainfo.h"
@@ -40,16 +41,9 @@ bool kelMediaLoader::Initialize()
     return Initialize(QCoreApplication::arguments());
 }
 
-// The value of an option is the argument right after its first occurrence.
-// An option given last has no value: that is reported, never read past.
 bool kelMediaLoader::OptionValue(const QStringList& arguments, const QString& option, QString& value, bool& missing)
 {
-    const int at = arguments.indexOf(option);
-    if (at < 0)
-        return false;
-    missing = at + 1 >= arguments.size();
-    value = missing ? QString() : arguments.at(at + 1);
-    return true;
+    return kelCommandLine::OptionValue(arguments, option, value, missing);
 }
 
 bool kelMediaLoader::Initialize(const QStringList& arguments)
@@ -59,6 +53,12 @@ bool kelMediaLoader::Initialize(const QStringList& arguments)
 
     QString value;
     bool missing = false;
+    // The screen is chosen later, but a command line cut short fails here,
+    // with the other options' reaction.
+    if (OptionValue(arguments, "-screen", value, missing) && missing) {
+        KEL_ERROR("Option -screen needs a screen number after it.");
+        return false;
+    }
     if (OptionValue(arguments, "-filename", value, missing)) {
         if (missing) {
             KEL_ERROR("Option -filename needs a file name after it.");

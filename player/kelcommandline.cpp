@@ -1,0 +1,56 @@
+#include "kelcommandline.h"
+
+#include <cstring>
+
+kelCommandLine::Request kelCommandLine::InfoRequest(int argc, const char* const* argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (TakesValue(argv[i])) {
+            ++i;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--help") == 0)
+            return ShowHelp;
+        if (std::strcmp(argv[i], "--version") == 0)
+            return ShowVersion;
+    }
+    return RunPlayer;
+}
+
+bool kelCommandLine::TakesValue(const char* argument)
+{
+    return std::strcmp(argument, "-filename") == 0 || std::strcmp(argument, "-path") == 0 ||
+           std::strcmp(argument, "-screen") == 0;
+}
+
+QString kelCommandLine::HelpText()
+{
+    return QStringLiteral(
+        "Usage: kelvora [-filename <package file>] [-path <folder>] [-nofullscreen] [-screen <number>]\n"
+        "       kelvora --help | --version\n"
+        "\n"
+        "  -filename FILE   show the package configuration file FILE (wins over -path)\n"
+        "  -path FOLDER     show the pictures found in FOLDER and its sub-folders\n"
+        "  -nofullscreen    a normal window instead of full screen\n"
+        "  -screen N        put the window on screen N (0 is the first); else the primary screen\n"
+        "  --help           print this help and exit\n"
+        "  --version        print the program's name and version and exit\n"
+        "\n"
+        "Without -filename and -path the player reads default.xml beside the program,\n"
+        "and when there is none it asks for a folder. Options are case-sensitive.\n");
+}
+
+QString kelCommandLine::VersionText()
+{
+    return QStringLiteral("kelvora " KEL_VERSION_TEXT "\n");
+}
+
+bool kelCommandLine::OptionValue(const QStringList& arguments, const QString& option, QString& value, bool& missing)
+{
+    const int at = arguments.indexOf(option);
+    if (at < 0)
+        return false;
+    missing = at + 1 >= arguments.size();
+    value = missing ? QString() : arguments.at(at + 1);
+    return true;
+}
