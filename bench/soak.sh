@@ -5,7 +5,8 @@
 # slideshow, random input), its resident memory sampled every 10 s after a
 # warm-up. It fails when the memory keeps growing: any sample above the warm-up
 # level + 20 MB, or a least-squares slope above 50 KB/min over the last ten
-# minutes. The same program is the short CTest test soak_test_soak (6 min).
+# minutes (runs shorter than 20 minutes: above 1 MB/min over all samples).
+# The same program is the short CTest test soak_test_soak (6 min).
 #
 #   bench/soak.sh [--minutes N] [--pictures COUNT] [--folder DIR] [--report FILE] [--player PROGRAM]
 #

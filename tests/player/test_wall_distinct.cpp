@@ -78,9 +78,7 @@ private slots:
         for (int i = 1; i <= 35; ++i)
             QVERIFY2(StepTo(wall, i), qPrintable(QString("item %1").arg(i)));
         QCOMPARE(wall->GetStripFirstIndex(), 30);
-        // The recent list keeps 20; the focus and the picture fading out may be
-        // on their way out.
-        QVERIFY2(DistinctTextures(wall) <= 22, qPrintable(QString::number(DistinctTextures(wall))));
+        const int aliveAfterForward = DistinctTextures(wall);
 
         for (int i = 34; i >= 15; --i)
             QVERIFY2(StepTo(wall, i), qPrintable(QString("item %1").arg(i)));
@@ -95,6 +93,9 @@ private slots:
         // And stays there.
         wall.Frames(10);
         QVERIFY(HasDistinct(wall, 14));
+        // The recent list keeps 20; the focus and the picture fading out may be
+        // on their way out.
+        QVERIFY2(aliveAfterForward <= 22, qPrintable(QString::number(aliveAfterForward)));
     }
 
     // However the focus's texture is let go (here the recent list evicts it

@@ -15,8 +15,12 @@
 // a warm-up that runs every phase once (thumbnails done, recent full-resolution
 // textures filled), its resident memory is sampled every 10 s. It fails when
 // the memory keeps growing: any sample above the warm-up level + 20 MB, or a
-// least-squares slope above 50 KB/min over the last ten minutes (the whole
-// measured time in the short form).
+// least-squares slope above 50 KB/min over the last ten minutes. A run of less
+// than 20 measured minutes (the short form) judges the slope of all its
+// samples against 1 MB/min instead: over a few minutes a single step of a
+// megabyte (an allocator arena, a caption texture made on first hover) already
+// reads as 170 KB/min, while the leaks this test exists for grow by tens of
+// megabytes a minute.
 //
 // Settings (environment):
 //   KEL_SOAK_MINUTES   measured minutes after the warm-up (default 6, at least 5
@@ -323,19 +327,23 @@ private slots:
         qint64 highest = 0;
         for (const Sample& s : mSamples)
             highest = qMax(highest, s.rssKb);
-        QList<Sample> lastTen;
-        const double from = mSamples.last().minutes - 10;
+        const bool longForm = minutes >= 20;
+        const double slopeLimit = longForm ? 50 : 1024;
+        QList<Sample> window;
+        const double from = longForm ? mSamples.last().minutes - 10 : 0;
         for (const Sample& s : mSamples)
             if (s.minutes >= from)
-                lastTen.append(s);
-        const double slope = SlopeKbPerMinute(lastTen);
-        qInfo("warm-up %lld kB, highest %lld kB (+%lld kB), slope %.1f kB/min over the last %.1f min", warmUp, highest,
-              highest - warmUp, slope, lastTen.last().minutes - lastTen.first().minutes);
+                window.append(s);
+        const double slope = SlopeKbPerMinute(window);
+        qInfo("warm-up %lld kB, highest %lld kB (+%lld kB), last %lld kB, slope %.1f kB/min over the last %.1f min "
+              "(limit %.0f)",
+              warmUp, highest, highest - warmUp, mSamples.last().rssKb, slope,
+              window.last().minutes - window.first().minutes, slopeLimit);
         QVERIFY2(
             highest <= warmUp + 20 * 1024,
             qPrintable(
                 QString("resident memory rose to %1 kB, %2 kB above the warm-up").arg(highest).arg(highest - warmUp)));
-        QVERIFY2(slope <= 50, qPrintable(QString("resident memory grows by %1 kB/min").arg(slope, 0, 'f', 1)));
+        QVERIFY2(slope <= slopeLimit, qPrintable(QString("resident memory grows by %1 kB/min").arg(slope, 0, 'f', 1)));
 
         ToWallA();
         Key("Escape");
