@@ -134,18 +134,32 @@ class tst_Soak : public QObject
         return mode == "WallModeB" || mode == "WallModeB2B" || mode == "WallModeA2B";
     }
 
+    // Waits until the log says the wall rests in mode (cross-fades take
+    // seconds on a loaded machine).
+    bool WaitForMode(const QString& mode, int timeoutMs = 60000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (Mode() != mode && t.elapsed() < timeoutMs && Alive())
+            Wait(200);
+        return Mode() == mode;
+    }
+
     // The wall at rest, in the layout asked for.
     void ToWallA()
     {
-        if (InWallB())
+        if (InWallB()) {
+            WaitForMode("WallModeB");
             Click(30, 1031); // the switch-mode button of wall B
-        Wait(2000);
+        }
+        WaitForMode("WallModeA");
     }
     void ToWallB()
     {
+        WaitForMode(InWallB() ? "WallModeB" : "WallModeA");
         if (!InWallB())
             Key("Return");
-        Wait(2000);
+        WaitForMode("WallModeB");
     }
     bool Playing() { return Last({"Slideshow started", "Slideshow stopped"}) == "Slideshow started"; }
 
@@ -345,8 +359,12 @@ private slots:
                 QString("resident memory rose to %1 kB, %2 kB above the warm-up").arg(highest).arg(highest - warmUp)));
         QVERIFY2(slope <= slopeLimit, qPrintable(QString("resident memory grows by %1 kB/min").arg(slope, 0, 'f', 1)));
 
-        ToWallA();
-        Key("Escape");
+        // Escape leaves wall B, and in wall A ends the player.
+        for (int i = 0; i < 10 && Alive(); ++i) {
+            ToWallA();
+            Key("Escape");
+            Wait(3000);
+        }
         int exitCode = -100;
         QVERIFY(mPlayer->WaitForExit(exitCode));
         QCOMPARE(exitCode, 0);
