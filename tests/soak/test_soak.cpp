@@ -145,6 +145,23 @@ class tst_Soak : public QObject
         return Mode() == mode;
     }
 
+    // The thumbnail pass takes minutes on a loaded machine: waits, the wall
+    // standing, until the memory has grown by less than 1 MB in 30 s (at most
+    // 10 minutes).
+    void WaitUntilSettled()
+    {
+        QElapsedTimer t;
+        t.start();
+        qint64 before = RssKb();
+        do {
+            Wait(30000);
+            const qint64 now = RssKb();
+            if (now - before < 1024)
+                return;
+            before = now;
+        } while (t.elapsed() < 600000 && Alive());
+    }
+
     // The wall at rest, in the layout asked for.
     void ToWallA()
     {
@@ -306,14 +323,16 @@ private slots:
         mClock.start();
 
         // Warm-up: the thumbnail pass, more full-resolution pictures than the
-        // recent list keeps, and one short round of every phase.
+        // recent list keeps, one short round of every phase, and the memory
+        // settled after them.
         mPhase = "warm-up";
         Wait(40000);
+        WaitUntilSettled();
         Steps(25);
         Cycle(20000);
         QVERIFY2(Alive(), "the player ended during the warm-up");
         ToWallA();
-        Wait(5000);
+        WaitUntilSettled();
         const qint64 warmUp = RssKb();
         QVERIFY(warmUp > 0);
         qInfo("warm-up done after %.1f min: %lld kB", mClock.elapsed() / 60000.0, warmUp);
