@@ -1,6 +1,9 @@
-// Paint time of one wall-A frame (picking included) at 1920 x 1080 with 60
-// and 500 items, and the player's frame rate with its render thread over ten
-// seconds. Run on the test X server (Mesa llvmpipe under Xvfb), e.g.
+// Paint time of one wall-A frame at 1920 x 1080 with 60 and 500 items: with
+// the scene still (nothing to pick), with the camera moving (the pick geometry
+// made anew and the pointer picked on every frame), and one pick alone; then
+// the player's frame rate with its render thread over ten seconds, and its
+// resident memory before and after those seconds. Run on the test X server
+// (Mesa llvmpipe under Xvfb), e.g.
 //     . scripts/testenv.sh; kel_testenv_start; build/bench/bench_wall
 #include <GL/glew.h>
 
@@ -59,6 +62,17 @@ bool WritePackage(const QTemporaryDir& dir, int count, QString& file)
     return out.open(QIODevice::WriteOnly) && out.write(xml.toUtf8()) > 0;
 }
 
+long RssKb()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -104,33 +118,47 @@ bool Run(int count)
     QMouseEvent move(QEvent::MouseMove, QPointF(960, 540), QPointF(960, 540), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(wall, &move);
 
-    std::vector<double> frame, pick;
+    std::vector<double> still, moving, pick;
     for (int i = 0; i < 40; ++i) {
         QElapsedTimer t;
         t.start();
         wall->PaintGL();
         glFinish();
-        frame.push_back(t.nsecsElapsed() / 1e6);
-        t.restart();
-        wall->PickObject(QPoint(960, 540));
-        glFinish();
-        pick.push_back(t.nsecsElapsed() / 1e6);
+        still.push_back(t.nsecsElapsed() / 1e6);
     }
-    std::printf("%d items: wall-A frame (picking included) median %.1f ms, of which picking %.1f ms\n", count,
-                Median(frame), Median(pick));
+    for (int i = 0; i < 40; ++i) {
+        wall->GetController()->SetRenderParameter(2.0f + 0.01f * float(i % 2), 1.7f, 50.0f, 0.0f);
+        wall->GetController()->Tick();
+        QElapsedTimer t;
+        t.start();
+        wall->PaintGL();
+        glFinish();
+        moving.push_back(t.nsecsElapsed() / 1e6);
+        t.restart();
+        for (int k = 0; k < 100; ++k)
+            wall->PickObject(QPoint(100 + 17 * k, 540 + (k % 7) * 20));
+        pick.push_back(t.nsecsElapsed() / 1e6 / 100);
+    }
+    std::printf("%d items: wall-A frame median %.1f ms with the scene still, %.1f ms with the camera moving "
+                "(picking on every frame); one pick %.4f ms\n",
+                count, Median(still), Median(moving), Median(pick));
 
     // The player's own loop: render thread, 25 ms sleep per frame, live controller.
     wall->GetController()->SetTimerRunning(true);
     wall->StartRender();
     QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
     const int before = wall->frames.load();
+    const long rssBefore = RssKb();
     clock.restart();
     while (clock.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     const int painted = wall->frames.load() - before;
     const double seconds = clock.elapsed() / 1000.0;
     wall->StopRender();
-    std::printf("%d items: player frame rate %.1f frames/s over %.1f s\n", count, painted / seconds, seconds);
+    const long rssAfter = RssKb();
+    std::printf("%d items: player frame rate %.1f frames/s over %.1f s; resident memory %ld kB -> %ld kB "
+                "(%+.0f kB/s)\n",
+                count, painted / seconds, seconds, rssBefore, rssAfter, (rssAfter - rssBefore) / seconds);
     std::fflush(stdout);
     delete wall;
     kelMediaLoader::Finalize();

@@ -4,8 +4,8 @@
 #include <atomic>
 
 namespace {
-const kelBuildProfile kLinux = {"linux", 0.8f, false, false, 0.1f, 8192, false, 0};
-const kelBuildProfile kWindows = {"windows", 1.0f, true, true, 0.08f, 512, true, 3000};
+const kelBuildProfile kLinux = {"linux", 0.8f, false, false, 0.1f, false, 0};
+const kelBuildProfile kWindows = {"windows", 1.0f, true, true, 0.08f, true, 3000};
 std::atomic<const kelBuildProfile*> gOverride{nullptr};
 } // namespace
 

@@ -13,7 +13,6 @@ struct kelBuildProfile
     bool twoQuadThumbnail;        // thumbnail drawn as two quads, reflection fades faster
     bool placeholderLightAtBottom; // placeholder gradient lighter at the bottom, fog 3 on top
     float glowHaloWidth;          // halo width of FrameLight and FrameHighlight
-    int selectBufferSize;         // entries of the GL selection buffer
     bool captionNeedsCursor;      // wall A shows captions only while the cursor is visible
     int musicStartDelayMs;        // 0 = music starts at once
 

@@ -6,10 +6,12 @@
 #include "kelimagedraweragent.h"
 #include "kelmediainfo.h"
 #include "kelmedialoader.h"
+#include "kelpickgeometry.h"
 #include "kelrecentdistincttexturelist.h"
 
 kelImageDrawerAgent* kelImageDrawer::mImageDrawerAgent = nullptr;
 kelRecentDistinctTextureList* kelImageDrawer::mRecentDistinctTextureList = nullptr;
+std::atomic<unsigned> kelImageDrawer::mPictureGeneration{0};
 
 namespace {
 const float kBoxWidth = 1.6f;
@@ -17,6 +19,9 @@ const float kBoxHeight = 1.2f;
 const float kShadowHaloWidth = 0.03f;
 const float kRodRadius = 0.007f;
 const float kVideoFlagSide = 0.4f;
+// About two seconds of frames: a picture loaded for the focus is drawn within
+// a frame or two, one that has waited this long was loaded for nothing.
+const int kUnusedReadyFrameLimit = 60;
 
 void DeleteTexture(GLuint texture)
 {
@@ -27,7 +32,8 @@ void DeleteTexture(GLuint texture)
 
 kelImageDrawer::kelImageDrawer(QGLWidget* widget, kelMediaInfo* mediaInfo, int index)
     : kelBaseDrawer(widget), mMediaInfo(mediaInfo), mIndex(index), mThumbnailTexture(0), mThumbnailSize(-1, -1),
-      mDistinctTexture(0), mDistinctSize(-1, -1), mTextTexture(0)
+      mDistinctTexture(0), mDistinctSize(-1, -1), mTextTexture(0), mDrawnDistinct(false), mUnusedReadyFrames(0),
+      mDistinctReleased(false)
 {
     // Drawers are built in the GUI thread, so the first one alone creates the agent.
     if (mImageDrawerAgent == nullptr)
@@ -84,10 +90,13 @@ GLuint kelImageDrawer::ChooseDistinctTexture(QSize& size)
             mDistinctSize = fitted;
             mDistinctTexture.store(texture, std::memory_order_release);
             mMediaInfo->FreeDistinctTexture();
+            mDistinctReleased = false;
+            ++mPictureGeneration;
         }
     }
     if (texture == 0)
         return 0;
+    mDrawnDistinct = true;
     size = mDistinctSize;
     if (mRecentDistinctTextureList == nullptr)
         mRecentDistinctTextureList = new kelRecentDistinctTextureList();
@@ -95,17 +104,70 @@ GLuint kelImageDrawer::ChooseDistinctTexture(QSize& size)
     return texture;
 }
 
-// Render thread. Only a draw without the distinct picture knows the texture is
-// unused, so this is where an evicted one is let go.
-void kelImageDrawer::ReleaseEvictedDistinctTexture()
+// Render thread. Only a draw without the distinct picture, or the end of a
+// frame that did not draw it, knows the texture is unused, so this is where an
+// evicted one is let go.
+bool kelImageDrawer::ReleaseEvictedDistinctTexture()
 {
     GLuint texture = mDistinctTexture.load(std::memory_order_relaxed);
     if (texture == 0 || mRecentDistinctTextureList == nullptr)
-        return;
+        return false;
     if (!mRecentDistinctTextureList->CanDeleteDistinctImageTexture(texture))
-        return;
+        return false;
     glDeleteTextures(1, &texture);
     mDistinctTexture.store(0, std::memory_order_release);
+    mDistinctReleased = true;
+    ++mPictureGeneration;
+    return true;
+}
+
+void kelImageDrawer::ReleaseUnused(bool wanted)
+{
+    const bool used = mDrawnDistinct;
+    mDrawnDistinct = false;
+    if (used || wanted) {
+        mUnusedReadyFrames = 0;
+        return;
+    }
+    ReleaseEvictedDistinctTexture();
+    // A picture that no frame uploads would stay in the item for good.
+    QImage image;
+    QSize size;
+    if (mDistinctTexture.load(std::memory_order_relaxed) != 0 || !mMediaInfo->GetDistinctTexture(image, size)) {
+        mUnusedReadyFrames = 0;
+        return;
+    }
+    if (++mUnusedReadyFrames < kUnusedReadyFrameLimit)
+        return;
+    mMediaInfo->FreeDistinctTexture();
+    mUnusedReadyFrames = 0;
+    mDistinctReleased = true;
+}
+
+bool kelImageDrawer::TakeDistinctReleased()
+{
+    const bool released = mDistinctReleased;
+    mDistinctReleased = false;
+    return released;
+}
+
+// Render thread: the fitted size DrawImage would draw with now.
+QSize kelImageDrawer::PictureSize(bool distinct) const
+{
+    if (distinct && mDistinctTexture.load(std::memory_order_relaxed) != 0)
+        return mDistinctSize;
+    if (mThumbnailTexture != 0)
+        return mThumbnailSize;
+    return QSize(-1, -1);
+}
+
+void kelImageDrawer::AddPickRects(kelPickGeometry& geometry, bool distinct) const
+{
+    float w = 0, h = 0;
+    GetRenderSize(PictureSize(distinct), w, h);
+    geometry.AddRect(-w / 2, -h / 2, w / 2, h / 2);
+    if (mMediaInfo->GetMediaType() == kelMediaInfo::MediaVideo)
+        geometry.AddRect(-w / 2, -h / 2, -w / 2 + kVideoFlagSide, -h / 2 + kVideoFlagSide);
 }
 
 GLuint kelImageDrawer::ChooseThumbnailTexture(QSize& size)
@@ -117,6 +179,7 @@ GLuint kelImageDrawer::ChooseThumbnailTexture(QSize& size)
             mThumbnailTexture = BindTexture(image);
             mThumbnailSize = fitted;
             mMediaInfo->FreeThumbnailTexture();
+            ++mPictureGeneration;
         }
     }
     if (mThumbnailTexture != 0)

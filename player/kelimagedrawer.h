@@ -10,6 +10,7 @@
 
 class kelMediaInfo;
 class kelImageDrawerAgent;
+class kelPickGeometry;
 class kelRecentDistinctTextureList;
 
 // Draws one wall item around the current modelview origin, in the plane z = 0:
@@ -46,6 +47,27 @@ public:
     // its texture already exists.
     void PrepareDistinctTexture();
 
+    // Render thread. The rectangles that DrawImage(GL_SELECT, distinct, ...)
+    // would draw now under the current name: the picture (or the placeholder's
+    // box) and, for a video, its mark.
+    void AddPickRects(kelPickGeometry& geometry, bool distinct) const;
+
+    // Render thread, once per frame after everything is painted. Lets go what
+    // no frame uses: a distinct texture that the recent list has evicted, and a
+    // full-resolution picture that has waited unused in the item for a while
+    // (a load that finished after its item had lost the focus). Nothing goes
+    // while wanted is true or while the frame drew the item at full
+    // resolution.
+    void ReleaseUnused(bool wanted);
+    // Render thread. True, once, when a distinct texture or a loaded
+    // full-resolution picture of this item was let go since the last call: a
+    // new load is needed before it can be shown at full resolution again.
+    bool TakeDistinctReleased();
+    // Render thread. Changes whenever any drawer's picture changes size (a
+    // texture uploaded or a distinct one let go), so that what depends on the
+    // drawn sizes knows when to look again.
+    static unsigned GetPictureGeneration() { return mPictureGeneration.load(std::memory_order_relaxed); }
+
     // Fits a pixel size into the picture box, aspect kept; a side below 1 gives
     // the whole box 1.6 x 1.2.
     static void GetRenderSize(const QSize& size, float& width, float& height);
@@ -73,7 +95,8 @@ public:
 
 private:
     GLuint ChooseDistinctTexture(QSize& size);
-    void ReleaseEvictedDistinctTexture();
+    bool ReleaseEvictedDistinctTexture();
+    QSize PictureSize(bool distinct) const;
     GLuint ChooseThumbnailTexture(QSize& size);
     void DrawPicture(GLuint texture, const QSize& size);
     void DrawReflection(GLuint texture, const QSize& size);
@@ -88,9 +111,14 @@ private:
     std::atomic<GLuint> mDistinctTexture;
     QSize mDistinctSize;
     GLuint mTextTexture;
+    // Render thread only.
+    bool mDrawnDistinct;    // a distinct draw since the last ReleaseUnused
+    int mUnusedReadyFrames; // frames the loaded full-resolution picture has waited unused
+    bool mDistinctReleased; // let go since the last TakeDistinctReleased
 
     static kelImageDrawerAgent* mImageDrawerAgent;
     static kelRecentDistinctTextureList* mRecentDistinctTextureList;
+    static std::atomic<unsigned> mPictureGeneration;
 };
 
 #endif // KELIMAGEDRAWER_H

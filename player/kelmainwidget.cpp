@@ -59,11 +59,12 @@ kelMainWidget::kelMainWidget(QWidget* parent)
     : kelGLWidget(parent), mLogoButton(nullptr), mCloseButton(nullptr), mSwitchModeButton(nullptr),
       mPreviousButton(nullptr), mNextButton(nullptr), mPlayButton(nullptr), mBackwardButton(nullptr),
       mForwardButton(nullptr), mRenderParameter{0, 0, 0, 0}, mAspect(1.0f), mEnlargement(nullptr), mFrameFocus(-1),
-      mFramePreviousFocus(-1), mFrameStripFirst(0), mFrameMode(WallModeA), mRows(3), mHideCursor(false),
-      mHideCloseButton(false), mModeState(ModeState{WallModeA, 0.0f}), mViewWidth(kViewHeight),
-      mViewHeight(kViewHeight), mPendingRenderParameter{0, 0, 0, 0}, mHoverObject(ObjectNone), mFocusIndex(-1),
-      mPreviousFocusIndex(-1), mPressedObject(ObjectNone), mMousePos(QPoint(0, 0)), mPlaying(false),
-      mStripFirstIndex(0), mController(nullptr), mTimerId(0), mScreenSaverInhibitor(nullptr)
+      mFramePreviousFocus(-1), mFrameStripFirst(0), mFrameMode(WallModeA), mFrame{WallModeA, 0.0f, {-1, -1, 0}, 0},
+      mEnlargementGeneration(0), mPickGeometryScene{}, mPickGeometryValid(false), mHoverScene{}, mHoverValid(false),
+      mPickCount(0), mRows(3), mHideCursor(false), mHideCloseButton(false),
+      mHandOver(WallModeA, FrameInputs{-1, -1, 0}, RenderParameter{0, 0, 0, 0}), mViewWidth(kViewHeight),
+      mViewHeight(kViewHeight), mHoverObject(ObjectNone), mPressedObject(ObjectNone), mMousePos(QPoint(0, 0)),
+      mPlaying(false), mController(nullptr), mTimerId(0), mScreenSaverInhibitor(nullptr)
 {
     kelMediaLoader::GetMediaInfoList(mMediaInfoList);
     for (int i = 0; i < mMediaInfoList.size(); ++i)
@@ -83,19 +84,20 @@ kelMainWidget::kelMainWidget(QWidget* parent)
     mHideCursor = parameter->GetHideCursor();
     mHideCloseButton = parameter->GetHideCloseButton();
     mRenderParameter = RenderParameter{kStartX, MiddleHeight(mRows), kStartScale, 0.0f};
-    mPendingRenderParameter = mRenderParameter;
+    mHandOver.SetRenderParameter(mRenderParameter);
     const int count = mImageDrawers.size();
     if (count > 0) {
         mEnlargement = new float[count];
         std::fill(mEnlargement, mEnlargement + count, 1.0f);
     }
-    mSelectBuffer.resize(size_t(kelBuildProfile::Current().selectBufferSize));
 
     const int columns = (count + mRows - 1) / mRows;
     mController = new kelInteractiveController(kStartX, MiddleHeight(mRows), kStartScale, 0.0f, 0.0f,
                                                float(columns - 1) * kColumnPitch);
     connect(mController, &kelInteractiveController::OnRenderParameterModified, this,
             &kelMainWidget::DoRenderParameterModified);
+    connect(this, &kelMainWidget::OnDistinctReleased, this, &kelMainWidget::DoDistinctReleased,
+            Qt::QueuedConnection);
 
     setMouseTracking(true);
     if (mHideCursor)
@@ -207,80 +209,71 @@ void kelMainWidget::ResizeGL(int width, int height)
 
 void kelMainWidget::DoRenderParameterModified(GLfloat pX, GLfloat pY, GLfloat pScale, GLfloat pRotate)
 {
-    std::lock_guard<std::mutex> lock(mPendingMutex);
-    mPendingRenderParameter = RenderParameter{pX, pY, pScale, pRotate};
+    mHandOver.SetRenderParameter(RenderParameter{pX, pY, pScale, pRotate});
 }
 
 void kelMainWidget::TakeRenderParameter()
 {
-    std::lock_guard<std::mutex> lock(mPendingMutex);
-    mRenderParameter = mPendingRenderParameter;
+    mRenderParameter = mHandOver.TakeRenderParameter();
 }
 
-void kelMainWidget::AdvanceEnlargement()
+// True when any enlargement changed.
+bool kelMainWidget::AdvanceEnlargement()
 {
+    bool changed = false;
     for (int i = 0; i < mImageDrawers.size(); ++i) {
         float& e = mEnlargement[i];
+        const float before = e;
         if (i == mFrameFocus && e < kFocusEnlargement)
             e = std::min(e + kEnlargeStep, kFocusEnlargement);
         else if (i != mFrameFocus && e > 1.0f)
             e = std::max(e - kShrinkStep, 1.0f);
+        changed = changed || e != before;
     }
+    return changed;
 }
 
-// The focus, the previous focus and the strip start, taken together with the
-// mode they belong to: the GUI thread stores them before it publishes a new
-// mode, so a mode seen unchanged around the reads vouches for them. A frame
-// that mixed an old focus with a new cross-fade would flash a stale picture.
-kelMainWidget::ModeState kelMainWidget::TakeFrameState()
+// The mode, the focus pair and the strip start of one published step, taken
+// together: a frame that mixed an old focus with a new cross-fade would flash
+// a stale picture, one with an old strip page would miss the focus on it.
+void kelMainWidget::TakeFrameState()
 {
-    ModeState state = mModeState.load();
-    for (;;) {
-        mFrameFocus = mFocusIndex.load();
-        mFramePreviousFocus = mPreviousFocusIndex.load();
-        mFrameStripFirst = mStripFirstIndex.load();
-        const ModeState again = mModeState.load();
-        if (SameState(state, again))
-            return state;
-        state = again;
-    }
+    mFrame = mHandOver.Take();
+    mFrameFocus = mFrame.inputs.focus;
+    mFramePreviousFocus = mFrame.inputs.previousFocus;
+    mFrameStripFirst = mFrame.inputs.stripFirst;
+    mFrameMode = mFrame.mode;
 }
 
 // Returns the state to paint: the mode that this frame shows (a cross-fade
 // stays a cross-fade in its last frame) with the progress reached. When the
-// GUI thread has changed the mode since the frame took its state, its change
-// stands and this frame still shows the state it began with.
-kelMainWidget::ModeState kelMainWidget::AdvanceCrossFade(const ModeState& current)
+// GUI thread has published since the frame took its state, its change stands
+// and this frame still shows the state it began with.
+kelMainWidget::ModeState kelMainWidget::AdvanceCrossFade()
 {
-    ModeState next = current;
-    switch (current.mode) {
+    ModeState next{mFrame.mode, mFrame.transition};
+    switch (mFrame.mode) {
     case WallModeA2B:
     case WallModeB2B:
-        next.transition = current.transition + kCrossFadeStep;
+        next.transition = mFrame.transition + kCrossFadeStep;
         if (next.transition > 1.0f) {
             next.transition = 1.0f;
             next.mode = WallModeB;
         }
         break;
     case WallModeB2A:
-        next.transition = current.transition - kCrossFadeStep;
+        next.transition = mFrame.transition - kCrossFadeStep;
         if (next.transition < 0.0f) {
             next.transition = 0.0f;
             next.mode = WallModeA;
         }
         break;
     default:
-        return current;
+        return next;
     }
-    ModeState seen = current;
-    while (!mModeState.compare_exchange_weak(seen, next)) {
-        if (!SameState(seen, current))
-            return ModeState{current.mode, next.transition};
-        seen = current;
-    }
-    if (next.mode != current.mode)
+    if (mHandOver.Advance(mFrame, next.mode, next.transition) && next.mode != mFrame.mode)
         KEL_INFO(QString("Wall mode %1").arg(WallModeName(next.mode)));
-    return ModeState{current.mode, next.transition};
+    return ModeState{mFrame.mode, next.transition};
 }
 
 void kelMainWidget::Projection(float fieldOfView)
@@ -293,14 +286,13 @@ void kelMainWidget::Projection(float fieldOfView)
 void kelMainWidget::PaintGL()
 {
     TakeRenderParameter();
-    const ModeState taken = TakeFrameState();
-    AdvanceEnlargement();
-    mFrameMode = taken.mode;
-    mHoverObject.store(PickObject(mMousePos.load()));
+    TakeFrameState();
+    if (AdvanceEnlargement())
+        ++mEnlargementGeneration;
+    UpdateHoverObject();
 
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    const ModeState state = AdvanceCrossFade(taken);
-    mFrameMode = state.mode;
+    const ModeState state = AdvanceCrossFade();
     switch (state.mode) {
     case WallModeA:
         Projection(mRenderParameter.pScale);
@@ -324,6 +316,7 @@ void kelMainWidget::PaintGL()
         PaintCrossFadeBB(state.transition);
         break;
     }
+    ReleaseUnusedPictures();
 }
 
 // Later layers are mixed over what lies below by a constant share.
@@ -365,22 +358,67 @@ void kelMainWidget::PaintCrossFadeBB(float t)
     PaintFadingInWallB(t, 1.0f);
 }
 
+namespace {
+// The GL model-view stack with the calls of kelPickGeometry, so that one
+// placement serves painting and picking.
+struct GLMatrix
+{
+    void LoadIdentity() { glLoadIdentity(); }
+    void Translate(float x, float y, float z) { glTranslatef(x, y, z); }
+    void Rotate(float angle, float x, float y, float z) { glRotatef(angle, x, y, z); }
+    void Scale(float x, float y, float z) { glScalef(x, y, z); }
+    void PushMatrix() { glPushMatrix(); }
+    void PopMatrix() { glPopMatrix(); }
+    void LoadName(int name) { glLoadName(GLuint(name)); }
+};
+} // namespace
+
+template <class M> void kelMainWidget::PlaceWallACamera(M& matrix) const
+{
+    matrix.LoadIdentity();
+    matrix.Rotate(mRenderParameter.pRotate, 0, 1, 0);
+    matrix.Translate(-mRenderParameter.pX, mRenderParameter.pY, -kWallDistance);
+}
+
 // The enlargement both brings a picture towards the viewer and magnifies it.
-void kelMainWidget::PlaceWallAItem(int index)
+template <class M> void kelMainWidget::PlaceWallAItem(M& matrix, int index) const
 {
     const int column = index / mRows, row = index % mRows;
     const float e = mEnlargement[index];
-    glLoadName(GLuint(ObjectFirstItem + index));
-    glTranslatef(kColumnPitch * float(column), -kRowPitch * float(row), e);
-    glScalef(e, e, e);
+    matrix.LoadName(ObjectFirstItem + index);
+    matrix.Translate(kColumnPitch * float(column), -kRowPitch * float(row), e);
+    matrix.Scale(e, e, e);
+}
+
+template <class M> void kelMainWidget::PlaceWallB(M& matrix, int index) const
+{
+    matrix.LoadIdentity();
+    matrix.Translate(0, 0, -kWallBDistance);
+    matrix.LoadName(ObjectFirstItem + index);
+}
+
+// Bars lie in the plane z = -1.
+template <class M> void kelMainWidget::PlaceOverlay(M& matrix) const
+{
+    matrix.LoadIdentity();
+    matrix.Translate(0, 0, -1);
+}
+
+template <class M> void kelMainWidget::PlaceStripSlot(M& matrix, int slot, int item, float centreY) const
+{
+    float left, right, size;
+    int count;
+    GetWallBThumbnailPaintParameter(left, right, size, count);
+    matrix.LoadName(ObjectFirstItem + item);
+    matrix.Translate(0.3f * size + left + float(slot) * (right - left) / float(count), centreY, 0);
+    matrix.Scale(size, size, 1);
 }
 
 void kelMainWidget::PaintWallA(unsigned renderMode, float alpha)
 {
+    GLMatrix gl;
     glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glRotatef(mRenderParameter.pRotate, 0, 1, 0);
-    glTranslatef(-mRenderParameter.pX, mRenderParameter.pY, -kWallDistance);
+    PlaceWallACamera(gl);
 
     const int hover = mHoverObject.load();
     // The Windows build lets no caption follow a hidden pointer.
@@ -390,7 +428,7 @@ void kelMainWidget::PaintWallA(unsigned renderMode, float alpha)
             continue;
         const float e = mEnlargement[i];
         glPushMatrix();
-        PlaceWallAItem(i);
+        PlaceWallAItem(gl, i);
         mImageDrawers[i]->DrawImage(renderMode, e > 1.0f, e > 1.0f ? kelImageDrawer::FrameNone
                                                                    : kelImageDrawer::FrameShadow,
                                     1.0f, captions && hover == ObjectFirstItem + i && e == 1.0f,
@@ -404,7 +442,7 @@ void kelMainWidget::PaintWallA(unsigned renderMode, float alpha)
     const float e = mEnlargement[f];
     glDisable(GL_BLEND);
     glPushMatrix();
-    PlaceWallAItem(f);
+    PlaceWallAItem(gl, f);
     mImageDrawers[f]->DrawImage(renderMode, e > 1.0f, kelImageDrawer::FrameLight, alpha,
                                 captions && hover == ObjectFirstItem + f && e == 1.0f, f % mRows == mRows - 1);
     glPopMatrix();
@@ -414,10 +452,9 @@ void kelMainWidget::PaintWallB(unsigned renderMode, int index, float alpha)
 {
     if (!IsItem(index))
         return;
+    GLMatrix gl;
     glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glTranslatef(0, 0, -kWallBDistance);
-    glLoadName(GLuint(ObjectFirstItem + index));
+    PlaceWallB(gl, index);
     const bool crossFadeAB = mFrameMode == WallModeA2B || mFrameMode == WallModeB2A;
     mImageDrawers[index]->DrawImage(renderMode, true,
                                     crossFadeAB ? kelImageDrawer::FrameNone : kelImageDrawer::FrameShadow, alpha,
@@ -486,9 +523,9 @@ void kelMainWidget::PaintSystemBar(unsigned)
     const float W = mViewWidth.load(), H = mViewHeight.load();
     const float h = H / 23;
     const int pressed = mPressedObject.load();
+    GLMatrix overlay;
     glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glTranslatef(0, 0, -1);
+    PlaceOverlay(overlay);
     glEnable(GL_BLEND);
     DrawBarBackground(SystemBarStyle, 11 * h, h);
     float c = 0;
@@ -504,9 +541,9 @@ void kelMainWidget::PaintWallAToolBar()
 {
     const float W = mViewWidth.load(), H = mViewHeight.load();
     const float h = H / 23;
+    GLMatrix overlay;
     glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glTranslatef(0, 0, -1);
+    PlaceOverlay(overlay);
     glEnable(GL_BLEND);
     DrawBarBackground(ToolBarStyle, -11 * h, h);
     DrawButton(mSwitchModeButton, ObjectSwitchToWallB, (h - W) / 2, -11 * h, h, h,
@@ -525,9 +562,9 @@ void kelMainWidget::PaintWallBToolBar(unsigned renderMode, float x)
     const float x0 = (b - W) / 2;
     const int pressed = mPressedObject.load();
 
+    GLMatrix overlay;
     glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glTranslatef(0, 0, -1);
+    PlaceOverlay(overlay);
     glEnable(GL_BLEND);
     DrawBarBackground(ToolBarStyle, yc, hb);
     glColor4f(0.1f, 0.1f, 0.1f, kBarAlpha);
@@ -546,15 +583,12 @@ void kelMainWidget::PaintWallBToolBar(unsigned renderMode, float x)
     glColor4f(0.1f, 0.1f, 0.1f, kBarAlpha);
     DrawButton(mBackwardButton, ObjectPageBackward, x0 + 4 * b, yc, b, b, pressed == ObjectPageBackward ? 1 : 0);
 
-    float left, right, size;
-    int count;
-    GetWallBThumbnailPaintParameter(left, right, size, count);
+    GLMatrix gl;
+    const int count = StripPageSize();
     for (int k = 0; k < count && mFrameStripFirst + k < mImageDrawers.size(); ++k) {
         const int j = mFrameStripFirst + k;
-        glLoadName(GLuint(ObjectFirstItem + j));
         glPushMatrix();
-        glTranslatef(0.3f * size + left + float(k) * (right - left) / float(count), yc, 0);
-        glScalef(size, size, 1);
+        PlaceStripSlot(gl, k, j, yc);
         mImageDrawers[j]->DrawImage(renderMode, false,
                                     j == mFrameFocus ? kelImageDrawer::FrameHighlight : kelImageDrawer::FrameShadow,
                                     1.0f, false, false);
@@ -582,68 +616,200 @@ void kelMainWidget::GetWallBThumbnailPaintParameter(float W, float H, float& lef
 
 // ---------------------------------------------------------------------------
 // Picking (render thread)
+//
+// The scene describes what can be pointed at to a kelPickGeometry with the
+// placements it paints with, and a ray through the pointer finds the object:
+// the bars first (they always win over the wall below them), then the wall;
+// within each, what is drawn last wins. No GL selection pass runs: selection
+// mode is emulated in software by the drivers, and under Mesa's llvmpipe its
+// immediate-mode passes leak memory on every frame.
 
-// Ends a selection pass; the name in the last hit record, or -1. An
-// overflowing buffer reports a negative count and counts as no hit.
-int kelMainWidget::SelectionHits()
+bool kelMainWidget::PickScene::operator==(const PickScene& o) const
 {
-    const GLint hits = glRenderMode(GL_RENDER);
-    if (hits <= 0)
-        return ObjectNone;
-    // One name per record: (count, min depth, max depth, name).
-    return int(mSelectBuffer[size_t(4 * hits - 1)]);
+    return camera.pX == o.camera.pX && camera.pY == o.camera.pY && camera.pScale == o.camera.pScale &&
+           camera.pRotate == o.camera.pRotate && mode == o.mode && focus == o.focus && stripFirst == o.stripFirst &&
+           aspect == o.aspect && std::equal(viewport, viewport + 4, o.viewport) && pictures == o.pictures &&
+           enlargements == o.enlargements;
+}
+
+kelMainWidget::PickScene kelMainWidget::CurrentPickScene() const
+{
+    PickScene scene{mRenderParameter, mFrameMode, mFrameFocus, mFrameStripFirst, mAspect, {0, 0, 0, 0},
+                    kelImageDrawer::GetPictureGeneration(), mEnlargementGeneration};
+    glGetIntegerv(GL_VIEWPORT, scene.viewport);
+    return scene;
+}
+
+// Looks again only when the pointer moved or the scene moved under it.
+void kelMainWidget::UpdateHoverObject()
+{
+    const QPoint pointer = mMousePos.load();
+    const PickScene scene = CurrentPickScene();
+    if (mHoverValid && pointer == mHoverPointer && scene == mHoverScene)
+        return;
+    mHoverObject.store(PickObject(pointer));
+    mHoverPointer = pointer;
+    mHoverScene = scene;
+    mHoverValid = true;
+    ++mPickCount;
 }
 
 int kelMainWidget::PickObject(const QPoint& point)
 {
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    const auto pickProjection = [&](float fieldOfView) {
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        gluPickMatrix(point.x(), viewport[3] - point.y(), 0.1, 0.1, viewport);
-        gluPerspective(fieldOfView, mAspect, 0.001, 1000);
-    };
-    const auto beginPass = [&] {
-        glSelectBuffer(GLsizei(mSelectBuffer.size()), mSelectBuffer.data());
-        glRenderMode(GL_SELECT);
-        glDepthRange(0, 1);
-        glInitNames();
-        glPushName(0);
-    };
-    const int mode = mFrameMode;
-
-    // The bars first: they always win over the wall below them.
-    beginPass();
-    pickProjection(kOverlayFieldOfView);
-    PaintSystemBar(GL_SELECT);
-    if (mode == WallModeA)
-        PaintWallAToolBar();
-    else if (mode == WallModeB || mode == WallModeB2B)
-        PaintWallBToolBar(GL_SELECT, 1.0f);
-    int result = SelectionHits();
-    if (result != ObjectNone)
-        return result;
-
-    beginPass();
-    if (mode == WallModeB || mode == WallModeB2B) {
-        pickProjection(kOverlayFieldOfView);
-        PaintWallB(GL_SELECT, mFrameFocus, 1.0f);
-    } else {
-        pickProjection(mRenderParameter.pScale);
-        PaintWallA(GL_SELECT, 1.0f);
+    const PickScene scene = CurrentPickScene();
+    if (!mPickGeometryValid || !(scene == mPickGeometryScene)) {
+        BuildPickGeometry();
+        mPickGeometryScene = scene;
+        mPickGeometryValid = true;
     }
-    return SelectionHits();
+    return mPickGeometry.Pick(point, scene.viewport[0], scene.viewport[1], scene.viewport[2], scene.viewport[3]);
+}
+
+void kelMainWidget::BuildPickGeometry()
+{
+    const int mode = mFrameMode;
+    const bool wallB = mode == WallModeB || mode == WallModeB2B;
+    mPickGeometry.Clear();
+    mPickGeometry.BeginPass(kOverlayFieldOfView, mAspect);
+    AddSystemBarPickRects();
+    if (mode == WallModeA)
+        AddWallAToolBarPickRects();
+    else if (wallB)
+        AddWallBToolBarPickRects();
+    // During the A/B cross-fades only wall A is pickable below the system bar.
+    if (wallB) {
+        mPickGeometry.BeginPass(kOverlayFieldOfView, mAspect);
+        AddWallBPickRects(mFrameFocus);
+    } else {
+        mPickGeometry.BeginPass(mRenderParameter.pScale, mAspect);
+        AddWallAPickRects();
+    }
+}
+
+// A bar of height h and the full width, centred at centreY, under name 0.
+static void AddBarRect(kelPickGeometry& g, float width, float centreY, float h)
+{
+    g.LoadName(kelMainWidget::ObjectBar);
+    g.AddRect(-width / 2, centreY - h / 2, width / 2, centreY + h / 2);
+}
+
+static void AddButtonRect(kelPickGeometry& g, int name, float x, float y, float width, float height)
+{
+    g.LoadName(name);
+    g.AddRect(x - width / 2, y - height / 2, x + width / 2, y + height / 2);
+}
+
+void kelMainWidget::AddSystemBarPickRects()
+{
+    const float W = mViewWidth.load(), H = mViewHeight.load();
+    const float h = H / 23;
+    PlaceOverlay(mPickGeometry);
+    AddBarRect(mPickGeometry, W, 11 * h, h);
+    float c = 0;
+    if (!mHideCloseButton) {
+        AddButtonRect(mPickGeometry, ObjectClose, (W - h) / 2, (H - h) / 2, h, h);
+        c = h;
+    }
+    AddButtonRect(mPickGeometry, ObjectBar, (W - 8 * h) / 2 - c - h / 3, (H - h) / 2, 8 * h, h);
+}
+
+void kelMainWidget::AddWallAToolBarPickRects()
+{
+    const float W = mViewWidth.load(), H = mViewHeight.load();
+    const float h = H / 23;
+    PlaceOverlay(mPickGeometry);
+    AddBarRect(mPickGeometry, W, -11 * h, h);
+    AddButtonRect(mPickGeometry, ObjectSwitchToWallB, (h - W) / 2, -11 * h, h, h);
+}
+
+// The toolbar at rest (x = 1): in the cross-fades it is not pickable.
+void kelMainWidget::AddWallBToolBarPickRects()
+{
+    const float W = mViewWidth.load(), H = mViewHeight.load();
+    const float hb = H / 11;
+    const float yc = (1 - 11) * hb / 2;
+    const float b = H / 18;
+    const float x0 = (b - W) / 2;
+    PlaceOverlay(mPickGeometry);
+    AddBarRect(mPickGeometry, W, yc, hb);
+    AddButtonRect(mPickGeometry, ObjectSwitchToWallA, x0, yc, b, b);
+    AddButtonRect(mPickGeometry, ObjectPrevious, x0 + b, yc, b, b);
+    AddButtonRect(mPickGeometry, ObjectPlay, x0 + 2 * b, yc, b, b);
+    AddButtonRect(mPickGeometry, ObjectNext, x0 + 3 * b, yc, b, b);
+    AddButtonRect(mPickGeometry, ObjectPageBackward, x0 + 4 * b, yc, b, b);
+    const int count = StripPageSize();
+    for (int k = 0; k < count && mFrameStripFirst + k < mImageDrawers.size(); ++k) {
+        const int j = mFrameStripFirst + k;
+        mPickGeometry.PushMatrix();
+        PlaceStripSlot(mPickGeometry, k, j, yc);
+        mImageDrawers[j]->AddPickRects(mPickGeometry, false);
+        mPickGeometry.PopMatrix();
+    }
+    AddButtonRect(mPickGeometry, ObjectPageForward, (W - b) / 2, yc, b, b);
+}
+
+// In drawing order: every item but the focus, then the focus, which lies
+// over its neighbours.
+void kelMainWidget::AddWallAPickRects()
+{
+    PlaceWallACamera(mPickGeometry);
+    for (int i = 0; i < mImageDrawers.size(); ++i) {
+        if (i == mFrameFocus)
+            continue;
+        mPickGeometry.PushMatrix();
+        PlaceWallAItem(mPickGeometry, i);
+        mImageDrawers[i]->AddPickRects(mPickGeometry, mEnlargement[i] > 1.0f);
+        mPickGeometry.PopMatrix();
+    }
+    if (!IsItem(mFrameFocus))
+        return;
+    mPickGeometry.PushMatrix();
+    PlaceWallAItem(mPickGeometry, mFrameFocus);
+    mImageDrawers[mFrameFocus]->AddPickRects(mPickGeometry, mEnlargement[mFrameFocus] > 1.0f);
+    mPickGeometry.PopMatrix();
+}
+
+void kelMainWidget::AddWallBPickRects(int index)
+{
+    if (!IsItem(index))
+        return;
+    PlaceWallB(mPickGeometry, index);
+    mImageDrawers[index]->AddPickRects(mPickGeometry, true);
+}
+
+// ---------------------------------------------------------------------------
+// Full-resolution pictures (render thread)
+
+// The pictures this frame is about: the focus, and the picture fading out in
+// a step within wall B.
+bool kelMainWidget::IsWanted(int index) const
+{
+    return index == mFrameFocus || (mFrameMode == WallModeB2B && index == mFramePreviousFocus);
+}
+
+// After the frame: what no frame uses goes, even for items no frame draws
+// (wall B draws only the strip page; a slideshow round would keep every
+// evicted texture otherwise). Whatever of an item goes is told to the GUI
+// thread, which loads the focus again: the focus ends at full resolution even
+// when its texture was let go between its request and its first frame.
+void kelMainWidget::ReleaseUnusedPictures()
+{
+    for (int i = 0; i < mImageDrawers.size(); ++i) {
+        kelImageDrawer* drawer = mImageDrawers[i];
+        drawer->ReleaseUnused(IsWanted(i));
+        if (drawer->TakeDistinctReleased())
+            emit OnDistinctReleased(i);
+    }
 }
 
 // ---------------------------------------------------------------------------
 // The viewer's operations (GUI thread)
 
-// The transition is part of the same store, so the render thread never sees
-// the new mode with an old progress.
-void kelMainWidget::PublishMode(int mode, float transition)
+// Every input of the step is stored before the new mode is published with
+// them, in one hand-over.
+void kelMainWidget::PublishMode(const FrameInputs& inputs, int mode, float transition)
 {
-    mModeState.store(ModeState{mode, transition});
+    mHandOver.Publish(inputs, mode, transition);
     KEL_INFO(QString("Wall mode %1").arg(WallModeName(mode)));
 }
 
@@ -651,6 +817,12 @@ void kelMainWidget::RequestDistinct(int index)
 {
     if (IsItem(index))
         mImageDrawers[index]->PrepareDistinctTexture();
+}
+
+void kelMainWidget::DoDistinctReleased(int index)
+{
+    if (index == mHandOver.GetInputs().focus)
+        RequestDistinct(index);
 }
 
 int kelMainWidget::StripPageSize() const
@@ -661,21 +833,24 @@ int kelMainWidget::StripPageSize() const
     return count;
 }
 
-void kelMainWidget::StripFollowsFocus(int focus)
+// The strip start that shows the focus.
+int kelMainWidget::StripFollowsFocus(int focus, int first) const
 {
     const int n = StripPageSize();
-    const int first = mStripFirstIndex.load();
     if (focus < first)
-        mStripFirstIndex.store(std::max(focus + 1 - n, 0));
-    else if (focus >= first + n)
-        mStripFirstIndex.store(focus);
+        return std::max(focus + 1 - n, 0);
+    if (focus >= first + n)
+        return focus;
+    return first;
 }
 
 void kelMainWidget::SwitchWallAFocusImage(int index)
 {
-    if (index == mFocusIndex.load() || index < 0 || index >= mImageDrawers.size())
+    FrameInputs inputs = mHandOver.GetInputs();
+    if (index == inputs.focus || index < 0 || index >= mImageDrawers.size())
         return;
-    mFocusIndex.store(index);
+    inputs.focus = index;
+    mHandOver.Publish(inputs);
     KEL_INFO(QString("Focus item %1").arg(index));
     RequestDistinct(index);
     mController->MoveTo(kColumnPitch * float(index / mRows), kRowPitch * float(index % mRows), kFocusScale);
@@ -683,58 +858,63 @@ void kelMainWidget::SwitchWallAFocusImage(int index)
 
 void kelMainWidget::SwitchWallModeA2B()
 {
-    int focus = mFocusIndex.load();
-    if (focus < 0 || focus >= mImageDrawers.size()) {
-        focus = 0;
-        mFocusIndex.store(focus);
-        KEL_INFO(QString("Focus item %1").arg(focus));
-        RequestDistinct(focus);
-    }
-    PublishMode(WallModeA2B, 0.0f);
-    StripFollowsFocus(focus);
+    FrameInputs inputs = mHandOver.GetInputs();
+    const bool newFocus = inputs.focus < 0 || inputs.focus >= mImageDrawers.size();
+    if (newFocus)
+        inputs.focus = 0;
+    inputs.stripFirst = StripFollowsFocus(inputs.focus, inputs.stripFirst);
+    if (newFocus)
+        KEL_INFO(QString("Focus item %1").arg(inputs.focus));
+    PublishMode(inputs, WallModeA2B, 0.0f);
+    if (newFocus)
+        RequestDistinct(inputs.focus);
 }
 
 void kelMainWidget::SwitchWallModeB2A()
 {
     SetPlaying(false);
-    const int focus = mFocusIndex.load();
-    if (focus < 0) {
-        PublishMode(WallModeA, mModeState.load().transition);
+    const FrameInputs inputs = mHandOver.GetInputs();
+    if (inputs.focus < 0) {
+        PublishMode(inputs, WallModeA, mHandOver.GetTransition());
         return;
     }
     // Wall A comes back with the camera on the focus item, which the render
     // thread has kept enlarged all along.
-    mController->SetRenderParameter(kColumnPitch * float(focus / mRows), kRowPitch * float(focus % mRows),
+    mController->SetRenderParameter(kColumnPitch * float(inputs.focus / mRows), kRowPitch * float(inputs.focus % mRows),
                                     kFocusScale, 0.0f);
-    PublishMode(WallModeB2A, 1.0f);
+    PublishMode(inputs, WallModeB2A, 1.0f);
 }
 
 bool kelMainWidget::SwitchWallModeB2B(int index)
 {
-    const int focus = mFocusIndex.load();
-    if (index < 0 || index >= mImageDrawers.size() || index == focus)
+    FrameInputs inputs = mHandOver.GetInputs();
+    if (index < 0 || index >= mImageDrawers.size() || index == inputs.focus)
         return false;
-    mPreviousFocusIndex.store(focus);
-    mFocusIndex.store(index);
-    PublishMode(WallModeB2B, 0.0f);
+    inputs.previousFocus = inputs.focus;
+    inputs.focus = index;
+    inputs.stripFirst = StripFollowsFocus(index, inputs.stripFirst);
+    PublishMode(inputs, WallModeB2B, 0.0f);
     KEL_INFO(QString("Focus item %1").arg(index));
     RequestDistinct(index);
-    StripFollowsFocus(index);
     return true;
 }
 
 // Pages are not aligned to multiples of the page size.
 void kelMainWidget::SwitchWallBPageForward()
 {
+    FrameInputs inputs = mHandOver.GetInputs();
     const int n = StripPageSize();
-    const int first = mStripFirstIndex.load();
-    if (first + n < mImageDrawers.size())
-        mStripFirstIndex.store(first + n);
+    if (inputs.stripFirst + n >= mImageDrawers.size())
+        return;
+    inputs.stripFirst += n;
+    mHandOver.Publish(inputs);
 }
 
 void kelMainWidget::SwitchWallBPageBackward()
 {
-    mStripFirstIndex.store(std::max(mStripFirstIndex.load() - StripPageSize(), 0));
+    FrameInputs inputs = mHandOver.GetInputs();
+    inputs.stripFirst = std::max(inputs.stripFirst - StripPageSize(), 0);
+    mHandOver.Publish(inputs);
 }
 
 void kelMainWidget::SetPlaying(bool playing)
@@ -746,7 +926,7 @@ void kelMainWidget::SetPlaying(bool playing)
 void kelMainWidget::StepWallB(int delta)
 {
     SetPlaying(false);
-    SwitchWallModeB2B(mFocusIndex.load() + delta);
+    SwitchWallModeB2B(GetFocusIndex() + delta);
 }
 
 // ---------------------------------------------------------------------------
@@ -764,7 +944,7 @@ void kelMainWidget::KeyInWallA(int key)
     }
     if (key != Qt::Key_Left && key != Qt::Key_Right && key != Qt::Key_Up && key != Qt::Key_Down)
         return;
-    const int f = mFocusIndex.load();
+    const int f = GetFocusIndex();
     const int count = mImageDrawers.size();
     if (f < 0) {
         SwitchWallAFocusImage(0);
@@ -810,7 +990,7 @@ void kelMainWidget::KeyInWallB(int key)
 
 void kelMainWidget::keyPressEvent(QKeyEvent* event)
 {
-    const int mode = mModeState.load().mode;
+    const int mode = mHandOver.GetMode();
     if (mode == WallModeA)
         KeyInWallA(event->key());
     else if (mode == WallModeB || mode == WallModeB2B)
@@ -828,7 +1008,7 @@ void kelMainWidget::mousePressEvent(QMouseEvent* event)
 {
     mMousePos.store(event->pos());
     const int h = mHoverObject.load();
-    const int mode = mModeState.load().mode;
+    const int mode = mHandOver.GetMode();
     if (mode == WallModeA) {
         if (h >= ObjectFirstItem) {
             SwitchWallAFocusImage(h - ObjectFirstItem);
@@ -836,8 +1016,12 @@ void kelMainWidget::mousePressEvent(QMouseEvent* event)
             mPressedObject.store(h);
         } else {
             // Empty space: the focus shrinks back and the drag starts at once.
-            if (mFocusIndex.exchange(-1) >= 0)
+            FrameInputs inputs = mHandOver.GetInputs();
+            if (inputs.focus >= 0) {
+                inputs.focus = -1;
+                mHandOver.Publish(inputs);
                 KEL_INFO("Focus item -1");
+            }
             mController->BeginDrag(event->pos().x(), MiddleHeight(mRows), kOpeningScale);
         }
     } else if (mode == WallModeB || mode == WallModeB2B) {
@@ -902,8 +1086,8 @@ void kelMainWidget::mouseDoubleClickEvent(QMouseEvent* event)
     mMousePos.store(event->pos());
     const int h = mHoverObject.load();
     const bool onBar = h >= ObjectBar && h < ObjectFirstItem;
-    const int mode = mModeState.load().mode;
-    if (mode == WallModeA && !onBar && IsItem(mFocusIndex.load()))
+    const int mode = mHandOver.GetMode();
+    if (mode == WallModeA && !onBar && IsItem(GetFocusIndex()))
         SwitchWallModeA2B();
     else if (mode == WallModeB && !onBar)
         SwitchWallModeB2A();
@@ -915,7 +1099,7 @@ void kelMainWidget::wheelEvent(QWheelEvent* event)
     const int delta = event->angleDelta().y();
     if (delta == 0)
         return;
-    const int mode = mModeState.load().mode;
+    const int mode = mHandOver.GetMode();
     if (mode == WallModeA) {
         if (delta > 0)
             mController->ZoomIn(20);
@@ -934,9 +1118,9 @@ void kelMainWidget::timerEvent(QTimerEvent* event)
     }
     mController->UpdateDragPos(mMousePos.load().x());
     // The slideshow never steps during a cross-fade and stops at the last item.
-    if (mModeState.load().mode == WallModeB && mPlaying.load() && mPlayTime.isValid() &&
+    if (mHandOver.GetMode() == WallModeB && mPlaying.load() && mPlayTime.isValid() &&
         mPlayTime.elapsed() > kSlideshowMs) {
-        if (SwitchWallModeB2B(mFocusIndex.load() + 1))
+        if (SwitchWallModeB2B(GetFocusIndex() + 1))
             mPlayTime.start();
         else
             SetPlaying(false);

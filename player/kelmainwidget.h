@@ -5,10 +5,10 @@
 #include <QList>
 #include <QPoint>
 #include <atomic>
-#include <mutex>
-#include <vector>
 
+#include "kelframehandover.h"
 #include "kelglwidget.h"
+#include "kelpickgeometry.h"
 
 class kelMediaInfo;
 class kelImageDrawer;
@@ -24,7 +24,8 @@ class kelScreenSaverInhibitor;
 // destructor, every input handler, the 20 ms timer and the controller's tick
 // (DoRenderParameterModified). The render thread runs InitializeGL, ResizeGL
 // and PaintGL (with PickObject and the bars). Every field that both touch is
-// listed under "Exchanged between the threads" below, with how it is guarded.
+// listed under "Exchanged between the threads" below, with how it is guarded;
+// what a frame paints from travels through one kelFrameHandOver.
 class kelMainWidget : public kelGLWidget
 {
     Q_OBJECT
@@ -47,13 +48,7 @@ public:
         ObjectFirstItem = 10
     };
 
-    struct RenderParameter
-    {
-        GLfloat pX;
-        GLfloat pY;
-        GLfloat pScale;
-        GLfloat pRotate;
-    };
+    using RenderParameter = kelFrameHandOver::RenderParameter;
 
     explicit kelMainWidget(QWidget* parent = nullptr);
     ~kelMainWidget() override;
@@ -70,6 +65,8 @@ public:
     void PaintSystemBar(unsigned renderMode);
     void PaintWallAToolBar();
     void PaintWallBToolBar(unsigned renderMode, float x);
+    // The object under a window pixel in the latest frame's scene, found
+    // without GL from the scene's own geometry (bars first, then the wall).
     int PickObject(const QPoint& point);
 
     // Any thread: geometry of the wall-B strip from the current view size.
@@ -87,13 +84,13 @@ public:
     void SwitchWallBPageBackward();
 
     // Read access for the owner and for tests (any thread).
-    int GetWallMode() const { return mModeState.load().mode; }
-    float GetTransition() const { return mModeState.load().transition; }
-    int GetFocusIndex() const { return mFocusIndex.load(); }
-    int GetPreviousFocusIndex() const { return mPreviousFocusIndex.load(); }
+    int GetWallMode() const { return mHandOver.GetMode(); }
+    float GetTransition() const { return mHandOver.GetTransition(); }
+    int GetFocusIndex() const { return mHandOver.GetInputs().focus; }
+    int GetPreviousFocusIndex() const { return mHandOver.GetInputs().previousFocus; }
     int GetHoverObject() const { return mHoverObject.load(); }
     int GetPressedObject() const { return mPressedObject.load(); }
-    int GetStripFirstIndex() const { return mStripFirstIndex.load(); }
+    int GetStripFirstIndex() const { return mHandOver.GetInputs().stripFirst; }
     bool IsPlaying() const { return mPlaying.load(); }
     QPoint GetMousePos() const { return mMousePos.load(); }
     float GetViewWidth() const { return mViewWidth.load(); }
@@ -105,10 +102,21 @@ public:
     // Render thread (or a test that paints in its own thread).
     float GetEnlargement(int index) const { return mEnlargement[index]; }
     RenderParameter GetRenderParameter() const { return mRenderParameter; }
+    // What the latest frame took: its focus, previous focus and strip start.
+    kelFrameHandOver::Inputs GetFrameInputs() const { return {mFrameFocus, mFramePreviousFocus, mFrameStripFirst}; }
+    // How often the frames have looked for the object under the pointer.
+    int GetPickCount() const { return mPickCount; }
+
+signals:
+    // Render thread, queued to the GUI thread: the item's full-resolution
+    // picture was let go, so it must be loaded again before it can be shown.
+    void OnDistinctReleased(int index);
 
 public slots:
     // GUI thread, every 10 ms from the controller.
     void DoRenderParameterModified(GLfloat pX, GLfloat pY, GLfloat pScale, GLfloat pRotate);
+    // GUI thread: the focus asks for its picture again once it was let go.
+    void DoDistinctReleased(int index);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -122,28 +130,34 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // The wall mode and the progress of its cross-fade travel together in one
-    // word: the GUI thread publishes a new mode with its starting progress in
-    // one store, and the render thread advances or ends a cross-fade by a
-    // compare-and-set, which fails whenever the GUI thread changed the mode in
-    // between; the GUI's change then stands. Neither can overwrite the other's
-    // change.
+    using FrameInputs = kelFrameHandOver::Inputs;
+    // A frame's wall mode with the progress of its cross-fade.
     struct ModeState
     {
-        qint32 mode;
+        int mode;
         float transition;
     };
-    static bool SameState(const ModeState& a, const ModeState& b)
+    // Everything the pick geometry is made from, but the drawn sizes and the
+    // enlargements, which count their changes.
+    struct PickScene
     {
-        return a.mode == b.mode && a.transition == b.transition;
-    }
+        RenderParameter camera;
+        int mode;
+        int focus;
+        int stripFirst;
+        float aspect;
+        GLint viewport[4];
+        unsigned pictures;     // kelImageDrawer::GetPictureGeneration()
+        unsigned enlargements; // mEnlargementGeneration
+        bool operator==(const PickScene& other) const;
+    };
 
     enum BarStyle { ToolBarStyle, SystemBarStyle };
 
     // GUI thread.
-    void PublishMode(int mode, float transition);
+    void PublishMode(const FrameInputs& inputs, int mode, float transition);
     void RequestDistinct(int index);
-    void StripFollowsFocus(int focus);
+    int StripFollowsFocus(int focus, int stripFirst) const;
     int StripPageSize() const;
     void ButtonAction(int id);
     void KeyInWallA(int key);
@@ -153,9 +167,19 @@ private:
 
     // Render thread.
     void TakeRenderParameter();
-    ModeState TakeFrameState();
-    void AdvanceEnlargement();
-    ModeState AdvanceCrossFade(const ModeState& current);
+    void TakeFrameState();
+    bool AdvanceEnlargement();
+    ModeState AdvanceCrossFade();
+    void UpdateHoverObject();
+    PickScene CurrentPickScene() const;
+    void BuildPickGeometry();
+    void AddSystemBarPickRects();
+    void AddWallAToolBarPickRects();
+    void AddWallBToolBarPickRects();
+    void AddWallAPickRects();
+    void AddWallBPickRects(int index);
+    void ReleaseUnusedPictures();
+    bool IsWanted(int index) const;
     void Projection(float fieldOfView);
     void PaintCrossFadeAB(float t);
     void PaintCrossFadeBB(float t);
@@ -163,8 +187,13 @@ private:
     void PaintFadingInWallB(float t, float toolBarX);
     void DrawBarBackground(BarStyle style, float centreY, float height);
     void DrawButton(kelButtonDrawer* button, int name, float x, float y, float width, float height, int state);
-    void PlaceWallAItem(int index);
-    int SelectionHits();
+    // The placements shared by painting and picking; M is the GL matrix
+    // stack or a kelPickGeometry.
+    template <class M> void PlaceWallACamera(M& matrix) const;
+    template <class M> void PlaceWallAItem(M& matrix, int index) const;
+    template <class M> void PlaceWallB(M& matrix, int index) const;
+    template <class M> void PlaceOverlay(M& matrix) const;
+    template <class M> void PlaceStripSlot(M& matrix, int slot, int item, float centreY) const;
     bool IsItem(int index) const { return index >= 0 && index < mImageDrawers.size(); }
 
     static const char* WallModeName(int mode);
@@ -188,7 +217,15 @@ private:
     int mFramePreviousFocus;
     int mFrameStripFirst;   // the strip start, read once per frame
     int mFrameMode;         // the mode being painted (the one a cross-fade leaves)
-    std::vector<GLuint> mSelectBuffer;
+    kelFrameHandOver::Frame mFrame; // what the frame took
+    unsigned mEnlargementGeneration;
+    kelPickGeometry mPickGeometry;
+    PickScene mPickGeometryScene; // what mPickGeometry was built from
+    bool mPickGeometryValid;
+    PickScene mHoverScene;        // the scene and pointer of the last hover pick
+    QPoint mHoverPointer;
+    bool mHoverValid;
+    int mPickCount;
 
     // Fixed after construction.
     int mRows;
@@ -196,20 +233,13 @@ private:
     bool mHideCloseButton;
 
     // Exchanged between the threads.
-    std::atomic<ModeState> mModeState;             // mWallMode + mTransition; GUI and render
+    kelFrameHandOver mHandOver;                    // mode, focus pair, strip start, camera: GUI publishes, render takes
     std::atomic<float> mViewWidth;                 // render writes, GUI reads (strip paging)
     std::atomic<float> mViewHeight;
-    // The four values change as one set. A std::mutex (not QMutex) so that
-    // the thread checker sees this lock too.
-    std::mutex mPendingMutex;
-    RenderParameter mPendingRenderParameter;       // GUI writes every 10 ms, render takes per frame
-    std::atomic<int> mHoverObject;                 // render writes per frame, GUI reads
-    std::atomic<int> mFocusIndex;                  // GUI writes, render reads
-    std::atomic<int> mPreviousFocusIndex;
-    std::atomic<int> mPressedObject;
+    std::atomic<int> mHoverObject;                 // render writes when it picks, GUI reads
+    std::atomic<int> mPressedObject;               // GUI writes, render reads
     std::atomic<QPoint> mMousePos;                 // GUI writes, render picks there
     std::atomic<bool> mPlaying;
-    std::atomic<int> mStripFirstIndex;
 
     // GUI thread only.
     kelInteractiveController* mController;

@@ -9,6 +9,10 @@
 #include "kelquitsignal.h"
 #include "kelscreensaver.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #ifndef Q_OS_WIN
 // Last: Xlib defines macros (Status, Bool, ...) that clash with Qt headers.
 #include <X11/Xlib.h>
@@ -71,6 +75,15 @@ int main(int argc, char* argv[])
         std::fputs("Errpr when call XInitThreads().\n", stderr);
         return -1;
     }
+#endif
+#ifdef __GLIBC__
+    // Pictures and textures of a megabyte or two come and go all day (decoded
+    // in the loader threads, freed in the render thread). A fixed threshold
+    // keeps every block from 256 KB up in memory maps of its own, returned to
+    // the system when freed; glibc would otherwise raise the threshold after
+    // the first such free and serve them from its arenas, where the churn
+    // leaves the resident memory creeping up.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 #endif
 
     kelApplication app(argc, argv);

@@ -1,7 +1,11 @@
+#include <QRandomGenerator>
 #include <QtTest>
 #include <cmath>
+#include <vector>
 
 #include "kelwalltestsupport.h"
+
+#include <GL/glu.h>
 
 using namespace kelWallTest;
 
@@ -36,6 +40,56 @@ class tst_Pick : public QObject
     {
         mWall->makeCurrent();
         return mWall->PickObject(p);
+    }
+
+    // The object under a point as GL selection mode finds it when it draws
+    // the frame's bars and wall again (bars first; the last hit record wins).
+    // The player picks without GL; this is the reference it must agree with.
+    int SelectionPick(const QPoint& point)
+    {
+        mWall->makeCurrent();
+        std::vector<GLuint> buffer(8192);
+        GLint viewport[4];
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        const double aspect = double(viewport[2]) / viewport[3];
+        const auto project = [&](float fieldOfView) {
+            glMatrixMode(GL_PROJECTION);
+            glLoadIdentity();
+            gluPickMatrix(point.x(), viewport[3] - point.y(), 0.1, 0.1, viewport);
+            gluPerspective(fieldOfView, aspect, 0.001, 1000);
+        };
+        const auto begin = [&] {
+            glSelectBuffer(GLsizei(buffer.size()), buffer.data());
+            glRenderMode(GL_SELECT);
+            glDepthRange(0, 1);
+            glInitNames();
+            glPushName(0);
+        };
+        const auto end = [&] {
+            const GLint hits = glRenderMode(GL_RENDER);
+            return hits > 0 ? int(buffer[size_t(4 * hits - 1)]) : -1;
+        };
+        const int mode = mWall->GetWallMode();
+        const bool wallB = mode == kelMainWidget::WallModeB || mode == kelMainWidget::WallModeB2B;
+        begin();
+        project(50);
+        mWall->PaintSystemBar(GL_SELECT);
+        if (mode == kelMainWidget::WallModeA)
+            mWall->PaintWallAToolBar();
+        else if (wallB)
+            mWall->PaintWallBToolBar(GL_SELECT, 1.0f);
+        const int bar = end();
+        if (bar != -1)
+            return bar;
+        begin();
+        if (wallB) {
+            project(50);
+            mWall->PaintWallB(GL_SELECT, mWall->GetFocusIndex(), 1.0f);
+        } else {
+            project(mWall->GetRenderParameter().pScale);
+            mWall->PaintWallA(GL_SELECT, 1.0f);
+        }
+        return end();
     }
 
     void ToWallA()
@@ -167,6 +221,130 @@ private slots:
         QCOMPARE(PickAt(QPoint(1920 - 30, WallBButton(0).y())), 8);
         QCOMPARE(PickAt(QPoint(960, 540)), 16);
         mWall.Frames(25);
+    }
+
+    // The player's picking and GL selection mode agree everywhere on the
+    // screen, in every layout: at 3000 points of each scene, allowing only
+    // points within a pixel of an edge (selection tests a 0.1-pixel square).
+    void agreesWithSelectionMode_data()
+    {
+        QTest::addColumn<int>("scene");
+        QTest::newRow("wall A, tilted, focus growing") << 0;
+        QTest::newRow("wall A, zoomed out, focus enlarged") << 1;
+        QTest::newRow("A to B cross-fade") << 2;
+        QTest::newRow("wall B at rest, strip on its second page") << 3;
+        QTest::newRow("step within wall B") << 4;
+    }
+    void agreesWithSelectionMode()
+    {
+        QFETCH(int, scene);
+        ToWallA();
+        switch (scene) {
+        case 0:
+            mWall->SwitchWallAFocusImage(7);
+            mWall.Camera(3.0f, 1.2f, 35, 12);
+            mWall.Frames(9);
+            break;
+        case 1:
+            mWall->SwitchWallAFocusImage(10);
+            mWall.Camera(6.0f, 1.7f, 80, -20);
+            mWall.Frames(30);
+            break;
+        case 2:
+            mWall->SwitchWallAFocusImage(4);
+            mWall.Camera(2.1f, 1.7f, 50);
+            mWall.Frames(25);
+            mWall->SwitchWallModeA2B();
+            mWall.Frames(8);
+            QCOMPARE(mWall->GetWallMode(), int(kelMainWidget::WallModeA2B));
+            break;
+        case 3:
+            mWall->SwitchWallAFocusImage(17);
+            mWall->SwitchWallModeA2B();
+            mWall.Frames(27);
+            QCOMPARE(mWall->GetWallMode(), int(kelMainWidget::WallModeB));
+            QCOMPARE(mWall->GetStripFirstIndex(), 17);
+            mWall->SwitchWallBPageBackward();
+            mWall.Frames();
+            break;
+        case 4:
+            mWall->SwitchWallAFocusImage(2);
+            mWall->SwitchWallModeA2B();
+            mWall.Frames(27);
+            QVERIFY(mWall->SwitchWallModeB2B(3));
+            mWall.Frames(6);
+            QCOMPARE(mWall->GetWallMode(), int(kelMainWidget::WallModeB2B));
+            break;
+        }
+        QRandomGenerator random(quint32(4711 + scene));
+        int edges = 0;
+        QSet<int> seen;
+        for (int n = 0; n < 3000; ++n) {
+            const QPoint p(int(random.bounded(1920)), int(random.bounded(1080)));
+            const int picked = PickAt(p);
+            const int selected = SelectionPick(p);
+            seen.insert(picked);
+            if (picked == selected)
+                continue;
+            // Only an edge may tell them apart: the selection's answer lies
+            // under a neighbouring pixel.
+            bool nearEdge = false;
+            for (int dy = -1; dy <= 1 && !nearEdge; ++dy)
+                for (int dx = -1; dx <= 1 && !nearEdge; ++dx)
+                    nearEdge = PickAt(p + QPoint(dx, dy)) == selected;
+            QVERIFY2(nearEdge, qPrintable(QString("at (%1, %2): picked %3, selection %4")
+                                              .arg(p.x()).arg(p.y()).arg(picked).arg(selected)));
+            ++edges;
+        }
+        QVERIFY2(edges <= 15, qPrintable(QString("%1 points differ at edges").arg(edges)));
+        // The scene offered several objects to point at.
+        QVERIFY2(seen.size() >= 4, qPrintable(QString("%1 objects").arg(seen.size())));
+        ToWallA();
+        mWall->SwitchWallAFocusImage(0);
+        mWall.Frames(30);
+    }
+
+    // A frame looks for the object under the pointer only when the pointer
+    // moved or the scene moved under it.
+    void picksOnlyWhenSomethingMoved()
+    {
+        ToWallA();
+        mWall.Camera(2.1f, 1.7f, 50);
+        mWall.Frames(40); // enlargements settle
+        int count = mWall->GetPickCount();
+        mWall.Frames(5);
+        QCOMPARE(mWall->GetPickCount(), count);
+
+        // The pointer moves: one pick, then none while it rests.
+        mWall.Mouse(QEvent::MouseMove, mWall.WallAPoint(5, 0, 0, 2.1f, 1.7f, 50));
+        mWall.Frames(3);
+        QCOMPARE(mWall->GetPickCount(), count + 1);
+        QCOMPARE(mWall->GetHoverObject(), 15);
+
+        // The camera moves under the resting pointer: picked again.
+        mWall.Camera(4.2f, 1.7f, 50);
+        mWall.Frames(3);
+        QCOMPARE(mWall->GetPickCount(), count + 2);
+        QCOMPARE(mWall->GetHoverObject(), 18); // one column further right
+
+        // A growing focus moves the scene on every frame until it is enlarged.
+        count = mWall->GetPickCount();
+        mWall->SwitchWallAFocusImage(3);
+        mWall.Frames(30);
+        QVERIFY(mWall->GetPickCount() >= count + 22);
+        count = mWall->GetPickCount();
+        mWall.Frames(5);
+        QCOMPARE(mWall->GetPickCount(), count);
+
+        // A mode change is a new scene; the end of the cross-fade another.
+        mWall->SwitchWallModeA2B();
+        mWall.Frames();
+        QCOMPARE(mWall->GetPickCount(), count + 1);
+        mWall.Frames(30);
+        count = mWall->GetPickCount();
+        mWall.Frames(5);
+        QCOMPARE(mWall->GetPickCount(), count);
+        ToWallA();
     }
 
     void hiddenCloseButton()

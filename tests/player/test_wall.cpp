@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <atomic>
 #include <cmath>
 #include <mutex>
 #include <vector>
@@ -441,6 +442,66 @@ private slots:
                 continue;
             QVERIFY2(seen[f] >= last, qPrintable(QString("frame %1 shows item %2 after item %3").arg(f).arg(seen[f]).arg(last)));
             last = seen[f];
+        }
+    }
+
+    // Steps in wall B to and fro across a strip page, much quicker than the
+    // cross-fades, while another thread paints: every frame takes the strip
+    // page together with its focus, so the focus is always on the strip that
+    // the frame paints, and the picture fading out is always its neighbour.
+    // (A small window keeps the frames short, so that many fall between steps.)
+    void everyFrameTakesTheStripWithItsFocus()
+    {
+        Package package;
+        QVERIFY(package.Write(30, 3));
+        QVERIFY(package.Load());
+        Wall wall;
+        QVERIFY(wall.Open(QSize(160, 90)));
+        wall->SwitchWallAFocusImage(14);
+        wall->SwitchWallModeA2B();
+        wall.Frames(26);
+        QVERIFY(wall->SwitchWallModeB2B(15));
+        wall.Frames(26);
+        QCOMPARE(wall->GetWallMode(), int(kelMainWidget::WallModeB));
+        float left, right, size;
+        int pageSize;
+        wall->GetWallBThumbnailPaintParameter(left, right, size, pageSize);
+        QCOMPARE(pageSize, 15);
+
+        std::mutex seenMutex;
+        std::vector<kelFrameHandOver::Inputs> seen;
+        std::atomic<bool> stop(false);
+        QThread* painter = QThread::create([&] {
+            wall->makeCurrent();
+            while (!stop.load()) {
+                wall->PaintGL();
+                std::lock_guard<std::mutex> lock(seenMutex);
+                seen.push_back(wall->GetFrameInputs());
+            }
+            wall->doneCurrent();
+            wall->context()->moveToThread(QCoreApplication::instance()->thread());
+        });
+        wall->doneCurrent();
+        wall->context()->moveToThread(painter);
+        painter->start();
+        // Items 14 and 15 lie on two pages: every step turns the strip.
+        for (int i = 0; i < 3000; ++i) {
+            QThread::usleep(unsigned(100 + (i * 37) % 200));
+            QVERIFY(wall->SwitchWallModeB2B(i % 2 == 0 ? 14 : 15));
+        }
+        stop.store(true);
+        QVERIFY(painter->wait(60000));
+        delete painter;
+        wall->makeCurrent();
+
+        qInfo("%d frames", int(seen.size()));
+        QVERIFY(seen.size() > 20);
+        for (size_t f = 0; f < seen.size(); ++f) {
+            const kelFrameHandOver::Inputs& in = seen[f];
+            QVERIFY2(in.focus >= in.stripFirst && in.focus < in.stripFirst + pageSize,
+                     qPrintable(QString("frame %1: focus %2 with the strip at %3").arg(f).arg(in.focus).arg(in.stripFirst)));
+            QVERIFY2(std::abs(in.previousFocus - in.focus) == 1,
+                     qPrintable(QString("frame %1: focus %2 after %3").arg(f).arg(in.focus).arg(in.previousFocus)));
         }
     }
 };

@@ -1,0 +1,126 @@
+#include "kelframehandover.h"
+
+#include <cstring>
+#include <thread>
+
+namespace {
+const std::uint32_t kGenerationMask = 0xFFFFFFu; // wraps long before it matters, keeping its parity
+}
+
+kelFrameHandOver::kelFrameHandOver(int mode, const Inputs& inputs, const RenderParameter& parameter)
+    : mWord(Pack(0, mode, 0.0f)), mFocus(inputs.focus), mPreviousFocus(inputs.previousFocus),
+      mStripFirst(inputs.stripFirst), mRenderParameter(parameter)
+{
+}
+
+std::uint64_t kelFrameHandOver::Pack(std::uint32_t generation, int mode, float transition)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &transition, sizeof bits);
+    const std::uint32_t high = ((generation & kGenerationMask) << 8) | (std::uint32_t(mode) & 0xFFu);
+    return (std::uint64_t(high) << 32) | bits;
+}
+
+std::uint32_t kelFrameHandOver::GenerationOf(std::uint64_t word)
+{
+    return std::uint32_t(word >> 40) & kGenerationMask;
+}
+
+int kelFrameHandOver::ModeOf(std::uint64_t word)
+{
+    return int((word >> 32) & 0xFFu);
+}
+
+float kelFrameHandOver::TransitionOf(std::uint64_t word)
+{
+    const std::uint32_t bits = std::uint32_t(word);
+    float transition;
+    std::memcpy(&transition, &bits, sizeof transition);
+    return transition;
+}
+
+// Marks the word as changing (odd generation) and returns it. From here until
+// the GUI thread stores the next even word, the render thread neither takes
+// inputs nor advances a cross-fade.
+std::uint64_t kelFrameHandOver::BeginChange()
+{
+    std::uint64_t word = mWord.load();
+    for (;;) {
+        const std::uint64_t changing = Pack(GenerationOf(word) + 1, ModeOf(word), TransitionOf(word));
+        if (mWord.compare_exchange_weak(word, changing))
+            return changing;
+    }
+}
+
+void kelFrameHandOver::StoreInputs(const Inputs& inputs)
+{
+    mFocus.store(inputs.focus);
+    mPreviousFocus.store(inputs.previousFocus);
+    mStripFirst.store(inputs.stripFirst);
+}
+
+void kelFrameHandOver::Publish(const Inputs& inputs)
+{
+    const std::uint64_t changing = BeginChange();
+    StoreInputs(inputs);
+    mWord.store(Pack(GenerationOf(changing) + 1, ModeOf(changing), TransitionOf(changing)));
+}
+
+void kelFrameHandOver::Publish(const Inputs& inputs, int mode, float transition)
+{
+    const std::uint64_t changing = BeginChange();
+    StoreInputs(inputs);
+    mWord.store(Pack(GenerationOf(changing) + 1, mode, transition));
+}
+
+kelFrameHandOver::Inputs kelFrameHandOver::GetInputs() const
+{
+    return Inputs{mFocus.load(), mPreviousFocus.load(), mStripFirst.load()};
+}
+
+int kelFrameHandOver::GetMode() const
+{
+    return ModeOf(mWord.load());
+}
+
+float kelFrameHandOver::GetTransition() const
+{
+    return TransitionOf(mWord.load());
+}
+
+std::uint32_t kelFrameHandOver::GetGeneration() const
+{
+    return GenerationOf(mWord.load());
+}
+
+kelFrameHandOver::Frame kelFrameHandOver::Take() const
+{
+    for (;;) {
+        const std::uint64_t before = mWord.load();
+        if (GenerationOf(before) & 1u) {
+            std::this_thread::yield(); // the GUI thread is storing inputs
+            continue;
+        }
+        const Inputs inputs{mFocus.load(), mPreviousFocus.load(), mStripFirst.load()};
+        if (mWord.load() == before)
+            return Frame{ModeOf(before), TransitionOf(before), inputs, GenerationOf(before)};
+    }
+}
+
+bool kelFrameHandOver::Advance(const Frame& taken, int mode, float transition)
+{
+    std::uint64_t expected = Pack(taken.generation, taken.mode, taken.transition);
+    return mWord.compare_exchange_strong(expected, Pack(taken.generation, mode, transition));
+}
+
+void kelFrameHandOver::SetRenderParameter(const RenderParameter& parameter)
+{
+    std::lock_guard<std::mutex> lock(mParameterMutex);
+    mRenderParameter = parameter;
+}
+
+kelFrameHandOver::RenderParameter kelFrameHandOver::TakeRenderParameter() const
+{
+    std::lock_guard<std::mutex> lock(mParameterMutex);
+    return mRenderParameter;
+}
