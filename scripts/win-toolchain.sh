@@ -196,15 +196,18 @@ build_glew() {
   }
   step make glew_make
   glew_install() {
+    # GLEW's install rule leaves out the DLL's import library on mingw.
     cd "$PART/src"
-    make SYSTEM=linux-mingw64 AR=$HOST-ar CC=$HOST-gcc STRIP=$HOST-strip \
-      GLEW_DEST="$PREFIX" BINDIR="$PREFIX/bin" LIBDIR="$PREFIX/lib" INCDIR="$PREFIX/include/GL" \
-      PKGDIR="$PREFIX/lib/pkgconfig" install.lib install.include
-    mkdir -p "$PREFIX/bin"
-    cp -a lib/glew32.dll "$PREFIX/bin/"
+    mkdir -p "$PREFIX/bin" "$PREFIX/lib" "$PREFIX/include/GL"
+    cp lib/glew32.dll "$PREFIX/bin/"
+    cp lib/libglew32.dll.a lib/libglew32.a "$PREFIX/lib/"
+    cp include/GL/*.h "$PREFIX/include/GL/"
   }
   step install glew_install
 }
+
+# The import library of DLL NAME in PREFIX (CMake's mingw builds put a "lib" before "libapr-1").
+implib() { ls "$1"/lib/lib*"$2".dll.a 2>/dev/null | head -1; }
 
 # A CMake cross build: cmake_cross SRC BUILD [cmake args...]
 cmake_cross() {
@@ -252,8 +255,8 @@ build_aprutil() {
     apr=$(prefix_of apr) expat=$(prefix_of expat)
     cmake_cross "$PART/src" "$PART/build" -DAPU_HAVE_ODBC=OFF -DAPR_HAS_LDAP=OFF -DAPU_HAVE_CRYPTO=OFF \
       -DINSTALL_PDB=OFF -DAPR_INCLUDE_DIR="$apr/include" \
-      -DAPR_LIBRARIES="$apr/lib/libapr-1.dll.a" \
-      -DEXPAT_INCLUDE_DIR="$expat/include" -DEXPAT_LIBRARY="$expat/lib/libexpat.dll.a" \
+      -DAPR_LIBRARIES="$(implib "$apr" apr-1)" \
+      -DEXPAT_INCLUDE_DIR="$expat/include" -DEXPAT_LIBRARY="$(implib "$expat" expat)" \
       -DCMAKE_C_FLAGS="-DCOM_NO_WINDOWS_H -include winsock2.h -include ws2tcpip.h"
   }
   step build aprutil_build
@@ -292,9 +295,9 @@ build_log4cxx() {
       -DLOG4CXX_INSTALL_PDB=OFF -DENABLE_FMT_LAYOUT=OFF -DLOG4CXX_ENABLE_ODBC=OFF \
       -DLOG4CXX_ENABLE_ESMTP=OFF -DAPR_CONFIG_EXECUTABLE=/nonexistent \
       -DAPR_UTIL_CONFIG_EXECUTABLE=/nonexistent \
-      -DAPR_INCLUDE_DIR="$apr/include" -DAPR_LIBRARIES="$apr/lib/libapr-1.dll.a" \
-      -DAPR_UTIL_INCLUDE_DIR="$aprutil/include" -DAPR_UTIL_LIBRARIES="$aprutil/lib/libaprutil-1.dll.a" \
-      -DEXPAT_INCLUDE_DIR="$expat/include" -DEXPAT_LIBRARY="$expat/lib/libexpat.dll.a" \
+      -DAPR_INCLUDE_DIR="$apr/include" -DAPR_LIBRARIES="$(implib "$apr" apr-1)" \
+      -DAPR_UTIL_INCLUDE_DIR="$aprutil/include" -DAPR_UTIL_LIBRARIES="$(implib "$aprutil" aprutil-1)" \
+      -DEXPAT_INCLUDE_DIR="$expat/include" -DEXPAT_LIBRARY="$(implib "$expat" expat)" \
       -DCMAKE_PREFIX_PATH="$apr;$aprutil;$expat"
   }
   step build log4cxx_build
