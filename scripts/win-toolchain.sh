@@ -343,7 +343,7 @@ assemble() {
   rm -rf "$top.tmp"
   mkdir -p "$top.tmp"
   for c in "${COMPONENTS[@]}"; do
-    cp -al "$(prefix_of "$c")/." "$top.tmp/"
+    cp -alf "$(prefix_of "$c")/." "$top.tmp/"
   done
   place_runtime "$top.tmp"
   rm -rf "$top"
