@@ -68,9 +68,13 @@ hash_of() {
   } | sha256sum | cut -c1-12
 }
 
+# The toolchain's: its parts' and how they are put together.
 recipe_hash() {
   local c
-  for c in "${COMPONENTS[@]}"; do hash_of "$c"; done | sha256sum | cut -c1-12
+  {
+    for c in "${COMPONENTS[@]}"; do hash_of "$c"; done
+    declare -f assemble place_runtime
+  } | sha256sum | cut -c1-12
 }
 
 part_dir() { echo "$CACHE/parts/$1-$(hash_of "$1")"; }
