@@ -226,11 +226,12 @@ cmake_cross() {
 
 build_expat() {
   step source unpack_source "$EXPAT_SRC" "$PART/src"
+  # Debian's security patch tests "#if XML_DTD == 1"; CMake's expat_config.h defines them empty.
+  expat_patch() { patch -d "$PART/src" -p1 <"$PATCHES/expat-mingw.patch"; }
+  step patch expat_patch
   expat_build() {
-    # Debian's security patch tests "#if XML_DTD == 1"; CMake's expat_config.h defines them empty.
     cmake_cross "$PART/src/expat" "$PART/build" -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF \
-      -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF -DEXPAT_SHARED_LIBS=ON \
-      -DCMAKE_C_FLAGS="-DXML_DTD=1 -DXML_NS=1"
+      -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF -DEXPAT_SHARED_LIBS=ON
   }
   step build expat_build
 }
