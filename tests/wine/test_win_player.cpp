@@ -14,6 +14,8 @@ class tst_WinPlayer : public QObject
 
     QTemporaryDir mDir;
     QString mPackage;
+    QString mLinuxPackage;
+    QImage mWindowsFrame;
 
     static QColor ItemColour(int i)
     {
@@ -31,12 +33,53 @@ class tst_WinPlayer : public QObject
                std::abs(a.blue() - b.blue()) <= tolerance;
     }
 
-    // Centre of wall-A item i (3 rows) at 1920 x 1080, camera at (2.0, 1.7), as on Linux.
-    static QPoint WallAItem(int i)
+    // A point of wall-A item i (3 rows), (dx, dy) from its centre, at 1920 x 1080 with the camera
+    // at (2.0, 1.7) and a 50-degree view, as on Linux.
+    static QPoint WallAPoint(int i, double dx, double dy)
     {
         const double f = 1.0 / std::tan(25 * M_PI / 180), aspect = 1920.0 / 1080;
-        const double x = 2.1 * (i / 3) - 2.0, y = -1.7 * (i % 3) + 1.7;
+        const double x = 2.1 * (i / 3) - 2.0 + dx, y = -1.7 * (i % 3) + 1.7 + dy;
         return QPoint(int((x * f / aspect / 10 + 1) / 2 * 1920), int((1 - y * f / 10) / 2 * 1080));
+    }
+    static QPoint WallAItem(int i) { return WallAPoint(i, 0, 0); }
+
+    // The reflection of bottom-row item 2, a little below the item's lower edge (y -0.6).
+    static QPoint ReflectionPoint() { return WallAPoint(2, 0, -0.9); }
+
+    static int Distance(const QColor& a, const QColor& b)
+    {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    }
+
+    // Waits until the wall of the package stands still at full screen; its picture.
+    bool StillWall(kelPlayerProcess& player, QImage& frame)
+    {
+        kelPlayerProcess::Window window;
+        if (!player.WaitForOutput("OpenGL Vendor: ", 180000) || !player.WaitForWindow("kelvora", window))
+            return false;
+        for (int i = 0; i < 60 && window.geometry != QRect(0, 0, 1920, 1080); ++i) {
+            QTest::qWait(1000);
+            player.WaitForWindow("kelvora", window, 1000);
+        }
+        if (window.geometry != QRect(0, 0, 1920, 1080) || !WaitForColour(window, WallAItem(4), ItemColour(4)))
+            return false;
+        QImage last = kelPlayerProcess::Grab(window);
+        for (int i = 0; i < 120; ++i) {
+            QTest::qWait(500);
+            frame = kelPlayerProcess::Grab(window);
+            if (frame == last && !frame.isNull())
+                return true;
+            last = frame;
+        }
+        return false;
+    }
+
+    static bool EndWithEscape(kelPlayerProcess& player)
+    {
+        kelPlayerProcess::Window window;
+        int code = 1;
+        return player.WaitForWindow("kelvora", window) && player.PressUntilGone(window, "Escape") &&
+               player.WaitForExit(code) && code == 0;
     }
 
     // A Unix path as the Windows program sees it (Wine's drive Z: is the root folder).
@@ -73,20 +116,28 @@ private slots:
     {
         KEL_REQUIRE_WINE();
         kelWine::EndAll();
-        QString xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<config>\r\n"
-                      "<parameter thumbnailrowcount=\"3\"/>\r\n<media>\r\n";
+        // The same package twice: with Windows paths for kelvora.exe, Linux paths for the Linux build.
+        QString xml, linuxXml;
+        const QString head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<config>\r\n"
+                             "<parameter thumbnailrowcount=\"3\"/>\r\n<media>\r\n";
+        xml = linuxXml = head;
         for (int i = 0; i < 9; ++i) {
             const QString name = mDir.filePath(QString("picture_%1.png").arg(i));
             QImage picture(640, 480, QImage::Format_RGB32);
             picture.fill(ItemColour(i));
             QVERIFY(picture.save(name));
-            xml += QString("<item caption=\"Picture %1\" filename=\"%2\"/>\r\n").arg(i).arg(WinPath(name));
+            const QString item = "<item caption=\"Picture %1\" filename=\"%2\"/>\r\n";
+            xml += item.arg(i).arg(WinPath(name));
+            linuxXml += item.arg(i).arg(name);
         }
-        xml += "</media>\r\n<music/>\r\n</config>\r\n";
+        const QString tail = "</media>\r\n<music/>\r\n</config>\r\n";
         mPackage = mDir.filePath("default.xml");
-        QFile file(mPackage);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(xml.toUtf8());
+        mLinuxPackage = mDir.filePath("linux.xml");
+        for (const auto& [path, text] : {std::make_pair(mPackage, xml + tail), std::make_pair(mLinuxPackage, linuxXml + tail)}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.write(text.toUtf8()) > 0);
+        }
         QDir(kelWine::UserProfile() + "/.Kelvora/logs").removeRecursively();
     }
 
@@ -99,24 +150,14 @@ private slots:
         const QStringList logsBefore = LogFiles();
         kelPlayerProcess player(mDir.filePath("home"));
         QVERIFY(Start(player, {"-filename", WinPath(mPackage)}));
-        QVERIFY2(player.WaitForOutput("OpenGL Vendor: ", 180000), qPrintable(player.Output() + player.Errors()));
-        kelPlayerProcess::Window window;
-        QVERIFY(player.WaitForWindow("kelvora", window));
-        QTRY_VERIFY_WITH_TIMEOUT((player.WaitForWindow("kelvora", window, 1000),
-                                  window.geometry == QRect(0, 0, 1920, 1080)),
-                                 60000);
-
-        QVERIFY(WaitForColour(window, WallAItem(4), ItemColour(4)));
-        QTest::qWait(3000);
-        const QImage frame = kelPlayerProcess::Grab(window);
+        QImage frame;
+        QVERIFY2(StillWall(player, frame), qPrintable(player.Output() + player.Errors()));
+        mWindowsFrame = frame;
         for (int i = 0; i < 9; ++i)
             QVERIFY2(Near(frame.pixelColor(WallAItem(i)), ItemColour(i)), qPrintable(QString("item %1").arg(i)));
         QCOMPARE(kelWine::ScreenSaveActive(), QString("0"));
 
-        QVERIFY(player.PressUntilGone(window, "Escape"));
-        int code = 1;
-        QVERIFY(player.WaitForExit(code));
-        QCOMPARE(code, 0);
+        QVERIFY(EndWithEscape(player));
         QCOMPARE(kelWine::ScreenSaveActive(), QString("1"));
 
         const QStringList logs = LogFiles();
@@ -124,6 +165,28 @@ private slots:
         const QString log = ReadAll(kelWine::UserProfile() + "/.Kelvora/logs/" + logs.last());
         QVERIFY2(log.contains("INFO  kelApplication - Application initialize."), qPrintable(log));
         QVERIFY(log.contains("OpenGL Vendor: "));
+    }
+
+    // The Windows build's own values are in force: its thumbnails are drawn as two quads and its
+    // fog is denser, so their reflections fade faster than the Linux build's on the same package.
+    void reflectionFadesFasterThanOnLinux()
+    {
+        if (mWindowsFrame.isNull())
+            QSKIP("needs the wall of wallOfAPackage");
+        kelPlayerProcess linux(mDir.filePath("home-linux"));
+        QVERIFY(linux.Start(kelPlayerProcess::Program(), {"-filename", mLinuxPackage}));
+        QImage linuxFrame;
+        QVERIFY2(StillWall(linux, linuxFrame), qPrintable(linux.Output() + linux.Errors()));
+        QVERIFY(EndWithEscape(linux));
+
+        const QColor background(26, 26, 26);
+        const QColor onLinux = linuxFrame.pixelColor(ReflectionPoint());
+        const QColor onWindows = mWindowsFrame.pixelColor(ReflectionPoint());
+        // The pictures themselves look the same on both.
+        QVERIFY(Near(linuxFrame.pixelColor(WallAItem(2)), mWindowsFrame.pixelColor(WallAItem(2)), 6));
+        QVERIFY2(Distance(onLinux, background) > 20, qPrintable(onLinux.name()));
+        QVERIFY2(Distance(onWindows, background) + 10 < Distance(onLinux, background),
+                 qPrintable(QString("reflection on Windows %1, on Linux %2").arg(onWindows.name(), onLinux.name())));
     }
 
     // A package that is not there: the box, its answer, -2, and the error on standard error.
