@@ -173,11 +173,11 @@ private slots:
     {
         if (mWindowsFrame.isNull())
             QSKIP("needs the wall of wallOfAPackage");
-        kelPlayerProcess linux(mDir.filePath("home-linux"));
-        QVERIFY(linux.Start(kelPlayerProcess::Program(), {"-filename", mLinuxPackage}));
+        kelPlayerProcess linuxPlayer(mDir.filePath("home-linux"));
+        QVERIFY(linuxPlayer.Start(kelPlayerProcess::Program(), {"-filename", mLinuxPackage}));
         QImage linuxFrame;
-        QVERIFY2(StillWall(linux, linuxFrame), qPrintable(linux.Output() + linux.Errors()));
-        QVERIFY(EndWithEscape(linux));
+        QVERIFY2(StillWall(linuxPlayer, linuxFrame), qPrintable(linuxPlayer.Output() + linuxPlayer.Errors()));
+        QVERIFY(EndWithEscape(linuxPlayer));
 
         const QColor background(26, 26, 26);
         const QColor onLinux = linuxFrame.pixelColor(ReflectionPoint());
