@@ -287,7 +287,7 @@ build_log4cxx() {
     mv "$PART/src.tmp" "$PART/src"
   }
   step source log4cxx_source
-  # The headers use MSVC's __pragma on every Windows compiler.
+  # The headers use MSVC's __pragma on every Windows compiler; windres cannot read its .rc.
   log4cxx_patch() { patch -d "$PART/src" -p1 <"$PATCHES/log4cxx-mingw.patch"; }
   step patch log4cxx_patch
   log4cxx_build() {
