@@ -4,18 +4,24 @@
 #include <QList>
 #include <QObject>
 #include <QStringList>
+#ifdef Q_OS_WIN
+class QMediaPlayer;
+class QMediaPlaylist;
+#else
 #include <phonon/MediaSource>
-
-#include "kellog.h"
-
 namespace Phonon {
 class MediaObject;
 class AudioOutput;
 } // namespace Phonon
+#endif
+
+#include "kellog.h"
 
 // Plays the package's music files in order, over and over, behind the wall.
 // Everything runs on the main thread; Phonon decodes and plays on threads of
 // its own. Files that cannot be played are the media framework's business.
+// The Windows build plays through Qt Multimedia (kelmusicplayer_win.cpp),
+// since Phonon's back end does not exist there.
 class kelMusicPlayer : public QObject
 {
     Q_OBJECT
@@ -32,10 +38,16 @@ public:
     // Has no effect on playback; the music ends when the player is released.
     bool Stop();
 
+#ifdef Q_OS_WIN
+    // For tests: the player, and whether playing was asked for.
+    QMediaPlayer* GetMediaPlayer() const { return mMediaPlayer; }
+    bool HasAudioOutput() const { return mStarted; }
+#else
     // For tests: the media object, the playlist, and whether an audio output exists.
     Phonon::MediaObject* GetMediaObject() const { return mMediaObject; }
     QList<Phonon::MediaSource> GetMusicSourceList() const { return mMusicSourceList; }
     bool HasAudioOutput() const { return mAudioOutput != nullptr; }
+#endif
 
 public slots:
     // Queues the whole playlist again behind the file now playing.
@@ -44,9 +56,15 @@ public slots:
     void StartPlay();
 
 private:
+#ifdef Q_OS_WIN
+    QMediaPlayer* mMediaPlayer;
+    QMediaPlaylist* mPlaylist;
+    bool mStarted;
+#else
     Phonon::MediaObject* mMediaObject;
     QList<Phonon::MediaSource> mMusicSourceList;
     Phonon::AudioOutput* mAudioOutput;
+#endif
 };
 
 #endif // KELMUSICPLAYER_H

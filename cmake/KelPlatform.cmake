@@ -1,0 +1,45 @@
+# What differs between the Linux and the Windows build, in one place: the libraries the player
+# links (through the interface target kel_player_platform) and the Linux-only system parts.
+#   Linux:   Phonon for music, log4cxx from pkg-config, GLEW, OpenGL with GLX, X11 and XScreenSaver.
+#   Windows: Qt Multimedia for music, log4cxx's own CMake package, GLEW, opengl32 and glu32; all
+#            from the cross toolchain (cmake/mingw-w64.cmake, scripts/win-toolchain.sh).
+add_library(kel_player_platform INTERFACE)
+
+if(WIN32)
+  find_package(Qt5 5.15 REQUIRED COMPONENTS Multimedia)
+  find_package(log4cxx 1.0 REQUIRED CONFIG)
+  find_package(GLEW REQUIRED)
+  find_package(OpenGL REQUIRED COMPONENTS OpenGL)
+  target_link_libraries(kel_player_platform INTERFACE
+    Qt5::Multimedia log4cxx GLEW::GLEW OpenGL::GL OpenGL::GLU)
+else()
+  find_package(Phonon4Qt5 REQUIRED)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(LOG4CXX REQUIRED IMPORTED_TARGET liblog4cxx)
+  find_package(GLEW REQUIRED)
+  find_package(OpenGL REQUIRED COMPONENTS OpenGL GLX)
+  find_package(X11 REQUIRED)
+  # The desktop is asked through the session bus (org.freedesktop.ScreenSaver) to keep the screen on.
+  find_package(Qt5 5.15 REQUIRED COMPONENTS DBus)
+  target_include_directories(kel_player_platform INTERFACE ${PHONON_INCLUDES})
+  # The wall keeps the screen awake (X screen saver suspension and heartbeat, session bus).
+  target_link_libraries(kel_player_platform INTERFACE
+    Phonon::phonon4qt5 PkgConfig::LOG4CXX GLEW::GLEW OpenGL::GL OpenGL::GLU
+    ${X11_LIBRARIES} ${X11_Xss_LIB} ${X11_Xext_LIB} Qt5::DBus)
+endif()
+
+# The player's sources that exist for one platform only ("*_win.cpp" replaces its namesake).
+function(kel_platform_sources var)
+  set(sources ${${var}})
+  foreach(src ${sources})
+    if(src MATCHES "_win\\.cpp$")
+      string(REGEX REPLACE "_win\\.cpp$" ".cpp" twin "${src}")
+      if(WIN32)
+        list(REMOVE_ITEM sources "${twin}")
+      else()
+        list(REMOVE_ITEM sources "${src}")
+      endif()
+    endif()
+  endforeach()
+  set(${var} ${sources} PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,207 @@
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cmath>
+
+#include "kelplayerprocess.h"
+#include "kelwine.h"
+
+// kelvora.exe under Wine on the test's X server, as a Windows user meets it: the wall of a
+// package in its colours, Escape, a bad package's box and exit code, the log file in
+// %USERPROFILE%\.Kelvora\logs, and the screen saver switched off while the wall runs.
+class tst_WinPlayer : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir mDir;
+    QString mPackage;
+    QString mLinuxPackage;
+    QImage mWindowsFrame;
+
+    static QColor ItemColour(int i)
+    {
+        static const QColor colours[] = {
+            QColor(220, 40, 40),  QColor(40, 200, 40),  QColor(40, 80, 230),  QColor(230, 210, 40),
+            QColor(200, 40, 200), QColor(40, 210, 210), QColor(240, 140, 30), QColor(130, 60, 220),
+            QColor(150, 230, 120),
+        };
+        return colours[i % 9];
+    }
+
+    static bool Near(const QColor& a, const QColor& b, int tolerance = 6)
+    {
+        return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+               std::abs(a.blue() - b.blue()) <= tolerance;
+    }
+
+    // A point of wall-A item i (3 rows), (dx, dy) from its centre, at 1920 x 1080 with the camera
+    // at (2.0, 1.7) and a 50-degree view, as on Linux.
+    static QPoint WallAPoint(int i, double dx, double dy)
+    {
+        const double f = 1.0 / std::tan(25 * M_PI / 180), aspect = 1920.0 / 1080;
+        const double x = 2.1 * (i / 3) - 2.0 + dx, y = -1.7 * (i % 3) + 1.7 + dy;
+        return QPoint(int((x * f / aspect / 10 + 1) / 2 * 1920), int((1 - y * f / 10) / 2 * 1080));
+    }
+    static QPoint WallAItem(int i) { return WallAPoint(i, 0, 0); }
+
+    // The reflection of bottom-row item 2, a little below the item's lower edge (y -0.6).
+    static QPoint ReflectionPoint() { return WallAPoint(2, 0, -0.9); }
+
+    static int Distance(const QColor& a, const QColor& b)
+    {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    }
+
+    // Waits until the wall of the package stands still at full screen; its picture.
+    bool StillWall(kelPlayerProcess& player, QImage& frame)
+    {
+        kelPlayerProcess::Window window;
+        if (!player.WaitForOutput("OpenGL Vendor: ", 180000) || !player.WaitForWindow("kelvora", window))
+            return false;
+        for (int i = 0; i < 60 && window.geometry != QRect(0, 0, 1920, 1080); ++i) {
+            QTest::qWait(1000);
+            player.WaitForWindow("kelvora", window, 1000);
+        }
+        if (window.geometry != QRect(0, 0, 1920, 1080) || !WaitForColour(window, WallAItem(4), ItemColour(4)))
+            return false;
+        QImage last = kelPlayerProcess::Grab(window);
+        for (int i = 0; i < 120; ++i) {
+            QTest::qWait(500);
+            frame = kelPlayerProcess::Grab(window);
+            if (frame == last && !frame.isNull())
+                return true;
+            last = frame;
+        }
+        return false;
+    }
+
+    static bool EndWithEscape(kelPlayerProcess& player)
+    {
+        kelPlayerProcess::Window window;
+        int code = 1;
+        return player.WaitForWindow("kelvora", window) && player.PressUntilGone(window, "Escape") &&
+               player.WaitForExit(code) && code == 0;
+    }
+
+    // A Unix path as the Windows program sees it (Wine's drive Z: is the root folder).
+    static QString WinPath(const QString& path) { return "Z:" + path; }
+
+    static bool Start(kelPlayerProcess& player, const QStringList& arguments)
+    {
+        return player.Start("wine", QStringList{kelWine::Player()} + arguments);
+    }
+
+    static QStringList LogFiles()
+    {
+        return QDir(kelWine::UserProfile() + "/.Kelvora/logs").entryList({"*.log"}, QDir::Files, QDir::Name);
+    }
+
+    static QString ReadAll(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    bool WaitForColour(const kelPlayerProcess::Window& window, const QPoint& p, const QColor& colour)
+    {
+        for (int i = 0; i < 600; ++i) {
+            if (Near(kelPlayerProcess::Grab(window).pixelColor(p), colour))
+                return true;
+            QTest::qWait(100);
+        }
+        return false;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        KEL_REQUIRE_WINE();
+        kelWine::EndAll();
+        // The same package twice: with Windows paths for kelvora.exe, Linux paths for the Linux build.
+        QString xml, linuxXml;
+        const QString head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<config>\r\n"
+                             "<parameter thumbnailrowcount=\"3\"/>\r\n<media>\r\n";
+        xml = linuxXml = head;
+        for (int i = 0; i < 9; ++i) {
+            const QString name = mDir.filePath(QString("picture_%1.png").arg(i));
+            QImage picture(640, 480, QImage::Format_RGB32);
+            picture.fill(ItemColour(i));
+            QVERIFY(picture.save(name));
+            const QString item = "<item caption=\"Picture %1\" filename=\"%2\"/>\r\n";
+            xml += item.arg(i).arg(WinPath(name));
+            linuxXml += item.arg(i).arg(name);
+        }
+        const QString tail = "</media>\r\n<music/>\r\n</config>\r\n";
+        mPackage = mDir.filePath("default.xml");
+        mLinuxPackage = mDir.filePath("linux.xml");
+        for (const auto& [path, text] : {std::make_pair(mPackage, xml + tail), std::make_pair(mLinuxPackage, linuxXml + tail)}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.write(text.toUtf8()) > 0);
+        }
+        QDir(kelWine::UserProfile() + "/.Kelvora/logs").removeRecursively();
+    }
+
+    void cleanup() { kelWine::EndAll(); }
+
+    // The wall in the package's colours at their places; the screen saver is off while it runs
+    // and on again after Escape, which ends the player with 0; the run's log file.
+    void wallOfAPackage()
+    {
+        const QStringList logsBefore = LogFiles();
+        kelPlayerProcess player(mDir.filePath("home"));
+        QVERIFY(Start(player, {"-filename", WinPath(mPackage)}));
+        QImage frame;
+        QVERIFY2(StillWall(player, frame), qPrintable(player.Output() + player.Errors()));
+        mWindowsFrame = frame;
+        for (int i = 0; i < 9; ++i)
+            QVERIFY2(Near(frame.pixelColor(WallAItem(i)), ItemColour(i)), qPrintable(QString("item %1").arg(i)));
+        QCOMPARE(kelWine::ScreenSaveActive(), QString("0"));
+
+        QVERIFY(EndWithEscape(player));
+        QCOMPARE(kelWine::ScreenSaveActive(), QString("1"));
+
+        const QStringList logs = LogFiles();
+        QCOMPARE(logs.size(), logsBefore.size() + 1);
+        const QString log = ReadAll(kelWine::UserProfile() + "/.Kelvora/logs/" + logs.last());
+        QVERIFY2(log.contains("INFO  kelApplication - Application initialize."), qPrintable(log));
+        QVERIFY(log.contains("OpenGL Vendor: "));
+    }
+
+    // The Windows build's own values are in force: its thumbnails are drawn as two quads and its
+    // fog is denser, so their reflections fade faster than the Linux build's on the same package.
+    void reflectionFadesFasterThanOnLinux()
+    {
+        if (mWindowsFrame.isNull())
+            QSKIP("needs the wall of wallOfAPackage");
+        kelPlayerProcess linuxPlayer(mDir.filePath("home-linux"));
+        QVERIFY(linuxPlayer.Start(kelPlayerProcess::Program(), {"-filename", mLinuxPackage}));
+        QImage linuxFrame;
+        QVERIFY2(StillWall(linuxPlayer, linuxFrame), qPrintable(linuxPlayer.Output() + linuxPlayer.Errors()));
+        QVERIFY(EndWithEscape(linuxPlayer));
+
+        const QColor background(26, 26, 26);
+        const QColor onLinux = linuxFrame.pixelColor(ReflectionPoint());
+        const QColor onWindows = mWindowsFrame.pixelColor(ReflectionPoint());
+        // The pictures themselves look the same on both.
+        QVERIFY(Near(linuxFrame.pixelColor(WallAItem(2)), mWindowsFrame.pixelColor(WallAItem(2)), 6));
+        QVERIFY2(Distance(onLinux, background) > 20, qPrintable(onLinux.name()));
+        QVERIFY2(Distance(onWindows, background) + 10 < Distance(onLinux, background),
+                 qPrintable(QString("reflection on Windows %1, on Linux %2").arg(onWindows.name(), onLinux.name())));
+    }
+
+    // A package that is not there: the box, its answer, -2, and the error on standard error.
+    void badPackage()
+    {
+        kelPlayerProcess player(mDir.filePath("home"));
+        QVERIFY(Start(player, {"-filename", WinPath(mDir.filePath("missing.xml"))}));
+        QVERIFY2(player.AnswerMessageBox(180000), qPrintable(player.Output() + player.Errors()));
+        int code = 0;
+        QVERIFY(player.WaitForExit(code));
+        QCOMPARE(code, -2);
+        QVERIFY2(player.Errors().contains("Error when initialize application."), qPrintable(player.Errors()));
+        QVERIFY(player.Output().contains("ERROR kelMediaLoader - Error when open xml file."));
+    }
+};
+
+QTEST_MAIN(tst_WinPlayer)
+#include "test_win_player.moc"
