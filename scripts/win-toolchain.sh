@@ -116,12 +116,12 @@ ensure_packages() {
 
 # Unpacks Debian source package $1 (name=version) with its Debian patches into $2.
 unpack_source() {
-  local spec=$1 dest=$2 dl=$CACHE/downloads name ver dsc
-  name=${spec%%=*} ver=${spec#*=}
+  local pkg=$1 dest=$2 dl=$CACHE/downloads name ver dsc
+  name=${pkg%%=*} ver=${pkg#*=}
   mkdir -p "$dl"
   dsc=$(ls "$dl/${name}_${ver#*:}.dsc" 2>/dev/null || true)
   if [ -z "$dsc" ]; then
-    (cd "$dl" && apt-get source --download-only "$spec")
+    (cd "$dl" && apt-get source --download-only "$pkg")
     dsc=$dl/${name}_${ver#*:}.dsc
   fi
   rm -rf "$dest.tmp"
