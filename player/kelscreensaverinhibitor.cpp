@@ -51,7 +51,7 @@ kelScreenSaverInhibitor::~kelScreenSaverInhibitor()
         mHeartbeat->stop();
     ResumeXScreenSaver();
     UnInhibitDesktop();
-    KEL_INFO("Screen saver and display power saving given back.");
+    KEL_INFO("Screen saver and display power saving restored.");
 #endif
 }
 
