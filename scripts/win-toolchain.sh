@@ -137,6 +137,9 @@ step() {
     return 0
   fi
   log "$COMP: $name"
+  # A compiler killed mid-write (the build is resumable) leaves an empty object that make takes as
+  # up to date and the linker then misses; drop those before going on.
+  [ -d "$PART/build" ] && find "$PART/build" -name '*.o' -size 0 -delete
   "$@"
   touch "$PART/.step-$name"
 }
