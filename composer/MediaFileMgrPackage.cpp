@@ -109,8 +109,14 @@ QByteArray PackageConfigBytes(const TMediaInfoList& list, const TPackageExportPa
     QStringList lines;
     lines << QStringLiteral("<config>") << QStringLiteral("  <parameter")
           << QStringLiteral("    hidecursor=\"%1\"").arg(BoolText(exportForm && parameter.HideCursor))
-          << QStringLiteral("    hideclosebutton=\"%1\"").arg(BoolText(exportForm && parameter.HideCloseButton))
-          << QStringLiteral("  />") << QStringLiteral("  <media>");
+          << QStringLiteral("    hideclosebutton=\"%1\"").arg(BoolText(exportForm && parameter.HideCloseButton));
+    // The slideshow's switches belong to the exported package; a preview
+    // shows the list with the player's defaults.
+    if (exportForm)
+        lines << QStringLiteral("    slideshowinterval=\"%1\"").arg(parameter.SlideshowSeconds)
+              << QStringLiteral("    slideshowloop=\"%1\"").arg(BoolText(parameter.SlideshowLoop))
+              << QStringLiteral("    idleslideshow=\"%1\"").arg(parameter.IdleSlideshowSeconds);
+    lines << QStringLiteral("  />") << QStringLiteral("  <media>");
     for (int i = 0; i < list.Count(); ++i) {
         const TMediaInfo* item = list.Items(i);
         const QString fileName = exportForm ? imagePrefix + PackageImageName(i, item->FileName()) : item->FileName();

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QStyle>
 #include <QToolButton>
 
@@ -41,6 +42,15 @@ template <class Button> Button* NewButton(QWidget* parent, const char* name, con
     return button;
 }
 
+QSpinBox* NewSpinBox(QWidget* parent, const char* name, int low, int high, const QRect& geometry)
+{
+    auto* box = new QSpinBox(parent);
+    box->setObjectName(QLatin1String(name));
+    box->setRange(low, high);
+    box->setGeometry(geometry);
+    return box;
+}
+
 } // namespace
 
 TPackageExportParameter DefaultPackageExportParameter()
@@ -56,11 +66,11 @@ TPackageExportForm::TPackageExportForm(QWidget* owner)
 {
     setObjectName(QStringLiteral("PackageExportForm"));
     setWindowTitle(QStringLiteral("Export Package..."));
-    setFixedSize(415, 220);
+    setFixedSize(415, 292);
 
     gbx1 = new QGroupBox(QStringLiteral("Info:"), this);
     gbx1->setObjectName(QStringLiteral("gbx1"));
-    gbx1->setGeometry(8, 8, 399, 169);
+    gbx1->setGeometry(8, 8, 399, 241);
 
     lbl1 = NewLabel(gbx1, "lbl1", "Export to:", QRect(12, 22, 370, 17));
     edt1 = new QLineEdit(gbx1);
@@ -86,9 +96,15 @@ TPackageExportForm::TPackageExportForm(QWidget* owner)
     chk2 = NewButton<QCheckBox>(gbx1, "chk2", "Hide close button. (Still can be closed by press ESC key)",
                                 QRect(12, 140, 380, 20));
 
-    btnOk = NewButton<QPushButton>(this, "btnOk", "&OK", QRect(248, 187, 75, 25));
+    lbl3 = NewLabel(gbx1, "lbl3", "Slideshow: seconds per picture:", QRect(12, 168, 290, 17));
+    spn1 = NewSpinBox(gbx1, "spn1", 1, 3600, QRect(310, 165, 74, 23));
+    chk3 = NewButton<QCheckBox>(gbx1, "chk3", "After the last picture, go on with the first.", QRect(12, 190, 380, 20));
+    lbl4 = NewLabel(gbx1, "lbl4", "Start the slideshow after seconds without input (0: never):", QRect(12, 216, 295, 17));
+    spn2 = NewSpinBox(gbx1, "spn2", 0, 86400, QRect(310, 213, 74, 23));
+
+    btnOk = NewButton<QPushButton>(this, "btnOk", "&OK", QRect(248, 259, 75, 25));
     btnOk->setDefault(true);
-    btnCancel = NewButton<QPushButton>(this, "btnCancel", "&Cancel", QRect(332, 187, 75, 25));
+    btnCancel = NewButton<QPushButton>(this, "btnCancel", "&Cancel", QRect(332, 259, 75, 25));
     btnCancel->setAutoDefault(false);
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -96,7 +112,10 @@ TPackageExportForm::TPackageExportForm(QWidget* owner)
     setTabOrder(edt1, rdo1);
     setTabOrder(rdo1, chk1);
     setTabOrder(chk1, chk2);
-    setTabOrder(chk2, btnOk);
+    setTabOrder(chk2, spn1);
+    setTabOrder(spn1, chk3);
+    setTabOrder(chk3, spn2);
+    setTabOrder(spn2, btnOk);
     setTabOrder(btnOk, btnCancel);
     edt1->setFocus();
 
@@ -120,11 +139,17 @@ bool ExecutePackageExportForm(QWidget* owner, TPackageExportParameter& parameter
     form.rdo2->setChecked(parameter.Platform == ppLinux);
     form.chk1->setChecked(parameter.HideCursor);
     form.chk2->setChecked(parameter.HideCloseButton);
+    form.spn1->setValue(parameter.SlideshowSeconds);
+    form.chk3->setChecked(parameter.SlideshowLoop);
+    form.spn2->setValue(parameter.IdleSlideshowSeconds);
     if (Dialogs().ExecuteForm(form) != QDialog::Accepted)
         return false;
     parameter.Folder = form.edt1->text();
     parameter.Platform = form.rdo1->isChecked() ? ppWindows : ppLinux;
     parameter.HideCursor = form.chk1->isChecked();
     parameter.HideCloseButton = form.chk2->isChecked();
+    parameter.SlideshowSeconds = form.spn1->value();
+    parameter.SlideshowLoop = form.chk3->isChecked();
+    parameter.IdleSlideshowSeconds = form.spn2->value();
     return true;
 }

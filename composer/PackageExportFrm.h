@@ -10,6 +10,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QSpinBox;
 class QToolButton;
 class TtlmController;
 
@@ -20,6 +21,12 @@ struct TPackageExportParameter
     int Platform = 0;
     bool HideCursor = false;
     bool HideCloseButton = false;
+    // The slideshow of the exported package: seconds per picture, going on
+    // with the first after the last, seconds without input before it starts
+    // by itself (0: never).
+    int SlideshowSeconds = 3;
+    bool SlideshowLoop = false;
+    int IdleSlideshowSeconds = 0;
 };
 
 enum TPackagePlatform { ppWindows = 0, ppLinux = 1 };
@@ -29,7 +36,8 @@ enum TPackagePlatform { ppWindows = 0, ppLinux = 1 };
 // systems, where users may not write there, it is the home folder.
 TPackageExportParameter DefaultPackageExportParameter();
 
-// The export dialog: target folder, platform and the two display switches.
+// The export dialog: target folder, platform, the two display switches and
+// the slideshow.
 class TPackageExportForm : public QDialog
 {
     Q_OBJECT
@@ -47,6 +55,11 @@ public:
     QRadioButton* rdo2;
     QCheckBox* chk1;
     QCheckBox* chk2;
+    QLabel* lbl3;
+    QSpinBox* spn1;
+    QCheckBox* chk3;
+    QLabel* lbl4;
+    QSpinBox* spn2;
     QPushButton* btnOk;
     QPushButton* btnCancel;
     TtlmController* tlmController1;

@@ -37,7 +37,15 @@ QString kelCommandLine::HelpText()
         "  --version        print the program's name and version and exit\n"
         "\n"
         "Without -filename and -path the player reads default.xml beside the program,\n"
-        "and when there is none it asks for a folder. Options are case-sensitive.\n");
+        "and when there is none it asks for a folder. Options are case-sensitive.\n"
+        "\n"
+        "A package's <parameter> element may set:\n"
+        "  thumbnailrowcount=\"1\"..\"4\"   rows of the wall (3)\n"
+        "  hidecursor=\"true|idle\"         no cursor, or none after 3 s without motion\n"
+        "  hideclosebutton=\"true\"         no close button (Escape still ends)\n"
+        "  slideshowinterval=\"1\"..\"3600\" seconds per picture of the slideshow (3)\n"
+        "  slideshowloop=\"true\"           the slideshow goes on with the first picture\n"
+        "  idleslideshow=\"N\"              start the slideshow after N s without input (0: never)\n");
 }
 
 QString kelCommandLine::VersionText()

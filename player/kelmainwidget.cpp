@@ -45,7 +45,8 @@ const float kShrinkStep = 0.07f;
 const float kFocusEnlargement = 2.1f;
 
 const int kInputTimerMs = 20;
-const qint64 kSlideshowMs = 3000;
+// The cursor of hidecursor="idle" goes after this long without motion.
+const qint64 kIdleCursorMs = 3000;
 const float kBarAlpha = 0.7f;
 
 float MiddleHeight(int rows)
@@ -64,7 +65,8 @@ kelMainWidget::kelMainWidget(QWidget* parent)
       mPickCount(0), mRows(3), mHideCursor(false), mHideCloseButton(false),
       mHandOver(WallModeA, FrameInputs{-1, -1, 0}, RenderParameter{0, 0, 0, 0}), mViewWidth(kViewHeight),
       mViewHeight(kViewHeight), mHoverObject(ObjectNone), mPressedObject(ObjectNone), mMousePos(QPoint(0, 0)),
-      mPlaying(false), mController(nullptr), mTimerId(0), mScreenSaverInhibitor(nullptr)
+      mPlaying(false), mController(nullptr), mCursorHidesWhenIdle(false), mCursorShown(true), mLastMotion(0), mPressEndedShow(false),
+      mTimerId(0), mScreenSaverInhibitor(nullptr)
 {
     kelMediaLoader::GetMediaInfoList(mMediaInfoList);
     for (int i = 0; i < mMediaInfoList.size(); ++i)
@@ -83,6 +85,13 @@ kelMainWidget::kelMainWidget(QWidget* parent)
     mRows = qBound(1, parameter->GetThumbnailRowCount(), 4);
     mHideCursor = parameter->GetHideCursor();
     mHideCloseButton = parameter->GetHideCloseButton();
+    mCursorHidesWhenIdle = parameter->GetCursorMode() == kelParameter::CursorHiddenWhenIdle;
+    kelSlideshow::Settings show;
+    show.intervalMs = qint64(parameter->GetSlideshowSeconds()) * 1000;
+    show.loop = parameter->GetSlideshowLoop();
+    show.idleMs = qint64(parameter->GetIdleSlideshowSeconds()) * 1000;
+    mSlideshow = kelSlideshow(show);
+    mClock.start();
     mRenderParameter = RenderParameter{kStartX, MiddleHeight(mRows), kStartScale, 0.0f};
     mHandOver.SetRenderParameter(mRenderParameter);
     const int count = mImageDrawers.size();
@@ -919,6 +928,10 @@ void kelMainWidget::SwitchWallBPageBackward()
 
 void kelMainWidget::SetPlaying(bool playing)
 {
+    if (playing)
+        mSlideshow.Start(mClock.elapsed());
+    else
+        mSlideshow.Stop();
     if (mPlaying.exchange(playing) != playing)
         KEL_INFO(playing ? "Slideshow started" : "Slideshow stopped");
 }
@@ -990,6 +1003,7 @@ void kelMainWidget::KeyInWallB(int key)
 
 void kelMainWidget::keyPressEvent(QKeyEvent* event)
 {
+    NoteInput(false);
     const int mode = mHandOver.GetMode();
     if (mode == WallModeA)
         KeyInWallA(event->key());
@@ -1001,11 +1015,15 @@ void kelMainWidget::keyReleaseEvent(QKeyEvent*) {}
 
 void kelMainWidget::mouseMoveEvent(QMouseEvent* event)
 {
+    NoteInput(true);
     mMousePos.store(event->pos());
 }
 
 void kelMainWidget::mousePressEvent(QMouseEvent* event)
 {
+    // A press that ends a show started by itself must not start it again
+    // when it is let go over the play button.
+    mPressEndedShow = NoteInput(true);
     mMousePos.store(event->pos());
     const int h = mHoverObject.load();
     const int mode = mHandOver.GetMode();
@@ -1050,10 +1068,9 @@ void kelMainWidget::ButtonAction(int id)
         StepWallB(-1);
         break;
     case ObjectPlay:
-        if (mPlaying.load()) {
+        if (mPlaying.load() || mPressEndedShow) {
             SetPlaying(false);
         } else {
-            mPlayTime.start();
             SetPlaying(true);
         }
         break;
@@ -1079,10 +1096,12 @@ void kelMainWidget::mouseReleaseEvent(QMouseEvent* event)
     if (pressed >= ObjectClose && pressed <= ObjectPageForward && pressed == mHoverObject.load())
         ButtonAction(pressed);
     mPressedObject.store(ObjectNone);
+    mPressEndedShow = false;
 }
 
 void kelMainWidget::mouseDoubleClickEvent(QMouseEvent* event)
 {
+    NoteInput(true);
     mMousePos.store(event->pos());
     const int h = mHoverObject.load();
     const bool onBar = h >= ObjectBar && h < ObjectFirstItem;
@@ -1096,6 +1115,7 @@ void kelMainWidget::mouseDoubleClickEvent(QMouseEvent* event)
 // One step per event, whatever its size.
 void kelMainWidget::wheelEvent(QWheelEvent* event)
 {
+    NoteInput(true);
     const int delta = event->angleDelta().y();
     if (delta == 0)
         return;
@@ -1117,12 +1137,56 @@ void kelMainWidget::timerEvent(QTimerEvent* event)
         return;
     }
     mController->UpdateDragPos(mMousePos.load().x());
-    // The slideshow never steps during a cross-fade and stops at the last item.
-    if (mHandOver.GetMode() == WallModeB && mPlaying.load() && mPlayTime.isValid() &&
-        mPlayTime.elapsed() > kSlideshowMs) {
-        if (SwitchWallModeB2B(GetFocusIndex() + 1))
-            mPlayTime.start();
+    RunSlideshow();
+    HideIdleCursor();
+}
+
+// The slideshow never steps during a cross-fade and stops at the last item
+// unless it loops. Left alone long enough, the player opens wall B on the
+// focus (or the first item) and starts the show by itself.
+void kelMainWidget::RunSlideshow()
+{
+    const qint64 now = mClock.elapsed();
+    const int mode = mHandOver.GetMode();
+    if (mode == WallModeB && mSlideshow.StepDue(now)) {
+        const int next = mSlideshow.NextIndex(GetFocusIndex(), mImageDrawers.size());
+        if (next >= 0 && SwitchWallModeB2B(next))
+            mSlideshow.Stepped(now);
         else
             SetPlaying(false);
     }
+    if ((mode == WallModeA || mode == WallModeB) && !mImageDrawers.isEmpty() && mSlideshow.IdleDue(now)) {
+        KEL_INFO("Nobody at the wall: the slideshow starts");
+        if (mode == WallModeA)
+            SwitchWallModeA2B();
+        mSlideshow.Start(now, true);
+        if (!mPlaying.exchange(true))
+            KEL_INFO("Slideshow started");
+    }
+}
+
+void kelMainWidget::HideIdleCursor()
+{
+    if (mCursorHidesWhenIdle && mCursorShown && mClock.elapsed() - mLastMotion > kIdleCursorMs) {
+        setCursor(Qt::BlankCursor);
+        mCursorShown = false;
+    }
+}
+
+// Every key, button, wheel turn and motion of the viewer: it ends a show that
+// started by itself, and motion brings back an idle cursor.
+bool kelMainWidget::NoteInput(bool motion)
+{
+    const qint64 now = mClock.elapsed();
+    const bool endedShow = mSlideshow.NoteInput(now);
+    if (endedShow)
+        SetPlaying(false);
+    if (motion && mCursorHidesWhenIdle) {
+        mLastMotion = now;
+        if (!mCursorShown) {
+            unsetCursor();
+            mCursorShown = true;
+        }
+    }
+    return endedShow;
 }

@@ -9,6 +9,7 @@
 #include "kelframehandover.h"
 #include "kelglwidget.h"
 #include "kelpickgeometry.h"
+#include "kelslideshow.h"
 
 class kelMediaInfo;
 class kelImageDrawer;
@@ -164,6 +165,9 @@ private:
     void KeyInWallB(int key);
     void StepWallB(int delta);
     void SetPlaying(bool playing);
+    bool NoteInput(bool motion);
+    void RunSlideshow();
+    void HideIdleCursor();
 
     // Render thread.
     void TakeRenderParameter();
@@ -243,7 +247,12 @@ private:
 
     // GUI thread only.
     kelInteractiveController* mController;
-    QElapsedTimer mPlayTime;
+    QElapsedTimer mClock;      // the time base of the slideshow and the idle cursor
+    kelSlideshow mSlideshow;
+    bool mCursorHidesWhenIdle;
+    bool mCursorShown;
+    qint64 mLastMotion;
+    bool mPressEndedShow;
     int mTimerId;
     kelScreenSaverInhibitor* mScreenSaverInhibitor;
 };

@@ -55,6 +55,9 @@ rdo1.Caption=Windows
 rdo2.Caption=Linux
 chk1.Caption=隐藏鼠标指针。
 chk2.Caption=隐藏关闭按钮。（仍可按 ESC 键关闭）
+lbl3.Caption=幻灯片：每张图片的秒数：
+chk3.Caption=最后一张图片之后从第一张继续。
+lbl4.Caption=无输入多少秒后自动开始幻灯片（0：从不）：
 btnOk.Caption=确定(&O)
 btnCancel.Caption=取消(&C)
 

@@ -1,6 +1,10 @@
 #include "kelparameter.h"
 
-kelParameter::kelParameter() : QObject(nullptr), mThumbnailRowCount(3), mHideCursor(false), mHideCloseButton(false) {}
+kelParameter::kelParameter()
+    : QObject(nullptr), mThumbnailRowCount(3), mCursorMode(CursorShown), mHideCloseButton(false),
+      mSlideshowSeconds(kDefaultSlideshowSeconds), mSlideshowLoop(false), mIdleSlideshowSeconds(0)
+{
+}
 
 bool kelParameter::LoadFromXml(const QDomElement& element)
 {
@@ -9,8 +13,41 @@ bool kelParameter::LoadFromXml(const QDomElement& element)
     if (!ok)
         rows = 0;
     mThumbnailRowCount = (rows < 1 || rows > 4) ? 3 : rows;
-    // Only the exact text "true" switches on: "True", "1" or " true" do not.
-    mHideCursor = element.attribute("hidecursor") == "true";
+    // Only the exact texts switch on: "True", "1" or " true" do not.
+    const QString cursor = element.attribute("hidecursor");
+    mCursorMode = cursor == "true" ? CursorHidden : cursor == "idle" ? CursorHiddenWhenIdle : CursorShown;
     mHideCloseButton = element.attribute("hideclosebutton") == "true";
+    mSlideshowSeconds =
+        ReadSeconds(element, "slideshowinterval", 1, kMaxSlideshowSeconds, kDefaultSlideshowSeconds);
+    mSlideshowLoop = ReadFlag(element, "slideshowloop");
+    mIdleSlideshowSeconds = ReadSeconds(element, "idleslideshow", 0, kMaxIdleSeconds, 0);
     return true;
+}
+
+// The slideshow's attributes came later than the others: a package that does
+// not know them leaves them out, and a value that is there but wrong is told,
+// since its author meant something by it.
+int kelParameter::ReadSeconds(const QDomElement& element, const char* name, int low, int high, int fallback) const
+{
+    if (!element.hasAttribute(name))
+        return fallback;
+    const QString text = element.attribute(name);
+    bool ok = false;
+    const int seconds = text.toInt(&ok, 10);
+    if (ok && seconds >= low && seconds <= high)
+        return seconds;
+    KEL_WARN(QString("Invalid %1 \"%2\" (%3 to %4 seconds); using %5.")
+                 .arg(name, text.left(40)).arg(low).arg(high).arg(fallback));
+    return fallback;
+}
+
+bool kelParameter::ReadFlag(const QDomElement& element, const char* name) const
+{
+    if (!element.hasAttribute(name))
+        return false;
+    const QString text = element.attribute(name);
+    if (text == "true" || text == "false")
+        return text == "true";
+    KEL_WARN(QString("Invalid %1 \"%2\" (true or false); using false.").arg(name, text.left(40)));
+    return false;
 }

@@ -7,25 +7,43 @@
 #include "kellog.h"
 
 // The display switches of a package: thumbnail rows, hidden cursor, hidden
-// close button. Defaults hold for a run from a folder.
+// close button, and the slideshow's pace, loop and idle start. Defaults hold
+// for a run from a folder and for packages that do not name a switch.
 class kelParameter : public QObject
 {
     Q_OBJECT
     KEL_CLASS_LOGGER(kelParameter)
 public:
+    enum CursorMode { CursorShown, CursorHidden, CursorHiddenWhenIdle };
+
+    static const int kDefaultSlideshowSeconds = 3;
+    static const int kMaxSlideshowSeconds = 3600;
+    static const int kMaxIdleSeconds = 86400;
+
     kelParameter();
 
     // A null element (no "parameter" in the package) keeps the defaults.
     bool LoadFromXml(const QDomElement& element);
 
     int GetThumbnailRowCount() const { return mThumbnailRowCount; }
-    bool GetHideCursor() const { return mHideCursor; }
+    bool GetHideCursor() const { return mCursorMode == CursorHidden; }
+    CursorMode GetCursorMode() const { return mCursorMode; }
     bool GetHideCloseButton() const { return mHideCloseButton; }
+    int GetSlideshowSeconds() const { return mSlideshowSeconds; }
+    bool GetSlideshowLoop() const { return mSlideshowLoop; }
+    // 0: the slideshow never starts by itself.
+    int GetIdleSlideshowSeconds() const { return mIdleSlideshowSeconds; }
 
 private:
+    int ReadSeconds(const QDomElement& element, const char* name, int low, int high, int fallback) const;
+    bool ReadFlag(const QDomElement& element, const char* name) const;
+
     qint32 mThumbnailRowCount;
-    bool mHideCursor;
+    CursorMode mCursorMode;
     bool mHideCloseButton;
+    int mSlideshowSeconds;
+    bool mSlideshowLoop;
+    int mIdleSlideshowSeconds;
 };
 
 #endif // KELPARAMETER_H

@@ -1,6 +1,7 @@
 // The language layer: which files are listed, which language starts active,
 // lookups, switching and how a window is translated.
 
+#include "ProfileIni.h"
 #include "TLMController.h"
 #include "TLMIniFilter.h"
 #include "TLMObject.h"
@@ -82,6 +83,29 @@ private:
     }
 
 private slots:
+    // Every shipped language says everything the English one says, and says
+    // the export form's slideshow fields in its own words.
+    void shippedLanguagesAreComplete()
+    {
+        const QString folder = QStringLiteral(KEL_SOURCE_DIR "/composer/lang/");
+        TProfileIni english;
+        english.LoadFromFile(folder + QStringLiteral("composer.ENU"));
+        for (const QString& code : {QStringLiteral("DEU"), QStringLiteral("CHS")}) {
+            TProfileIni language;
+            language.LoadFromFile(folder + QStringLiteral("composer.") + code);
+            for (const QString& section : english.SectionNames())
+                for (const auto& [key, text] : english.SectionValues(section)) {
+                    QString translated;
+                    QVERIFY2(language.ReadValue(section, key, &translated),
+                             qPrintable(code + QStringLiteral(": ") + section + QStringLiteral("/") + key));
+                    if (section == QLatin1String("TPackageExportForm") &&
+                        (key == QLatin1String("lbl3.Caption") || key == QLatin1String("chk3.Caption") ||
+                         key == QLatin1String("lbl4.Caption")))
+                        QVERIFY2(translated != text && !translated.isEmpty(), qPrintable(code + QStringLiteral(": ") + key));
+                }
+        }
+    }
+
     void init()
     {
         FDir = new QTemporaryDir();

@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <QSpinBox>
 
 #include "MainFrm.h"
 #include "MessageFrm.h"
@@ -104,6 +105,17 @@ QStringList Head(const char* hideCursor, const char* hideClose)
             QStringLiteral("    hidecursor=\"%1\"").arg(QLatin1String(hideCursor)),
             QStringLiteral("    hideclosebutton=\"%1\"").arg(QLatin1String(hideClose)), QStringLiteral("  />"),
             QStringLiteral("  <media>")};
+}
+
+// An exported package names its slideshow too (a preview leaves it to the player).
+QStringList ExportHead(const char* hideCursor, const char* hideClose, const char* seconds = "3",
+                       const char* loop = "false", const char* idle = "0")
+{
+    QStringList head = Head(hideCursor, hideClose);
+    head.insert(4, QStringLiteral("    idleslideshow=\"%1\"").arg(QLatin1String(idle)));
+    head.insert(4, QStringLiteral("    slideshowloop=\"%1\"").arg(QLatin1String(loop)));
+    head.insert(4, QStringLiteral("    slideshowinterval=\"%1\"").arg(QLatin1String(seconds)));
+    return head;
 }
 
 const QStringList KTail = {QStringLiteral("  </media>"), QStringLiteral("  <music>"), QStringLiteral("  </music>"),
@@ -217,6 +229,9 @@ private slots:
         TPackageExportParameter both = windows;
         both.HideCursor = true;
         both.HideCloseButton = true;
+        both.SlideshowSeconds = 3600;
+        both.SlideshowLoop = true;
+        both.IdleSlideshowSeconds = 90;
         TPackageExportParameter cursorOnly = linuxParameter;
         cursorOnly.HideCursor = true;
 
@@ -250,7 +265,7 @@ private slots:
                       {QStringLiteral("d"), QStringLiteral("/x.d/noext")},
                       {QStringLiteral("e"), QStringLiteral("/x/Beach.JPG")},
                       {QStringLiteral("f"), QStringLiteral("C:\\Pics\\two.tar.PNG")}}
-            << Lines(Head("true", "true")
+            << Lines(ExportHead("true", "true", "3600", "true", "90")
                      + QStringList{QStringLiteral("    <item caption=\"a\" filename=\"image\\image_0.jpg\"/>"),
                                    QStringLiteral("    <item caption=\"b\" filename=\"image\\image_1.jpg\"/>"),
                                    QStringLiteral("    <item caption=\"c\" filename=\"image\\image_2\"/>"),
@@ -262,7 +277,7 @@ private slots:
             << true << cursorOnly
             << TItems{{QStringLiteral("A&B"), QStringLiteral("/x/one.jpeg")},
                       {QString(), QString()}}
-            << Lines(Head("true", "false")
+            << Lines(ExportHead("true", "false")
                      + QStringList{QStringLiteral("    <item caption=\"A&amp;B\" filename=\"image/image_0.jpeg\"/>"),
                                    QStringLiteral("    <item caption=\"\" filename=\"image/image_1\"/>")}
                      + KTail);
@@ -339,7 +354,7 @@ private slots:
     {
         TPackageExportForm form;
         QCOMPARE(form.windowTitle(), QStringLiteral("Export Package..."));
-        QCOMPARE(form.size(), QSize(415, 220));
+        QCOMPARE(form.size(), QSize(415, 292));
         QCOMPARE(form.gbx1->title(), QStringLiteral("Info:"));
         QCOMPARE(form.lbl1->text(), QStringLiteral("Export to:"));
         QCOMPARE(form.lbl2->text(), QStringLiteral("Platform:"));
@@ -350,6 +365,12 @@ private slots:
         QCOMPARE(form.btnOk->text(), QStringLiteral("&OK"));
         QVERIFY(form.btnOk->isDefault());
         QCOMPARE(form.btnCancel->text(), QStringLiteral("&Cancel"));
+        QCOMPARE(form.lbl3->text(), QStringLiteral("Slideshow: seconds per picture:"));
+        QCOMPARE(form.chk3->text(), QStringLiteral("After the last picture, go on with the first."));
+        QCOMPARE(form.lbl4->text(), QStringLiteral("Start the slideshow after seconds without input (0: never):"));
+        QCOMPARE(form.spn1->minimum(), 1);
+        QCOMPARE(form.spn1->maximum(), 3600);
+        QCOMPARE(form.spn2->minimum(), 0);
         QCOMPARE(form.img1->size(), QSize(16, 16));
         QCOMPARE(form.img2->size(), QSize(16, 16));
         QVERIFY(form.rdo1->autoExclusive() && form.rdo2->autoExclusive());
@@ -372,6 +393,8 @@ private slots:
         parameter.Folder = QStringLiteral("  /tmp/some where/ ");
         parameter.Platform = platform;
         parameter.HideCloseButton = true;
+        parameter.SlideshowSeconds = 7;
+        parameter.IdleSlideshowSeconds = 300;
         FDialogs->FormAnswer = [&](QDialog& dialog) {
             auto& form = dynamic_cast<TPackageExportForm&>(dialog);
             // The dialog shows the parameter as it is.
@@ -381,11 +404,20 @@ private slots:
                 QCOMPARE(form.rdo2->isChecked(), platform == 1);
                 QCOMPARE(form.chk1->isChecked(), false);
                 QCOMPARE(form.chk2->isChecked(), true);
+                QCOMPARE(form.spn1->value(), 7);
+                QCOMPARE(form.chk3->isChecked(), false);
+                QCOMPARE(form.spn2->value(), 300);
             }();
             form.edt1->setText(QStringLiteral(" typed, kept as typed "));
             (platform == 1 ? form.rdo1 : form.rdo2)->setChecked(true);
             form.chk1->setChecked(true);
             form.chk2->setChecked(false);
+            // Typed as a user types: out-of-range values stop at the limits.
+            form.spn1->selectAll();
+            QTest::keyClicks(form.spn1, QStringLiteral("99999"));
+            form.chk3->setChecked(true);
+            form.spn2->selectAll();
+            QTest::keyClicks(form.spn2, QStringLiteral("0"));
             return int(accept ? QDialog::Accepted : QDialog::Rejected);
         };
         const TPackageExportParameter before = parameter;
@@ -396,12 +428,18 @@ private slots:
             QCOMPARE(parameter.Platform, before.Platform);
             QCOMPARE(parameter.HideCursor, before.HideCursor);
             QCOMPARE(parameter.HideCloseButton, before.HideCloseButton);
+            QCOMPARE(parameter.SlideshowSeconds, 7);
+            QCOMPARE(parameter.IdleSlideshowSeconds, 300);
             return;
         }
         QCOMPARE(parameter.Folder, QStringLiteral(" typed, kept as typed "));
         QCOMPARE(parameter.Platform, 1 - platform);
         QCOMPARE(parameter.HideCursor, true);
         QCOMPARE(parameter.HideCloseButton, false);
+        QVERIFY2(parameter.SlideshowSeconds >= 1 && parameter.SlideshowSeconds <= 3600,
+                 qPrintable(QString::number(parameter.SlideshowSeconds)));
+        QCOMPARE(parameter.SlideshowLoop, true);
+        QCOMPARE(parameter.IdleSlideshowSeconds, 0);
     }
 
     void progressForm()
@@ -508,7 +546,7 @@ private slots:
         QCOMPARE(ReadAll(p + QStringLiteral("image/image_2")), QByteArray("picture raw"));
         QCOMPARE(ReadAll(p + QStringLiteral("image/image_3.JPG")), QByteArray("picture Beach.JPG"));
         QCOMPARE(ReadAll(p + QStringLiteral("default.xml")),
-                 Lines(Head("true", "false")
+                 Lines(ExportHead("true", "false")
                        + QStringList{QStringLiteral("    <item caption=\"One &amp; only\" filename=\"image/image_0.jpg\"/>"),
                                      QStringLiteral("    <item caption=\"Twice\" filename=\"image/image_1.jpg\"/>"),
                                      QStringLiteral("    <item caption=\"No ext\" filename=\"image/image_2\"/>"),
@@ -536,7 +574,7 @@ private slots:
         QCOMPARE(Export(), QString());
         QVERIFY(QFileInfo(package + QStringLiteral("/image")).isDir());
         QVERIFY(QDir(package + QStringLiteral("/image")).isEmpty());
-        QCOMPARE(ReadAll(package + QStringLiteral("/default.xml")), Lines(Head("false", "false") + KTail));
+        QCOMPARE(ReadAll(package + QStringLiteral("/default.xml")), Lines(ExportHead("false", "false") + KTail));
     }
 
     void exportCanceledAtTheDialog()

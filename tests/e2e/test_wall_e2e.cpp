@@ -225,6 +225,49 @@ private slots:
         QVERIFY(mPlayer->Output().contains("Screen saver and display power saving restored."));
     }
 
+    // A kiosk package: left alone for 2 s the player opens wall B on the first
+    // item and shows a picture a second, going on with the first after the
+    // last; a move of the mouse stops it, and it starts again when left alone.
+    void idleSlideshowLoops()
+    {
+        QFile source(mPackage);
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        QString xml = QString::fromUtf8(source.readAll());
+        xml.replace("<parameter thumbnailrowcount=\"3\"/>",
+                    "<parameter thumbnailrowcount=\"3\" slideshowinterval=\"1\" slideshowloop=\"true\" "
+                    "idleslideshow=\"2\" hidecursor=\"idle\"/>");
+        const QString kiosk = mDir.filePath("kiosk.xml");
+        QFile file(kiosk);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(xml.toUtf8());
+        file.close();
+
+        mPlayer.reset(new kelPlayerProcess(mDir.filePath("home-kiosk")));
+        QVERIFY(mPlayer->Start({"-filename", kiosk}));
+        QVERIFY(mPlayer->WaitForOutput("OpenGL Vendor: "));
+        QVERIFY(mPlayer->WaitForWindow("kelvora", mWindow));
+        QVERIFY(WaitForLog("Nobody at the wall: the slideshow starts"));
+        QVERIFY(WaitForLog("Wall mode WallModeA2B"));
+        QVERIFY(WaitForLog("Focus item 0"));
+        QVERIFY(WaitForLog("Slideshow started"));
+        QVERIFY(WaitForLog("Focus item 11", 1, 90000));
+        // After the last item the show goes on with the first.
+        QVERIFY(WaitForLog("Focus item 0", 2));
+        QVERIFY(WaitForLog("Focus item 1", 2));
+        QCOMPARE(Count("Slideshow stopped"), 0);
+        QCOMPARE(Count("WARN"), 0);
+
+        // The viewer is back: the show stops where it is, in wall B.
+        QVERIFY(X({"mousemove", "--window", QString::number(mWindow.id), "700", "300"}));
+        QVERIFY(WaitForLog("Slideshow stopped"));
+        const int focusLines = Count("Focus item");
+        QVERIFY(!mPlayer->Output().contains("Wall mode WallModeB2A"));
+        // Left alone again, it starts again.
+        QVERIFY(WaitForLog("Nobody at the wall: the slideshow starts", 2));
+        QVERIFY(WaitForLog("Slideshow started", 2));
+        QTRY_VERIFY_WITH_TIMEOUT(Count("Focus item") > focusLines, 30000);
+    }
+
     void cleanup()
     {
         if (mPlayer && mPlayer->IsRunning())

@@ -52,6 +52,9 @@ private slots:
         const QString help = kelCommandLine::HelpText();
         for (const char* option : {"-filename", "-path", "-nofullscreen", "-screen", "--help", "--version"})
             QVERIFY2(help.contains(QString("\n  %1 ").arg(option)), option);
+        for (const char* attribute : {"thumbnailrowcount", "hidecursor", "hideclosebutton", "slideshowinterval",
+                                      "slideshowloop", "idleslideshow"})
+            QVERIFY2(help.contains(QString("\n  %1=").arg(attribute)), attribute);
         QCOMPARE(kelCommandLine::VersionText(), QString("kelvora " KEL_VERSION_TEXT "\n"));
     }
 

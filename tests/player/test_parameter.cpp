@@ -1,6 +1,7 @@
 #include <QDomDocument>
 #include <QtTest>
 
+#include "kellogcapture.h"
 #include "kelparameter.h"
 
 // The display switches read from the "parameter" element of a package.
@@ -61,6 +62,69 @@ private slots:
         QCOMPARE(parameter.GetThumbnailRowCount(), rows);
         QCOMPARE(parameter.GetHideCursor(), hideCursor);
         QCOMPARE(parameter.GetHideCloseButton(), hideClose);
+    }
+
+    // The slideshow's attributes and the idle cursor: a package without them
+    // keeps today's show (3 s, no loop, never by itself); a wrong value falls
+    // back to the default with one warning that names the attribute.
+    void slideshowAndCursor_data()
+    {
+        QTest::addColumn<QString>("attributes");
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<bool>("loop");
+        QTest::addColumn<int>("idle");
+        QTest::addColumn<int>("cursor");
+        QTest::addColumn<QString>("warned"); // the attribute named by the one warning
+
+        const int shown = kelParameter::CursorShown, idleCursor = kelParameter::CursorHiddenWhenIdle;
+        QTest::newRow("absent") << "" << 3 << false << 0 << shown << "";
+        QTest::newRow("interval 1") << "slideshowinterval=\"1\"" << 1 << false << 0 << shown << "";
+        QTest::newRow("interval 3600") << "slideshowinterval=\"3600\"" << 3600 << false << 0 << shown << "";
+        QTest::newRow("interval 0") << "slideshowinterval=\"0\"" << 3 << false << 0 << shown << "slideshowinterval";
+        QTest::newRow("interval 3601") << "slideshowinterval=\"3601\"" << 3 << false << 0 << shown << "slideshowinterval";
+        QTest::newRow("interval 2.5") << "slideshowinterval=\"2.5\"" << 3 << false << 0 << shown << "slideshowinterval";
+        QTest::newRow("interval empty") << "slideshowinterval=\"\"" << 3 << false << 0 << shown << "slideshowinterval";
+        QTest::newRow("interval huge") << "slideshowinterval=\"99999999999\"" << 3 << false << 0 << shown
+                                       << "slideshowinterval";
+        QTest::newRow("loop true") << "slideshowloop=\"true\"" << 3 << true << 0 << shown << "";
+        QTest::newRow("loop false") << "slideshowloop=\"false\"" << 3 << false << 0 << shown << "";
+        QTest::newRow("loop yes") << "slideshowloop=\"yes\"" << 3 << false << 0 << shown << "slideshowloop";
+        QTest::newRow("idle 0") << "idleslideshow=\"0\"" << 3 << false << 0 << shown << "";
+        QTest::newRow("idle 60") << "idleslideshow=\"60\"" << 3 << false << 60 << shown << "";
+        QTest::newRow("idle -5") << "idleslideshow=\"-5\"" << 3 << false << 0 << shown << "idleslideshow";
+        QTest::newRow("idle words") << "idleslideshow=\"a minute\"" << 3 << false << 0 << shown << "idleslideshow";
+        QTest::newRow("cursor idle") << "hidecursor=\"idle\"" << 3 << false << 0 << idleCursor << "";
+        QTest::newRow("cursor Idle") << "hidecursor=\"Idle\"" << 3 << false << 0 << shown << "";
+        QTest::newRow("all") << "slideshowinterval=\"10\" slideshowloop=\"true\" idleslideshow=\"120\" hidecursor=\"idle\""
+                             << 10 << true << 120 << idleCursor << "";
+    }
+
+    void slideshowAndCursor()
+    {
+        QFETCH(QString, attributes);
+        QFETCH(int, seconds);
+        QFETCH(bool, loop);
+        QFETCH(int, idle);
+        QFETCH(int, cursor);
+        QFETCH(QString, warned);
+
+        QDomDocument document;
+        QVERIFY(document.setContent(QString("<config><parameter %1/></config>").arg(attributes), true));
+        kelLogCapture log;
+        kelParameter parameter;
+        QVERIFY(parameter.LoadFromXml(document.documentElement().firstChildElement("parameter")));
+        QCOMPARE(parameter.GetSlideshowSeconds(), seconds);
+        QCOMPARE(parameter.GetSlideshowLoop(), loop);
+        QCOMPARE(parameter.GetIdleSlideshowSeconds(), idle);
+        QCOMPARE(int(parameter.GetCursorMode()), cursor);
+        QCOMPARE(parameter.GetHideCursor(), false);
+        QList<kelLogCapture::Line> warnings;
+        for (const auto& line : log.Lines())
+            if (line.level == "WARN")
+                warnings << line;
+        QCOMPARE(warnings.size(), warned.isEmpty() ? 0 : 1);
+        if (!warned.isEmpty())
+            QVERIFY2(warnings[0].message.startsWith("Invalid " + warned + " "), qPrintable(warnings[0].message));
     }
 
     // A package without a "parameter" element hands over a null element.
