@@ -670,6 +670,7 @@ int kelMainWidget::PickObject(const QPoint& point)
         BuildPickGeometry();
         mPickGeometryScene = scene;
         mPickGeometryValid = true;
+        mSharedPick.Publish(mPickGeometry, scene.viewport);
     }
     return mPickGeometry.Pick(point, scene.viewport[0], scene.viewport[1], scene.viewport[2], scene.viewport[3]);
 }
@@ -1025,30 +1026,75 @@ void kelMainWidget::mousePressEvent(QMouseEvent* event)
     // when it is let go over the play button.
     mPressEndedShow = NoteInput(true);
     mMousePos.store(event->pos());
-    const int h = mHoverObject.load();
+    // Picked where it lands: a touch or a quick click has no motion before it.
+    const int id = mSharedPick.Pick(event->pos());
+    const bool touch = event->source() != Qt::MouseEventNotSynthesized;
     const int mode = mHandOver.GetMode();
-    if (mode == WallModeA) {
-        if (h >= ObjectFirstItem) {
-            SwitchWallAFocusImage(h - ObjectFirstItem);
-        } else if (h >= ObjectBar) {
-            mPressedObject.store(h);
-        } else {
-            // Empty space: the focus shrinks back and the drag starts at once.
-            FrameInputs inputs = mHandOver.GetInputs();
-            if (inputs.focus >= 0) {
-                inputs.focus = -1;
-                mHandOver.Publish(inputs);
-                KEL_INFO("Focus item -1");
-            }
-            mController->BeginDrag(event->pos().x(), MiddleHeight(mRows), kOpeningScale);
+    if (mode == WallModeA)
+        PressInWallA(id, event->pos(), touch);
+    else if (mode == WallModeB || mode == WallModeB2B)
+        PressInWallB(id, event->pos(), touch);
+}
+
+void kelMainWidget::PressInWallA(int id, const QPoint& at, bool touch)
+{
+    if (id >= ObjectFirstItem) {
+        // A finger has no double click to open the focus: a second tap does.
+        if (touch && id - ObjectFirstItem == GetFocusIndex())
+            SwitchWallModeA2B();
+        else
+            SwitchWallAFocusImage(id - ObjectFirstItem);
+    } else if (id >= ObjectBar) {
+        mPressedObject.store(id);
+    } else {
+        // Empty space: the focus shrinks back and the drag starts at once.
+        FrameInputs inputs = mHandOver.GetInputs();
+        if (inputs.focus >= 0) {
+            inputs.focus = -1;
+            mHandOver.Publish(inputs);
+            KEL_INFO("Focus item -1");
         }
-    } else if (mode == WallModeB || mode == WallModeB2B) {
-        if (h >= ObjectFirstItem) {
-            SetPlaying(false);
-            SwitchWallModeB2B(h - ObjectFirstItem);
-        } else if (h >= ObjectBar) {
-            mPressedObject.store(h);
-        }
+        mController->BeginDrag(at.x(), MiddleHeight(mRows), kOpeningScale);
+    }
+}
+
+// A mouse press on a thumbnail acts at once; a touch waits for its release,
+// since the finger may be starting a swipe.
+void kelMainWidget::PressInWallB(int id, const QPoint& at, bool touch)
+{
+    if (id >= ObjectFirstItem && touch) {
+        mSwipe.Begin(at, id - ObjectFirstItem);
+    } else if (id >= ObjectFirstItem) {
+        SetPlaying(false);
+        if (!SwitchWallModeB2B(id - ObjectFirstItem))
+            mSwipe.Begin(at, -1);
+    } else if (id >= ObjectBar) {
+        mPressedObject.store(id);
+    } else {
+        mSwipe.Begin(at, -1);
+    }
+}
+
+void kelMainWidget::EndSwipe(const QPoint& at)
+{
+    const int mode = mHandOver.GetMode();
+    if (mode != WallModeB && mode != WallModeB2B) {
+        mSwipe.Cancel();
+        return;
+    }
+    switch (mSwipe.End(at, width())) {
+    case kelSwipe::Next:
+        StepWallB(+1);
+        break;
+    case kelSwipe::Previous:
+        StepWallB(-1);
+        break;
+    case kelSwipe::Tap:
+        SetPlaying(false);
+        SwitchWallModeB2B(mSwipe.GetPendingItem());
+        break;
+    case kelSwipe::None:
+        break;
     }
 }
 
@@ -1092,8 +1138,9 @@ void kelMainWidget::mouseReleaseEvent(QMouseEvent* event)
 {
     mMousePos.store(event->pos());
     mController->EndDrag();
+    EndSwipe(event->pos());
     const int pressed = mPressedObject.load();
-    if (pressed >= ObjectClose && pressed <= ObjectPageForward && pressed == mHoverObject.load())
+    if (pressed >= ObjectClose && pressed <= ObjectPageForward && pressed == mSharedPick.Pick(event->pos()))
         ButtonAction(pressed);
     mPressedObject.store(ObjectNone);
     mPressEndedShow = false;
@@ -1103,7 +1150,7 @@ void kelMainWidget::mouseDoubleClickEvent(QMouseEvent* event)
 {
     NoteInput(true);
     mMousePos.store(event->pos());
-    const int h = mHoverObject.load();
+    const int h = mSharedPick.Pick(event->pos());
     const bool onBar = h >= ObjectBar && h < ObjectFirstItem;
     const int mode = mHandOver.GetMode();
     if (mode == WallModeA && !onBar && IsItem(GetFocusIndex()))

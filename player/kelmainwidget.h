@@ -9,7 +9,9 @@
 #include "kelframehandover.h"
 #include "kelglwidget.h"
 #include "kelpickgeometry.h"
+#include "kelsharedpick.h"
 #include "kelslideshow.h"
+#include "kelswipe.h"
 
 class kelMediaInfo;
 class kelImageDrawer;
@@ -163,6 +165,9 @@ private:
     void ButtonAction(int id);
     void KeyInWallA(int key);
     void KeyInWallB(int key);
+    void PressInWallA(int id, const QPoint& at, bool touch);
+    void PressInWallB(int id, const QPoint& at, bool touch);
+    void EndSwipe(const QPoint& at);
     void StepWallB(int delta);
     void SetPlaying(bool playing);
     bool NoteInput(bool motion);
@@ -244,11 +249,13 @@ private:
     std::atomic<int> mPressedObject;               // GUI writes, render reads
     std::atomic<QPoint> mMousePos;                 // GUI writes, render picks there
     std::atomic<bool> mPlaying;
+    kelSharedPick mSharedPick;                     // render publishes, GUI picks presses where they land
 
     // GUI thread only.
     kelInteractiveController* mController;
     QElapsedTimer mClock;      // the time base of the slideshow and the idle cursor
     kelSlideshow mSlideshow;
+    kelSwipe mSwipe;
     bool mCursorHidesWhenIdle;
     bool mCursorShown;
     qint64 mLastMotion;

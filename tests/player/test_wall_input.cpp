@@ -369,6 +369,115 @@ private slots:
         QTest::newRow("focus 9 with the strip at 10: 0") << 30 << QList<int>{10, 9} << "" << 0;
         QTest::newRow("paging keeps the focus") << 30 << QList<int>{5} << "fff" << 20;
     }
+    // A press acts on what lies where it lands, even when no motion came
+    // before it (a touch screen sends none, nor does a quick click); a touch
+    // in wall B acts on its release unless it was a swipe, and a second tap on
+    // the focus in wall A opens wall B.
+    void pressWhereItLands_data()
+    {
+        QTest::addColumn<bool>("wallB");
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("releaseAt"); // where the release comes (same place: empty)
+        QTest::addColumn<bool>("touch");
+        QTest::addColumn<int>("focus");
+        QTest::addColumn<int>("mode");
+        const int A = kelMainWidget::WallModeA, A2B = kelMainWidget::WallModeA2B, B = kelMainWidget::WallModeB,
+                  B2B = kelMainWidget::WallModeB2B;
+        QTest::newRow("A thumbnail, mouse") << false << "item4" << "" << false << 4 << A;
+        QTest::newRow("A thumbnail, touch") << false << "item4" << "" << true << 4 << A;
+        QTest::newRow("A switch button, mouse") << false << "switch" << "" << false << 1 << A2B;
+        QTest::newRow("A switch button, touch") << false << "switch" << "" << true << 1 << A2B;
+        QTest::newRow("A empty space, mouse") << false << "gap" << "" << false << -1 << A;
+        QTest::newRow("B strip thumbnail, mouse") << true << "strip2" << "" << false << 2 << B2B;
+        QTest::newRow("B strip thumbnail, touch") << true << "strip2" << "" << true << 2 << B2B;
+        QTest::newRow("B next button, touch") << true << "next" << "" << true << 5 << B2B;
+        QTest::newRow("B picture, short stroke, mouse") << true << "picture" << "left100" << false << 4 << B;
+        QTest::newRow("B swipe left, mouse: next") << true << "picture" << "left300" << false << 5 << B2B;
+        QTest::newRow("B swipe right, touch: previous") << true << "picture" << "right300" << true << 3 << B2B;
+        QTest::newRow("B swipe from the strip, touch: no tap") << true << "strip2" << "right300" << true << 3 << B2B;
+        QTest::newRow("B steep stroke, touch: nothing") << true << "picture" << "down400" << true << 4 << B;
+    }
+    void pressWhereItLands()
+    {
+        QFETCH(bool, wallB);
+        QFETCH(QString, where);
+        QFETCH(QString, releaseAt);
+        QFETCH(bool, touch);
+        QFETCH(int, focus);
+        QFETCH(int, mode);
+        OpenWall(10, 3);
+        if (wallB)
+            FocusInWallB(4);
+        else
+            mWall.Camera(2.1f, 1.7f, 50);
+        // The pointer rests on empty space of the last frame.
+        QCOMPARE(HoverAt(wallB ? QPoint(1900, 540) : mWall.WallAPoint(7, 0, -0.85, 2.1f, 1.7f, 50)), -1);
+        if (!wallB)
+            mWall->SwitchWallAFocusImage(1);
+        mWall.Camera(2.1f, 1.7f, 50);
+        mWall.Frames();
+
+        const QMap<QString, QPoint> points{
+            {"item4", mWall.WallAPoint(4, 0, 0, 2.1f, 1.7f, 50)},
+            {"switch", QPoint(23, 1080 - 23)},
+            {"gap", mWall.WallAPoint(4, 0, -0.85, 2.1f, 1.7f, 50)},
+            {"strip2", QPoint(int((-0.5438f + 0.3f * 0.0470f + 2 * 0.0898f) / 1.6570f * 1920 + 960), WallBButton(0).y())},
+            {"next", WallBButton(3)},
+            {"picture", QPoint(960, 540)}};
+        const QPoint at = points.value(where);
+        QPoint end = at;
+        if (releaseAt.startsWith("left"))
+            end -= QPoint(releaseAt.mid(4).toInt(), 0);
+        else if (releaseAt.startsWith("right"))
+            end += QPoint(releaseAt.mid(5).toInt(), 0);
+        else if (releaseAt.startsWith("down"))
+            end += QPoint(releaseAt.mid(4).toInt() / 4, releaseAt.mid(4).toInt());
+        QVERIFY(mWall->GetMousePos() != at);
+        if (touch) {
+            QTouchDevice* device = QTest::createTouchDevice();
+            QTest::touchEvent(mWall.Widget(), device).press(0, at, mWall.Widget());
+            QCoreApplication::processEvents();
+            if (end != at) {
+                QTest::touchEvent(mWall.Widget(), device).move(0, end, mWall.Widget());
+                QCoreApplication::processEvents();
+            }
+            QTest::touchEvent(mWall.Widget(), device).release(0, end, mWall.Widget());
+            QCoreApplication::processEvents();
+        } else {
+            mWall.Mouse(QEvent::MouseButtonPress, at);
+            if (end != at)
+                mWall.Mouse(QEvent::MouseMove, end, Qt::NoButton);
+            mWall.Mouse(QEvent::MouseButtonRelease, end);
+        }
+        QCOMPARE(mWall->GetFocusIndex(), focus);
+        QCOMPARE(mWall->GetWallMode(), mode);
+        if (where == "gap")
+            QVERIFY(mWall.Controller()->IsDragging() || mWall.Controller()->GetXMotion() == int(kelInteractiveController::XMotionDrag));
+    }
+
+    // A finger has no double click: a second tap on the focus opens wall B.
+    void secondTapOpensWallB()
+    {
+        OpenWall(10, 3);
+        mWall.Camera(2.1f, 1.7f, 50);
+        mWall.Frames();
+        QTouchDevice* device = QTest::createTouchDevice();
+        const QPoint item4 = mWall.WallAPoint(4, 0, 0, 2.1f, 1.7f, 50);
+        QTest::touchEvent(mWall.Widget(), device).press(0, item4, mWall.Widget());
+        QTest::touchEvent(mWall.Widget(), device).release(0, item4, mWall.Widget());
+        QCoreApplication::processEvents();
+        QCOMPARE(mWall->GetFocusIndex(), 4);
+        QCOMPARE(mWall->GetWallMode(), int(kelMainWidget::WallModeA));
+        QTest::qWait(800); // not a double tap
+        mWall.Camera(2.1f, 1.7f, 50);
+        mWall.Frames();
+        QTest::touchEvent(mWall.Widget(), device).press(0, item4, mWall.Widget());
+        QTest::touchEvent(mWall.Widget(), device).release(0, item4, mWall.Widget());
+        QCoreApplication::processEvents();
+        QCOMPARE(mWall->GetFocusIndex(), 4);
+        QCOMPARE(mWall->GetWallMode(), int(kelMainWidget::WallModeA2B));
+    }
+
     void stripFollowsFocusAndPages()
     {
         QFETCH(int, count);
