@@ -30,9 +30,11 @@ void kelGLWidget::StopRender()
     mRenderThread->stop();
 }
 
+// The viewport covers the window's device pixels, which on a scaled screen
+// are more than its logical size.
 void kelGLWidget::resizeEvent(QResizeEvent* event)
 {
-    mRenderThread->Resize(event->size());
+    mRenderThread->Resize(event->size() * devicePixelRatioF());
 }
 
 void kelGLWidget::closeEvent(QCloseEvent* event)

@@ -1014,10 +1014,18 @@ void kelMainWidget::keyPressEvent(QKeyEvent* event)
 
 void kelMainWidget::keyReleaseEvent(QKeyEvent*) {}
 
+// Picking, the drag and the swipe work in the GL viewport's device pixels: on
+// a scaled screen the pointer's logical position is a fraction of them.
+QPoint kelMainWidget::DevicePoint(const QMouseEvent* event) const
+{
+    const qreal ratio = devicePixelRatioF();
+    return QPoint(qRound(event->localPos().x() * ratio), qRound(event->localPos().y() * ratio));
+}
+
 void kelMainWidget::mouseMoveEvent(QMouseEvent* event)
 {
     NoteInput(true);
-    mMousePos.store(event->pos());
+    mMousePos.store(DevicePoint(event));
 }
 
 void kelMainWidget::mousePressEvent(QMouseEvent* event)
@@ -1025,15 +1033,15 @@ void kelMainWidget::mousePressEvent(QMouseEvent* event)
     // A press that ends a show started by itself must not start it again
     // when it is let go over the play button.
     mPressEndedShow = NoteInput(true);
-    mMousePos.store(event->pos());
+    mMousePos.store(DevicePoint(event));
     // Picked where it lands: a touch or a quick click has no motion before it.
-    const int id = mSharedPick.Pick(event->pos());
+    const int id = mSharedPick.Pick(DevicePoint(event));
     const bool touch = event->source() != Qt::MouseEventNotSynthesized;
     const int mode = mHandOver.GetMode();
     if (mode == WallModeA)
-        PressInWallA(id, event->pos(), touch);
+        PressInWallA(id, DevicePoint(event), touch);
     else if (mode == WallModeB || mode == WallModeB2B)
-        PressInWallB(id, event->pos(), touch);
+        PressInWallB(id, DevicePoint(event), touch);
 }
 
 void kelMainWidget::PressInWallA(int id, const QPoint& at, bool touch)
@@ -1082,7 +1090,7 @@ void kelMainWidget::EndSwipe(const QPoint& at)
         mSwipe.Cancel();
         return;
     }
-    switch (mSwipe.End(at, width())) {
+    switch (mSwipe.End(at, qRound(width() * devicePixelRatioF()))) {
     case kelSwipe::Next:
         StepWallB(+1);
         break;
@@ -1136,11 +1144,11 @@ void kelMainWidget::ButtonAction(int id)
 // button that was pressed.
 void kelMainWidget::mouseReleaseEvent(QMouseEvent* event)
 {
-    mMousePos.store(event->pos());
+    mMousePos.store(DevicePoint(event));
     mController->EndDrag();
-    EndSwipe(event->pos());
+    EndSwipe(DevicePoint(event));
     const int pressed = mPressedObject.load();
-    if (pressed >= ObjectClose && pressed <= ObjectPageForward && pressed == mSharedPick.Pick(event->pos()))
+    if (pressed >= ObjectClose && pressed <= ObjectPageForward && pressed == mSharedPick.Pick(DevicePoint(event)))
         ButtonAction(pressed);
     mPressedObject.store(ObjectNone);
     mPressEndedShow = false;
@@ -1149,8 +1157,8 @@ void kelMainWidget::mouseReleaseEvent(QMouseEvent* event)
 void kelMainWidget::mouseDoubleClickEvent(QMouseEvent* event)
 {
     NoteInput(true);
-    mMousePos.store(event->pos());
-    const int h = mSharedPick.Pick(event->pos());
+    mMousePos.store(DevicePoint(event));
+    const int h = mSharedPick.Pick(DevicePoint(event));
     const bool onBar = h >= ObjectBar && h < ObjectFirstItem;
     const int mode = mHandOver.GetMode();
     if (mode == WallModeA && !onBar && IsItem(GetFocusIndex()))

@@ -171,6 +171,7 @@ private:
     void StepWallB(int delta);
     void SetPlaying(bool playing);
     bool NoteInput(bool motion);
+    QPoint DevicePoint(const QMouseEvent* event) const;
     void RunSlideshow();
     void HideIdleCursor();
 

@@ -225,6 +225,39 @@ private slots:
         QVERIFY(mPlayer->Output().contains("Screen saver and display power saving restored."));
     }
 
+    // On a scaled screen the wall fills the whole window in device pixels,
+    // as it does unscaled, and a click picks what is drawn under it.
+    void scaledScreen_data()
+    {
+        QTest::addColumn<QString>("scale");
+        QTest::newRow("1") << "1";
+        QTest::newRow("1.5") << "1.5";
+        QTest::newRow("2") << "2";
+    }
+    void scaledScreen()
+    {
+        QFETCH(QString, scale);
+        mPlayer.reset(new kelPlayerProcess(mDir.filePath("home-scale-" + scale)));
+        mPlayer->SetEnvironment("QT_SCALE_FACTOR", scale);
+        QVERIFY(mPlayer->Start({"-filename", mPackage}));
+        QVERIFY(mPlayer->WaitForOutput("OpenGL Vendor: "));
+        QVERIFY(mPlayer->WaitForWindow("kelvora", mWindow));
+        QTRY_VERIFY_WITH_TIMEOUT((mPlayer->WaitForWindow("kelvora", mWindow, 1000),
+                                  mWindow.geometry == QRect(0, 0, 1920, 1080)),
+                                 60000);
+        QVERIFY(WaitForColour(WallAItem(4, 2.0, 1.7), ItemColour(4)));
+        QVERIFY(WaitForStill());
+        const QImage frame = Grab();
+        for (int i : {0, 2, 6, 8})
+            QVERIFY2(Near(frame.pixelColor(WallAItem(i, 2.0, 1.7)), ItemColour(i)), qPrintable(QString("item %1").arg(i)));
+        // Pressed without a move before it, where the picture is drawn.
+        const QPoint item7 = WallAItem(7, 2.0, 1.7);
+        QVERIFY(X({"mousemove", "--window", QString::number(mWindow.id), QString::number(item7.x()),
+                   QString::number(item7.y()), "click", "1"}));
+        QVERIFY(WaitForLog("Focus item 7"));
+        QVERIFY(!mPlayer->Output().contains("Focus item -1"));
+    }
+
     // A kiosk package: left alone for 2 s the player opens wall B on the first
     // item and shows a picture a second, going on with the first after the
     // last; a move of the mouse stops it, and it starts again when left alone.
