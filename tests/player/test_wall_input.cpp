@@ -388,6 +388,7 @@ private slots:
         QTest::newRow("A switch button, mouse") << false << "switch" << "" << false << 1 << A2B;
         QTest::newRow("A switch button, touch") << false << "switch" << "" << true << 1 << A2B;
         QTest::newRow("A empty space, mouse") << false << "gap" << "" << false << -1 << A;
+        QTest::newRow("A empty space, touch drag") << false << "gap" << "right300" << true << -1 << A;
         QTest::newRow("B strip thumbnail, mouse") << true << "strip2" << "" << false << 2 << B2B;
         QTest::newRow("B strip thumbnail, touch") << true << "strip2" << "" << true << 2 << B2B;
         QTest::newRow("B next button, touch") << true << "next" << "" << true << 5 << B2B;
@@ -451,8 +452,9 @@ private slots:
         }
         QCOMPARE(mWall->GetFocusIndex(), focus);
         QCOMPARE(mWall->GetWallMode(), mode);
+        // On empty space of wall A a finger drags the wall as the mouse does.
         if (where == "gap")
-            QVERIFY(mWall.Controller()->IsDragging() || mWall.Controller()->GetXMotion() == int(kelInteractiveController::XMotionDrag));
+            QCOMPARE(mWall.Controller()->GetXMotion(), int(kelInteractiveController::XMotionDrag));
     }
 
     // A finger has no double click: a second tap on the focus opens wall B.
