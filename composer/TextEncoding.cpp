@@ -113,6 +113,46 @@ const TCodePageTable& CodePageTable(QTextCodec* codec, const std::bitset<256>* l
     return *table;
 }
 
+// The UTF-8 sequence at p[i]: its length, with its character in *code, or
+// 0 when the bytes there are no valid sequence (overlong forms, surrogates
+// and values beyond U+10FFFF are not).
+int Utf8Sequence(const uchar* p, int i, int size, uint* code)
+{
+    const uchar c = p[i];
+    if (c < 0x80) {
+        *code = c;
+        return 1;
+    }
+    int more = 0;
+    uint min = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+        more = 1;
+        min = 0x80;
+        *code = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        more = 2;
+        min = 0x800;
+        *code = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        more = 3;
+        min = 0x10000;
+        *code = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + more >= size)
+        return 0;
+    for (int k = 1; k <= more; ++k) {
+        const uchar next = p[i + k];
+        if ((next & 0xC0) != 0x80)
+            return 0;
+        *code = (*code << 6) | (next & 0x3F);
+    }
+    if (*code < min || *code > 0x10FFFF || (*code >= 0xD800 && *code <= 0xDFFF))
+        return 0;
+    return more + 1;
+}
+
 // UTF-8 read by hand: every valid sequence is its character, every other
 // byte an escape; a byte order mark inside the text is a character too.
 QString DecodeUtf8(const char* data, int size)
@@ -122,37 +162,10 @@ QString DecodeUtf8(const char* data, int size)
     const auto* p = reinterpret_cast<const uchar*>(data);
     int i = 0;
     while (i < size) {
-        const uchar c = p[i];
-        if (c < 0x80) {
-            text += QLatin1Char(char(c));
-            ++i;
-            continue;
-        }
-        int more = 0;
-        uint min = 0;
         uint code = 0;
-        if (c >= 0xC2 && c <= 0xDF) {
-            more = 1;
-            min = 0x80;
-            code = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            more = 2;
-            min = 0x800;
-            code = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            more = 3;
-            min = 0x10000;
-            code = c & 0x07;
-        }
-        bool valid = more > 0 && i + more < size;
-        for (int k = 1; valid && k <= more; ++k) {
-            const uchar next = p[i + k];
-            valid = (next & 0xC0) == 0x80;
-            code = (code << 6) | (next & 0x3F);
-        }
-        valid = valid && code >= min && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
-        if (!valid) {
-            text += QChar(ushort(KEscapeBase + c));
+        const int length = Utf8Sequence(p, i, size, &code);
+        if (length == 0) {
+            text += QChar(ushort(KEscapeBase + p[i]));
             ++i;
             continue;
         }
@@ -162,7 +175,7 @@ QString DecodeUtf8(const char* data, int size)
         } else {
             text += QChar(ushort(code));
         }
-        i += more + 1;
+        i += length;
     }
     return text;
 }
@@ -308,41 +321,13 @@ bool TTextEncoding::IsValidUtf8(const char* data, int size, bool* ascii)
     const auto* p = reinterpret_cast<const uchar*>(data);
     int i = 0;
     while (i < size) {
-        const uchar c = p[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        *ascii = false;
-        int more = 0;
-        uint min = 0;
         uint code = 0;
-        if (c >= 0xC2 && c <= 0xDF) {
-            more = 1;
-            min = 0x80;
-            code = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            more = 2;
-            min = 0x800;
-            code = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            more = 3;
-            min = 0x10000;
-            code = c & 0x07;
-        } else {
+        const int length = Utf8Sequence(p, i, size, &code);
+        if (length == 0)
             return false;
-        }
-        if (i + more >= size)
-            return false;
-        for (int k = 1; k <= more; ++k) {
-            const uchar next = p[i + k];
-            if ((next & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (next & 0x3F);
-        }
-        if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        i += more + 1;
+        if (length > 1)
+            *ascii = false;
+        i += length;
     }
     return true;
 }
