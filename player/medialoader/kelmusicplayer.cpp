@@ -3,12 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTimer>
 #include <QUrl>
 #include <phonon/AudioOutput>
 #include <phonon/MediaObject>
-
-#include "kelbuildprofile.h"
 
 #ifndef Q_OS_WIN
 #include <cstring>
@@ -117,21 +114,9 @@ void kelMusicPlayer::SetMusicFileList(const QStringList& fileNames)
         mMusicSourceList.append(SourceForName(name));
 }
 
-bool kelMusicPlayer::Start()
+bool kelMusicPlayer::HasMusic() const
 {
-    if (mMusicSourceList.isEmpty())
-        return false;
-    const int delay = kelBuildProfile::Current().musicStartDelayMs;
-    if (delay > 0)
-        QTimer::singleShot(delay, this, &kelMusicPlayer::StartPlay);
-    else
-        StartPlay();
-    return true;
-}
-
-bool kelMusicPlayer::Stop()
-{
-    return true;
+    return !mMusicSourceList.isEmpty();
 }
 
 void kelMusicPlayer::StartPlay()

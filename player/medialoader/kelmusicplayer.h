@@ -56,6 +56,9 @@ public slots:
     void StartPlay();
 
 private:
+    // Whether the playlist holds anything (each back end keeps its own).
+    bool HasMusic() const;
+
 #ifdef Q_OS_WIN
     QMediaPlayer* mMediaPlayer;
     QMediaPlaylist* mPlaylist;

@@ -5,10 +5,8 @@
 #include <QFileInfo>
 #include <QMediaPlayer>
 #include <QMediaPlaylist>
-#include <QTimer>
 #include <QUrl>
 
-#include "kelbuildprofile.h"
 
 namespace {
 
@@ -36,21 +34,9 @@ void kelMusicPlayer::SetMusicFileList(const QStringList& fileNames)
         mPlaylist->addMedia(ContentForName(name));
 }
 
-bool kelMusicPlayer::Start()
+bool kelMusicPlayer::HasMusic() const
 {
-    if (mPlaylist->isEmpty())
-        return false;
-    const int delay = kelBuildProfile::Current().musicStartDelayMs;
-    if (delay > 0)
-        QTimer::singleShot(delay, this, &kelMusicPlayer::StartPlay);
-    else
-        StartPlay();
-    return true;
-}
-
-bool kelMusicPlayer::Stop()
-{
-    return true;
+    return !mPlaylist->isEmpty();
 }
 
 void kelMusicPlayer::StartPlay()
