@@ -110,6 +110,22 @@ class tst_WallE2E : public QObject
 
     void Key(const QString& key) { QVERIFY(X({"key", "--clearmodifiers", key})); }
 
+    // Starts the player in a HOME of its own and waits for its full-screen
+    // window (full screen even without a window manager on the test display).
+    void StartPlayer(const QString& home, const QStringList& arguments,
+                     const QString& scale = QString())
+    {
+        mPlayer.reset(new kelPlayerProcess(mDir.filePath(home)));
+        if (!scale.isEmpty())
+            mPlayer->SetEnvironment("QT_SCALE_FACTOR", scale);
+        QVERIFY(mPlayer->Start(arguments));
+        QVERIFY(mPlayer->WaitForOutput("OpenGL Vendor: "));
+        QVERIFY(mPlayer->WaitForWindow("kelvora", mWindow));
+        QTRY_VERIFY_WITH_TIMEOUT((mPlayer->WaitForWindow("kelvora", mWindow, 1000),
+                                  mWindow.geometry == QRect(0, 0, 1920, 1080)),
+                                 60000);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -133,14 +149,9 @@ private slots:
 
     void aViewerGoesThroughTheWall()
     {
-        mPlayer.reset(new kelPlayerProcess(mDir.filePath("home")));
-        QVERIFY(mPlayer->Start({"-filename", mPackage}));
-        QVERIFY(mPlayer->WaitForOutput("OpenGL Vendor: "));
-        QVERIFY(mPlayer->WaitForWindow("kelvora", mWindow));
-        // Full screen even without a window manager on the test display.
-        QTRY_VERIFY_WITH_TIMEOUT((mPlayer->WaitForWindow("kelvora", mWindow, 1000),
-                                  mWindow.geometry == QRect(0, 0, 1920, 1080)),
-                                 60000);
+        StartPlayer("home", {"-filename", mPackage});
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(X({"windowfocus", QString::number(mWindow.id)}));
 
         // It opens on the thumbnail wall: camera at x 2.0 over the middle row, 50 degrees.
@@ -237,14 +248,9 @@ private slots:
     void scaledScreen()
     {
         QFETCH(QString, scale);
-        mPlayer.reset(new kelPlayerProcess(mDir.filePath("home-scale-" + scale)));
-        mPlayer->SetEnvironment("QT_SCALE_FACTOR", scale);
-        QVERIFY(mPlayer->Start({"-filename", mPackage}));
-        QVERIFY(mPlayer->WaitForOutput("OpenGL Vendor: "));
-        QVERIFY(mPlayer->WaitForWindow("kelvora", mWindow));
-        QTRY_VERIFY_WITH_TIMEOUT((mPlayer->WaitForWindow("kelvora", mWindow, 1000),
-                                  mWindow.geometry == QRect(0, 0, 1920, 1080)),
-                                 60000);
+        StartPlayer("home-scale-" + scale, {"-filename", mPackage}, scale);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(WaitForColour(WallAItem(4, 2.0, 1.7), ItemColour(4)));
         QVERIFY(WaitForStill());
         const QImage frame = Grab();
@@ -275,10 +281,9 @@ private slots:
         file.write(xml.toUtf8());
         file.close();
 
-        mPlayer.reset(new kelPlayerProcess(mDir.filePath("home-kiosk")));
-        QVERIFY(mPlayer->Start({"-filename", kiosk}));
-        QVERIFY(mPlayer->WaitForOutput("OpenGL Vendor: "));
-        QVERIFY(mPlayer->WaitForWindow("kelvora", mWindow));
+        StartPlayer("home-kiosk", {"-filename", kiosk});
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(WaitForLog("Nobody at the wall: the slideshow starts"));
         QVERIFY(WaitForLog("Wall mode WallModeA2B"));
         QVERIFY(WaitForLog("Focus item 0"));
