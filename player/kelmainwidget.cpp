@@ -20,6 +20,7 @@
 #include "kelmedialoader.h"
 #include "kelparameter.h"
 #include "kelscreensaverinhibitor.h"
+#include "kelwallculling.h"
 
 static_assert(std::atomic<QPoint>::is_always_lock_free, "the pointer position must be exchanged without a lock");
 
@@ -52,13 +53,15 @@ float MiddleHeight(int rows)
 
 // GUI thread.
 kelMainWidget::kelMainWidget(QWidget* parent)
-    : kelGLWidget(parent), mBarPainter(nullptr), mRenderParameter{0, 0, 0, 0}, mAspect(1.0f), mEnlargement(nullptr), mFrameFocus(-1),
-      mFramePreviousFocus(-1), mFrameStripFirst(0), mFrameMode(WallModeA), mFrame{WallModeA, 0.0f, {-1, -1, 0}, 0},
-      mEnlargementGeneration(0), mPickGeometryScene{}, mPickGeometryValid(false), mHoverScene{}, mHoverValid(false),
-      mPickCount(0), mRows(3), mHideCursor(false), mHideCloseButton(false),
-      mHandOver(WallModeA, FrameInputs{-1, -1, 0}, RenderParameter{0, 0, 0, 0}), mViewWidth(kelWallLayout::ViewHeight()),
-      mViewHeight(kelWallLayout::ViewHeight()), mHoverObject(ObjectNone), mPressedObject(ObjectNone), mMousePos(QPoint(0, 0)),
-      mPlaying(false), mController(nullptr), mTimerId(0), mScreenSaverInhibitor(nullptr)
+    : kelGLWidget(parent), mBarPainter(nullptr), mRenderParameter{0, 0, 0, 0}, mAspect(1.0f), mEnlargement(nullptr),
+      mFrameFocus(-1), mFramePreviousFocus(-1), mFrameStripFirst(0),
+      mFrameMode(WallModeA), mFrame{WallModeA, 0.0f, {-1, -1, 0}, 0}, mEnlargementGeneration(0), mPickGeometryScene{},
+      mPickGeometryValid(false), mHoverScene{}, mHoverValid(false), mPickCount(0), mCulling(true), mDrawnItemCount(0),
+      mRows(3), mHideCursor(false), mHideCloseButton(false),
+      mHandOver(WallModeA, FrameInputs{-1, -1, 0}, RenderParameter{0, 0, 0, 0}),
+      mViewWidth(kelWallLayout::ViewHeight()), mViewHeight(kelWallLayout::ViewHeight()), mHoverObject(ObjectNone),
+      mPressedObject(ObjectNone), mMousePos(QPoint(0, 0)), mPlaying(false), mController(nullptr), mTimerId(0),
+      mScreenSaverInhibitor(nullptr)
 {
     kelMediaLoader::GetMediaInfoList(mMediaInfoList);
     for (int i = 0; i < mMediaInfoList.size(); ++i)
@@ -370,6 +373,29 @@ void kelMainWidget::PlaceStripSlot(M& matrix, const kelWallLayout& layout, int s
     matrix.Scale(size, size, 1);
 }
 
+void kelMainWidget::SetCulling(bool on)
+{
+    mCulling = on;
+    // What can be pointed at changes with it.
+    mPickGeometryValid = false;
+    mHoverValid = false;
+}
+
+kelWallCulling kelMainWidget::WallACulling() const
+{
+    const RenderParameter& p = mRenderParameter;
+    return kelWallCulling(p.pX, p.pY, p.pRotate, kWallDistance, p.pScale, mAspect);
+}
+
+// Wall A is seen through a perspective of pScale degrees.
+bool kelMainWidget::IsInView(const kelWallCulling& culling, int index) const
+{
+    if (!mCulling)
+        return true;
+    const int column = index / mRows, row = index % mRows;
+    return culling.IsVisible(kColumnPitch * float(column), -kRowPitch * float(row), mEnlargement[index]);
+}
+
 void kelMainWidget::PaintWallA(unsigned renderMode, float alpha)
 {
     kelGLMatrix gl;
@@ -379,9 +405,17 @@ void kelMainWidget::PaintWallA(unsigned renderMode, float alpha)
     const int hover = mHoverObject.load();
     // The Windows build lets no caption follow a hidden pointer.
     const bool captions = !(kelBuildProfile::Current().captionNeedsCursor && mHideCursor);
+    const kelWallCulling culling = WallACulling();
+    int drawn = 0;
     for (int i = 0; i < mImageDrawers.size(); ++i) {
         if (i == mFrameFocus)
             continue;
+        if (!IsInView(culling, i)) {
+            // Its thumbnail is still taken in as it arrives, ready for when it comes into view.
+            mImageDrawers[i]->TakeThumbnail();
+            continue;
+        }
+        ++drawn;
         const float e = mEnlargement[i];
         glPushMatrix();
         PlaceWallAItem(gl, i);
@@ -391,12 +425,18 @@ void kelMainWidget::PaintWallA(unsigned renderMode, float alpha)
                                     i % mRows == mRows - 1);
         glPopMatrix();
     }
+    mDrawnItemCount = drawn;
     if (!IsItem(mFrameFocus))
         return;
     // Drawn last and opaque: it lies over its neighbours and wins the picking.
     const int f = mFrameFocus;
     const float e = mEnlargement[f];
     glDisable(GL_BLEND);
+    if (!IsInView(culling, f)) {
+        mImageDrawers[f]->TakeThumbnail();
+        return;
+    }
+    mDrawnItemCount = drawn + 1;
     glPushMatrix();
     PlaceWallAItem(gl, f);
     mImageDrawers[f]->DrawImage(renderMode, e > 1.0f, kelImageDrawer::FrameLight, alpha,
@@ -452,8 +492,7 @@ void kelMainWidget::PaintWallBToolBar(unsigned renderMode, float x)
             glPushMatrix();
             PlaceStripSlot(gl, layout, k, j, centreY);
             mImageDrawers[j]->DrawImage(renderMode, false,
-                                        j == mFrameFocus ? kelImageDrawer::FrameHighlight
-                                                         : kelImageDrawer::FrameShadow,
+                                        j == mFrameFocus ? kelImageDrawer::FrameHighlight : kelImageDrawer::FrameShadow,
                                         1.0f, false, false);
             glPopMatrix();
         }
@@ -562,15 +601,16 @@ void kelMainWidget::AddWallBToolBarPickRects(const kelWallLayout& layout)
 void kelMainWidget::AddWallAPickRects()
 {
     PlaceWallACamera(mPickGeometry);
+    const kelWallCulling culling = WallACulling();
     for (int i = 0; i < mImageDrawers.size(); ++i) {
-        if (i == mFrameFocus)
+        if (i == mFrameFocus || !IsInView(culling, i))
             continue;
         mPickGeometry.PushMatrix();
         PlaceWallAItem(mPickGeometry, i);
         mImageDrawers[i]->AddPickRects(mPickGeometry, mEnlargement[i] > 1.0f);
         mPickGeometry.PopMatrix();
     }
-    if (!IsItem(mFrameFocus))
+    if (!IsItem(mFrameFocus) || !IsInView(culling, mFrameFocus))
         return;
     mPickGeometry.PushMatrix();
     PlaceWallAItem(mPickGeometry, mFrameFocus);

@@ -16,6 +16,7 @@ class kelMediaInfo;
 class kelImageDrawer;
 class kelInteractiveController;
 class kelScreenSaverInhibitor;
+class kelWallCulling;
 
 // The player's only window: the picture wall. Wall A shows every item as a
 // thumbnail on a tilting 3-D wall; wall B shows the focus item nearly
@@ -105,6 +106,13 @@ public:
     kelFrameHandOver::Inputs GetFrameInputs() const { return {mFrameFocus, mFramePreviousFocus, mFrameStripFirst}; }
     // How often the frames have looked for the object under the pointer.
     int GetPickCount() const { return mPickCount; }
+    // Items out of view are neither drawn nor pickable; off, every item is
+    // (for tests and benchmarks that compare the two). Render thread.
+    void SetCulling(bool on);
+    // The wall-A items the latest PaintWallA drew.
+    int GetDrawnItemCount() const { return mDrawnItemCount; }
+    // The rectangles the pointer was last tested against.
+    int GetPickRectCount() const { return mPickGeometry.GetRectCount(); }
 
 signals:
     // Render thread, queued to the GUI thread: the item's full-resolution
@@ -174,6 +182,8 @@ private:
     void AddWallAPickRects();
     void AddWallBPickRects(int index);
     void ReleaseUnusedPictures();
+    kelWallCulling WallACulling() const;
+    bool IsInView(const kelWallCulling& culling, int index) const;
     bool IsWanted(int index) const;
     void Projection(float fieldOfView);
     void PaintCrossFadeAB(float t);
@@ -215,6 +225,8 @@ private:
     QPoint mHoverPointer;
     bool mHoverValid;
     int mPickCount;
+    bool mCulling;
+    int mDrawnItemCount;
 
     // Fixed after construction.
     int mRows;
