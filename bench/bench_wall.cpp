@@ -1,6 +1,8 @@
 // Paint time of one wall-A frame at 1920 x 1080 with 60 and 500 items: with
 // the scene still (nothing to pick), with the camera moving (the pick geometry
-// made anew and the pointer picked on every frame), and one pick alone; then
+// made anew and the pointer picked on every frame), and one pick alone; the
+// frame work in each mode with every item drawn and with the items out of
+// view left out; then
 // the player's frame rate with its render thread over ten seconds, and its
 // resident memory before and after those seconds. Run on the test X server
 // (Mesa llvmpipe under Xvfb), e.g.
@@ -79,6 +81,79 @@ double Median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
+// Median time of frames that each paint and pick anew: the camera (wall A) or
+// the pointer (wall B) moves a little between frames.
+double TimedFrames(CountingWall* wall, const float camera[4], bool wallB)
+{
+    std::vector<double> times;
+    for (int i = 0; i < 30; ++i) {
+        if (wallB) {
+            const QPointF at(900 + 40 * (i % 2), 540);
+            QMouseEvent move(QEvent::MouseMove, at, at, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(wall, &move);
+        } else {
+            wall->GetController()->SetRenderParameter(camera[0] + 0.01f * float(i % 2), camera[1], camera[2],
+                                                      camera[3]);
+            wall->GetController()->Tick();
+        }
+        QElapsedTimer t;
+        t.start();
+        wall->PaintGL();
+        glFinish();
+        times.push_back(t.nsecsElapsed() / 1e6);
+    }
+    return Median(times);
+}
+
+// Frame work (paint and pick) in each mode, every item drawn and picked
+// ("all", as before items out of view were left out) and with the culling.
+void FrameWorkByMode(CountingWall* wall, int count)
+{
+    struct Mode
+    {
+        const char* name;
+        float camera[4];
+        int focus;
+        bool wallB;
+    };
+    const Mode modes[] = {
+        {"wall A at rest", {2.0f, 1.7f, 50.0f, 0.0f}, -1, false},
+        {"wall A dragged (tilted 8 degrees)", {20.0f, 1.7f, 50.0f, -8.0f}, -1, false},
+        {"wall A zoomed out to 100 degrees", {20.0f, 1.7f, 100.0f, 0.0f}, -1, false},
+        {"wall A focused", {2.1f * 13, 1.7f, 20.0f, 0.0f}, 40, false},
+        {"wall B", {2.1f * 13, 1.7f, 20.0f, 0.0f}, 40, true},
+    };
+    for (const Mode& mode : modes) {
+        if (mode.focus >= 0 && wall->GetFocusIndex() != mode.focus)
+            wall->SwitchWallAFocusImage(mode.focus);
+        wall->GetController()->SetRenderParameter(mode.camera[0], mode.camera[1], mode.camera[2], mode.camera[3]);
+        wall->GetController()->Tick();
+        if (mode.wallB)
+            wall->SwitchWallModeA2B();
+        for (int i = 0; i < 40; ++i) // the focus grows, a cross-fade ends
+            wall->PaintGL();
+        double median[2];
+        int drawn[2];
+        for (int culling = 0; culling < 2; ++culling) {
+            wall->SetCulling(culling == 1);
+            median[culling] = TimedFrames(wall, mode.camera, mode.wallB);
+            drawn[culling] = wall->GetDrawnItemCount();
+        }
+        if (mode.wallB)
+            std::printf("%d items: %s: frame work median %.1f ms with every item, %.1f ms with the culling "
+                        "(wall A not drawn)\n",
+                        count, mode.name, median[0], median[1]);
+        else
+            std::printf("%d items: %s: frame work median %.1f ms with every item, %.1f ms with the culling "
+                        "(%d of %d items drawn)\n",
+                        count, mode.name, median[0], median[1], drawn[1], drawn[0]);
+        std::fflush(stdout);
+    }
+    wall->SwitchWallModeB2A();
+    for (int i = 0; i < 40; ++i)
+        wall->PaintGL();
+}
+
 bool Run(int count)
 {
     QTemporaryDir dir;
@@ -142,6 +217,8 @@ bool Run(int count)
     std::printf("%d items: wall-A frame median %.1f ms with the scene still, %.1f ms with the camera moving "
                 "(picking on every frame); one pick %.4f ms\n",
                 count, Median(still), Median(moving), Median(pick));
+
+    FrameWorkByMode(wall, count);
 
     // The player's own loop: render thread, 25 ms sleep per frame, live controller.
     wall->GetController()->SetTimerRunning(true);

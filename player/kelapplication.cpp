@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QImage>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QSplashScreen>
@@ -17,6 +18,7 @@
 #include <log4cxx/writerappender.h>
 
 #include "kelcommandline.h"
+#include "kelimagedraweragent.h"
 #include "kellogstream.h"
 #include "kelmedialoader.h"
 #include "kelquitsignal.h"
@@ -42,6 +44,10 @@ bool kelApplication::Initialize()
     KEL_INFO(QString("%1 - %2").arg("Kelvora", KEL_VERSION_TEXT));
     LogScreens();
 
+    if (!CheckEmbeddedImages(RequiredImages())) {
+        ShowCriticalMessage(tr("Error when load embedded images."));
+        return false;
+    }
     if (!kelMediaLoader::Initialize()) {
         KEL_ERROR("Error when initialize media loader.");
         ShowCriticalMessage(tr("Error when initialize media loader."));
@@ -51,6 +57,25 @@ bool kelApplication::Initialize()
     kelScreenSaver::SetActive(false);
     KeepSplashUp(stopwatch);
     return true;
+}
+
+// The video mark has one drawing, the resource's; without it video items
+// would lose their mark. A build that lacks it is broken and says so at once.
+QStringList kelApplication::RequiredImages()
+{
+    return {QString::fromLatin1(kelImageDrawerAgent::VideoFlagResource())};
+}
+
+bool kelApplication::CheckEmbeddedImages(const QStringList& paths)
+{
+    bool complete = true;
+    for (const QString& path : paths) {
+        if (QImage(path).isNull()) {
+            KEL_ERROR(QString("Cannot load the embedded image %1: the player's build is incomplete.").arg(path));
+            complete = false;
+        }
+    }
+    return complete;
 }
 
 void kelApplication::LogScreens()

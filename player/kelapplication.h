@@ -38,6 +38,11 @@ public:
     // without its value (the media loader refuses that command line).
     static QScreen* ChooseScreen(const QStringList& arguments);
 
+    // The embedded images the player cannot run without; true when each one
+    // loads, else every missing one is logged as an error.
+    static QStringList RequiredImages();
+    static bool CheckEmbeddedImages(const QStringList& paths);
+
     // A modal critical box titled "Kelvora". Skipped once a quit signal has
     // arrived: a box nobody will answer must not hold the shut-down.
     static void ShowCriticalMessage(const QString& text);

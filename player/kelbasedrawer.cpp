@@ -66,8 +66,14 @@ QImage kelBaseDrawer::StretchTexture(const QImage& picture, const QSize& fittedS
     QImage texture = picture.size() == textureSize
                          ? picture
                          : picture.scaled(textureSize, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    if (texture.format() != QImage::Format_ARGB32 && texture.format() != QImage::Format_ARGB32_Premultiplied)
-        texture = texture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    texture = ToARGB32(texture);
     // Bottom row first, so that texture coordinate t = 0 is the picture's bottom.
     return texture.mirrored(false, true);
+}
+
+QImage kelBaseDrawer::ToARGB32(const QImage& image)
+{
+    if (image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_ARGB32_Premultiplied)
+        return image;
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }

@@ -42,6 +42,10 @@ public:
     static int RoundUpPowerOfTwo(int value);
     static QSize TextureSize(const QSize& fittedSize);
 
+    // Any thread. The image in a format BindTexture uploads as it is: ARGB32
+    // stays, premultiplied ARGB32 stays, anything else becomes premultiplied.
+    static QImage ToARGB32(const QImage& image);
+
 protected:
     QGLWidget* mGLWidget;
 };

@@ -25,11 +25,8 @@ void kelButtonDrawer::DrawButton(const QSizeF& size, int state)
         return;
     }
     if (mStateTextures[state] == 0) {
-        // BindTexture needs 32-bit ARGB; strips from files may come in any format.
-        QImage image = mStateImages[state];
-        if (image.format() != QImage::Format_ARGB32 && image.format() != QImage::Format_ARGB32_Premultiplied)
-            image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        mStateTextures[state] = BindTexture(image);
+        // Strips from files may come in any format.
+        mStateTextures[state] = BindTexture(ToARGB32(mStateImages[state]));
     }
 
     const GLfloat w = GLfloat(size.width()) / 2, h = GLfloat(size.height()) / 2;

@@ -170,6 +170,12 @@ void kelImageDrawer::AddPickRects(kelPickGeometry& geometry, bool distinct) cons
         geometry.AddRect(-w / 2, -h / 2, -w / 2 + kVideoFlagSide, -h / 2 + kVideoFlagSide);
 }
 
+void kelImageDrawer::TakeThumbnail()
+{
+    QSize unused(-1, -1);
+    ChooseThumbnailTexture(unused);
+}
+
 GLuint kelImageDrawer::ChooseThumbnailTexture(QSize& size)
 {
     if (mThumbnailTexture == 0) {

@@ -46,6 +46,9 @@ public:
     // GUI thread. Asks the media loader for the full-resolution picture unless
     // its texture already exists.
     void PrepareDistinctTexture();
+    // Render thread: uploads the thumbnail when one waits, without drawing
+    // (for an item out of view, so that its picture is ready when it shows).
+    void TakeThumbnail();
 
     // Render thread. The rectangles that DrawImage(GL_SELECT, distinct, ...)
     // would draw now under the current name: the picture (or the placeholder's

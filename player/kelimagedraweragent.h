@@ -22,12 +22,12 @@ public:
 
     // Render thread. Created with GLU's defaults on first call.
     GLUquadric* GetQuad();
-    // Render thread. Uploaded on first call. If the resource cannot be loaded
-    // a drawn-in-code stand-in of the same look is uploaded instead, so the
-    // mark never disappears and this never fails.
+    // Render thread. Uploaded on first call. The resource is required: the
+    // player does not start without it (kelApplication::Initialize).
     GLuint GetVideoFlagTexture();
 
-    // The image uploaded for the video mark: the resource, or the stand-in.
+    // The image uploaded for the video mark, ready for BindTexture; a null
+    // image, logged as an error, when the resource cannot be loaded.
     static QImage LoadVideoFlagImage();
 
 private:

@@ -11,22 +11,20 @@
 #include <QWheelEvent>
 #include <algorithm>
 
+#include "kelbarpainter.h"
 #include "kelbuildprofile.h"
-#include "kelbuttondrawer.h"
+#include "kelglmatrix.h"
 #include "kelimagedrawer.h"
 #include "kelinteractivecontroller.h"
 #include "kelmediainfo.h"
 #include "kelmedialoader.h"
 #include "kelparameter.h"
 #include "kelscreensaverinhibitor.h"
+#include "kelwallculling.h"
 
 static_assert(std::atomic<QPoint>::is_always_lock_free, "the pointer position must be exchanged without a lock");
 
 namespace {
-// 2 × tan(25° with π taken as 3.14): the visible height at distance 1 under
-// the scene's 50-degree vertical field of view.
-const float kViewHeight = 0.9320768f;
-
 // The wall-A grid and camera.
 const float kColumnPitch = 2.1f;
 const float kRowPitch = 1.7f;
@@ -47,7 +45,6 @@ const float kFocusEnlargement = 2.1f;
 const int kInputTimerMs = 20;
 // The cursor of hidecursor="idle" goes after this long without motion.
 const qint64 kIdleCursorMs = 3000;
-const float kBarAlpha = 0.7f;
 
 float MiddleHeight(int rows)
 {
@@ -57,29 +54,22 @@ float MiddleHeight(int rows)
 
 // GUI thread.
 kelMainWidget::kelMainWidget(QWidget* parent)
-    : kelGLWidget(parent), mLogoButton(nullptr), mCloseButton(nullptr), mSwitchModeButton(nullptr),
-      mPreviousButton(nullptr), mNextButton(nullptr), mPlayButton(nullptr), mBackwardButton(nullptr),
-      mForwardButton(nullptr), mRenderParameter{0, 0, 0, 0}, mAspect(1.0f), mEnlargement(nullptr), mFrameFocus(-1),
-      mFramePreviousFocus(-1), mFrameStripFirst(0), mFrameMode(WallModeA), mFrame{WallModeA, 0.0f, {-1, -1, 0}, 0},
-      mEnlargementGeneration(0), mPickGeometryScene{}, mPickGeometryValid(false), mHoverScene{}, mHoverValid(false),
-      mPickCount(0), mRows(3), mHideCursor(false), mHideCloseButton(false),
-      mHandOver(WallModeA, FrameInputs{-1, -1, 0}, RenderParameter{0, 0, 0, 0}), mViewWidth(kViewHeight),
-      mViewHeight(kViewHeight), mHoverObject(ObjectNone), mPressedObject(ObjectNone), mMousePos(QPoint(0, 0)),
-      mPlaying(false), mController(nullptr), mCursorHidesWhenIdle(false), mCursorShown(true), mLastMotion(0), mPressEndedShow(false),
-      mTimerId(0), mScreenSaverInhibitor(nullptr)
+    : kelGLWidget(parent), mBarPainter(nullptr), mRenderParameter{0, 0, 0, 0}, mAspect(1.0f), mEnlargement(nullptr),
+      mFrameFocus(-1), mFramePreviousFocus(-1), mFrameStripFirst(0),
+      mFrameMode(WallModeA), mFrame{WallModeA, 0.0f, {-1, -1, 0}, 0}, mEnlargementGeneration(0), mPickGeometryScene{},
+      mPickGeometryValid(false), mHoverScene{}, mHoverValid(false), mPickCount(0), mCulling(true), mDrawnItemCount(0),
+      mRows(3), mHideCursor(false), mHideCloseButton(false),
+      mHandOver(WallModeA, FrameInputs{-1, -1, 0}, RenderParameter{0, 0, 0, 0}),
+      mViewWidth(kelWallLayout::ViewHeight()), mViewHeight(kelWallLayout::ViewHeight()), mHoverObject(ObjectNone),
+      mPressedObject(ObjectNone), mMousePos(QPoint(0, 0)), mPlaying(false), mController(nullptr),
+      mCursorHidesWhenIdle(false), mCursorShown(true), mLastMotion(0), mPressEndedShow(false), mTimerId(0),
+      mScreenSaverInhibitor(nullptr)
 {
     kelMediaLoader::GetMediaInfoList(mMediaInfoList);
     for (int i = 0; i < mMediaInfoList.size(); ++i)
         mImageDrawers.append(new kelImageDrawer(this, mMediaInfoList[i], i));
 
-    mLogoButton = new kelButtonDrawer(this, QImage(":/button/logo.png"), 1);
-    mCloseButton = new kelButtonDrawer(this, QImage(":/button/close.png"), 2);
-    mSwitchModeButton = new kelButtonDrawer(this, QImage(":/button/switchmode.png"), 4);
-    mPreviousButton = new kelButtonDrawer(this, QImage(":/button/previous.png"), 2);
-    mNextButton = new kelButtonDrawer(this, QImage(":/button/next.png"), 2);
-    mPlayButton = new kelButtonDrawer(this, QImage(":/button/play.png"), 4);
-    mBackwardButton = new kelButtonDrawer(this, QImage(":/button/backward.png"), 2);
-    mForwardButton = new kelButtonDrawer(this, QImage(":/button/forward.png"), 2);
+    mBarPainter = new kelBarPainter(this);
 
     const kelParameter* parameter = kelMediaLoader::GetParameter();
     mRows = qBound(1, parameter->GetThumbnailRowCount(), 4);
@@ -131,14 +121,7 @@ kelMainWidget::~kelMainWidget()
     makeCurrent();
     delete mController;
     delete[] mEnlargement;
-    delete mForwardButton;
-    delete mBackwardButton;
-    delete mPlayButton;
-    delete mNextButton;
-    delete mPreviousButton;
-    delete mSwitchModeButton;
-    delete mCloseButton;
-    delete mLogoButton;
+    delete mBarPainter;
     qDeleteAll(mImageDrawers);
     mImageDrawers.clear();
     doneCurrent();
@@ -206,11 +189,10 @@ void kelMainWidget::ApplyGLState()
 
 void kelMainWidget::ResizeGL(int width, int height)
 {
-    // A window manager may hand out a zero height for a moment.
-    mAspect = float(width) / float(qMax(height, 1));
+    mAspect = kelWallLayout::Aspect(width, height);
     glViewport(0, 0, width, height);
-    mViewHeight.store(kViewHeight);
-    mViewWidth.store(mAspect * kViewHeight);
+    mViewHeight.store(kelWallLayout::ViewHeight());
+    mViewWidth.store(kelWallLayout::ViewWidth(mAspect));
 }
 
 // ---------------------------------------------------------------------------
@@ -367,21 +349,6 @@ void kelMainWidget::PaintCrossFadeBB(float t)
     PaintFadingInWallB(t, 1.0f);
 }
 
-namespace {
-// The GL model-view stack with the calls of kelPickGeometry, so that one
-// placement serves painting and picking.
-struct GLMatrix
-{
-    void LoadIdentity() { glLoadIdentity(); }
-    void Translate(float x, float y, float z) { glTranslatef(x, y, z); }
-    void Rotate(float angle, float x, float y, float z) { glRotatef(angle, x, y, z); }
-    void Scale(float x, float y, float z) { glScalef(x, y, z); }
-    void PushMatrix() { glPushMatrix(); }
-    void PopMatrix() { glPopMatrix(); }
-    void LoadName(int name) { glLoadName(GLuint(name)); }
-};
-} // namespace
-
 template <class M> void kelMainWidget::PlaceWallACamera(M& matrix) const
 {
     matrix.LoadIdentity();
@@ -406,35 +373,58 @@ template <class M> void kelMainWidget::PlaceWallB(M& matrix, int index) const
     matrix.LoadName(ObjectFirstItem + index);
 }
 
-// Bars lie in the plane z = -1.
-template <class M> void kelMainWidget::PlaceOverlay(M& matrix) const
+template <class M>
+void kelMainWidget::PlaceStripSlot(M& matrix, const kelWallLayout& layout, int slot, int item, float centreY) const
 {
-    matrix.LoadIdentity();
-    matrix.Translate(0, 0, -1);
+    const float size = layout.GetStrip().size;
+    matrix.LoadName(ObjectFirstItem + item);
+    matrix.Translate(layout.GetStripSlotX(slot), centreY, 0);
+    matrix.Scale(size, size, 1);
 }
 
-template <class M> void kelMainWidget::PlaceStripSlot(M& matrix, int slot, int item, float centreY) const
+void kelMainWidget::SetCulling(bool on)
 {
-    float left, right, size;
-    int count;
-    GetWallBThumbnailPaintParameter(left, right, size, count);
-    matrix.LoadName(ObjectFirstItem + item);
-    matrix.Translate(0.3f * size + left + float(slot) * (right - left) / float(count), centreY, 0);
-    matrix.Scale(size, size, 1);
+    mCulling = on;
+    // What can be pointed at changes with it.
+    mPickGeometryValid = false;
+    mHoverValid = false;
+}
+
+kelWallCulling kelMainWidget::WallACulling() const
+{
+    const RenderParameter& p = mRenderParameter;
+    return kelWallCulling(p.pX, p.pY, p.pRotate, kWallDistance, p.pScale, mAspect);
+}
+
+// Wall A is seen through a perspective of pScale degrees.
+bool kelMainWidget::IsInView(const kelWallCulling& culling, int index) const
+{
+    if (!mCulling)
+        return true;
+    const int column = index / mRows, row = index % mRows;
+    return culling.IsVisible(kColumnPitch * float(column), -kRowPitch * float(row), mEnlargement[index]);
 }
 
 void kelMainWidget::PaintWallA(unsigned renderMode, float alpha)
 {
-    GLMatrix gl;
+    kelGLMatrix gl;
     glMatrixMode(GL_MODELVIEW);
     PlaceWallACamera(gl);
 
     const int hover = mHoverObject.load();
     // The Windows build lets no caption follow a hidden pointer.
     const bool captions = !(kelBuildProfile::Current().captionNeedsCursor && mHideCursor);
+    const kelWallCulling culling = WallACulling();
+    int drawn = 0;
     for (int i = 0; i < mImageDrawers.size(); ++i) {
         if (i == mFrameFocus)
             continue;
+        if (!IsInView(culling, i)) {
+            // Its thumbnail is still taken in as it arrives, ready for when it comes into view.
+            mImageDrawers[i]->TakeThumbnail();
+            continue;
+        }
+        ++drawn;
         const float e = mEnlargement[i];
         glPushMatrix();
         PlaceWallAItem(gl, i);
@@ -444,12 +434,18 @@ void kelMainWidget::PaintWallA(unsigned renderMode, float alpha)
                                     i % mRows == mRows - 1);
         glPopMatrix();
     }
+    mDrawnItemCount = drawn;
     if (!IsItem(mFrameFocus))
         return;
     // Drawn last and opaque: it lies over its neighbours and wins the picking.
     const int f = mFrameFocus;
     const float e = mEnlargement[f];
     glDisable(GL_BLEND);
+    if (!IsInView(culling, f)) {
+        mImageDrawers[f]->TakeThumbnail();
+        return;
+    }
+    mDrawnItemCount = drawn + 1;
     glPushMatrix();
     PlaceWallAItem(gl, f);
     mImageDrawers[f]->DrawImage(renderMode, e > 1.0f, kelImageDrawer::FrameLight, alpha,
@@ -461,7 +457,7 @@ void kelMainWidget::PaintWallB(unsigned renderMode, int index, float alpha)
 {
     if (!IsItem(index))
         return;
-    GLMatrix gl;
+    kelGLMatrix gl;
     glMatrixMode(GL_MODELVIEW);
     PlaceWallB(gl, index);
     const bool crossFadeAB = mFrameMode == WallModeA2B || mFrameMode == WallModeB2A;
@@ -473,154 +469,52 @@ void kelMainWidget::PaintWallB(unsigned renderMode, int index, float alpha)
 // ---------------------------------------------------------------------------
 // Bars (render thread)
 
-void kelMainWidget::DrawBarBackground(BarStyle style, float centreY, float h)
+kelWallLayout kelMainWidget::Layout(float growth) const
 {
-    const float w = mViewWidth.load() / 2, half = h / 2;
-    glLoadName(ObjectBar);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glPushMatrix();
-    glTranslatef(0, centreY, 0);
-    glBegin(GL_QUADS);
-    if (style == ToolBarStyle) {
-        // Lit along its top edge.
-        glColor4f(0.35f, 0.35f, 0.35f, kBarAlpha);
-        glVertex3f(-w, half, 0);
-        glVertex3f(w, half, 0);
-        glColor4f(0.15f, 0.15f, 0.15f, kBarAlpha);
-        glVertex3f(w, 0, 0);
-        glVertex3f(-w, 0, 0);
-        glColor4f(0.1f, 0.1f, 0.1f, kBarAlpha);
-        glVertex3f(-w, -half, 0);
-        glVertex3f(-w, 0, 0);
-        glVertex3f(w, 0, 0);
-        glVertex3f(w, -half, 0);
-    } else {
-        // The mirror image, lit along its bottom edge.
-        glColor4f(0.1f, 0.1f, 0.1f, kBarAlpha);
-        glVertex3f(-w, half, 0);
-        glVertex3f(w, half, 0);
-        glVertex3f(w, 0, 0);
-        glVertex3f(-w, 0, 0);
-        glColor4f(0.15f, 0.15f, 0.15f, kBarAlpha);
-        glVertex3f(-w, 0, 0);
-        glVertex3f(w, 0, 0);
-        glColor4f(0.35f, 0.35f, 0.35f, kBarAlpha);
-        glVertex3f(w, -half, 0);
-        glVertex3f(-w, -half, 0);
-    }
-    glEnd();
-    glPopMatrix();
+    return kelWallLayout(mViewWidth.load(), mViewHeight.load(), growth);
 }
 
-// Buttons add their light to what lies below: the strips' black adds nothing.
-// Blending is switched on for every button because a strip thumbnail drawn
-// before it may have switched it off.
-void kelMainWidget::DrawButton(kelButtonDrawer* button, int name, float x, float y, float width, float height,
-                               int state)
+kelBarPainter::State kelMainWidget::BarState() const
 {
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    glLoadName(GLuint(name));
-    glPushMatrix();
-    glTranslatef(x, y, 0);
-    button->DrawButton(QSizeF(width, height), state);
-    glPopMatrix();
+    return kelBarPainter::State{mPressedObject.load(), mPlaying.load(), mHideCloseButton};
 }
 
 void kelMainWidget::PaintSystemBar(unsigned)
 {
-    const float W = mViewWidth.load(), H = mViewHeight.load();
-    const float h = H / 23;
-    const int pressed = mPressedObject.load();
-    GLMatrix overlay;
-    glMatrixMode(GL_MODELVIEW);
-    PlaceOverlay(overlay);
-    glEnable(GL_BLEND);
-    DrawBarBackground(SystemBarStyle, 11 * h, h);
-    float c = 0;
-    if (!mHideCloseButton) {
-        DrawButton(mCloseButton, ObjectClose, (W - h) / 2, (H - h) / 2, h, h, pressed == ObjectClose ? 1 : 0);
-        c = h;
-    }
-    DrawButton(mLogoButton, ObjectBar, (W - 8 * h) / 2 - c - h / 3, (H - h) / 2, 8 * h, h, 0);
-    glDisable(GL_BLEND);
+    mBarPainter->PaintSystemBar(Layout(), BarState());
 }
 
 void kelMainWidget::PaintWallAToolBar()
 {
-    const float W = mViewWidth.load(), H = mViewHeight.load();
-    const float h = H / 23;
-    GLMatrix overlay;
-    glMatrixMode(GL_MODELVIEW);
-    PlaceOverlay(overlay);
-    glEnable(GL_BLEND);
-    DrawBarBackground(ToolBarStyle, -11 * h, h);
-    DrawButton(mSwitchModeButton, ObjectSwitchToWallB, (h - W) / 2, -11 * h, h, h,
-               mPressedObject.load() == ObjectSwitchToWallB ? 1 : 0);
-    glDisable(GL_BLEND);
+    mBarPainter->PaintWallAToolBar(Layout(), BarState());
 }
 
+// x: the toolbar's growth, 1 at rest.
 void kelMainWidget::PaintWallBToolBar(unsigned renderMode, float x)
 {
-    const float W = mViewWidth.load(), H = mViewHeight.load();
-    // The bar grows from the wall-A height (H/23) to H/11, standing on the bottom edge.
-    const float k = 23 - 12 * x;
-    const float hb = H / k;
-    const float yc = (1 - k) * hb / 2;
-    const float b = H / 18;
-    const float x0 = (b - W) / 2;
-    const int pressed = mPressedObject.load();
-
-    GLMatrix overlay;
-    glMatrixMode(GL_MODELVIEW);
-    PlaceOverlay(overlay);
-    glEnable(GL_BLEND);
-    DrawBarBackground(ToolBarStyle, yc, hb);
-    glColor4f(0.1f, 0.1f, 0.1f, kBarAlpha);
-    DrawButton(mSwitchModeButton, ObjectSwitchToWallA, x0, yc, b, b, pressed == ObjectSwitchToWallA ? 3 : 2);
-    if (x != 1.0f) {
-        glDisable(GL_BLEND);
-        return;
-    }
-    glColor4f(0.1f, 0.1f, 0.1f, kBarAlpha);
-    DrawButton(mPreviousButton, ObjectPrevious, x0 + b, yc, b, b, pressed == ObjectPrevious ? 1 : 0);
-    const int playState = (mPlaying.load() ? 2 : 0) + (pressed == ObjectPlay ? 1 : 0);
-    glColor4f(0.1f, 0.1f, 0.1f, kBarAlpha);
-    DrawButton(mPlayButton, ObjectPlay, x0 + 2 * b, yc, b, b, playState);
-    glColor4f(0.1f, 0.1f, 0.1f, kBarAlpha);
-    DrawButton(mNextButton, ObjectNext, x0 + 3 * b, yc, b, b, pressed == ObjectNext ? 1 : 0);
-    glColor4f(0.1f, 0.1f, 0.1f, kBarAlpha);
-    DrawButton(mBackwardButton, ObjectPageBackward, x0 + 4 * b, yc, b, b, pressed == ObjectPageBackward ? 1 : 0);
-
-    GLMatrix gl;
-    const int count = StripPageSize();
-    for (int k = 0; k < count && mFrameStripFirst + k < mImageDrawers.size(); ++k) {
-        const int j = mFrameStripFirst + k;
-        glPushMatrix();
-        PlaceStripSlot(gl, k, j, yc);
-        mImageDrawers[j]->DrawImage(renderMode, false,
-                                    j == mFrameFocus ? kelImageDrawer::FrameHighlight : kelImageDrawer::FrameShadow,
-                                    1.0f, false, false);
-        glPopMatrix();
-    }
-    glColor4f(0.1f, 0.1f, 0.1f, kBarAlpha);
-    DrawButton(mForwardButton, ObjectPageForward, (W - b) / 2, yc, b, b, pressed == ObjectPageForward ? 1 : 0);
-    glDisable(GL_BLEND);
+    const kelWallLayout layout = Layout(x);
+    mBarPainter->PaintWallBToolBar(layout, BarState(), [this, &layout, renderMode](float centreY) {
+        kelGLMatrix gl;
+        const int count = layout.GetStrip().count;
+        for (int k = 0; k < count && mFrameStripFirst + k < mImageDrawers.size(); ++k) {
+            const int j = mFrameStripFirst + k;
+            glPushMatrix();
+            PlaceStripSlot(gl, layout, k, j, centreY);
+            mImageDrawers[j]->DrawImage(renderMode, false,
+                                        j == mFrameFocus ? kelImageDrawer::FrameHighlight : kelImageDrawer::FrameShadow,
+                                        1.0f, false, false);
+            glPopMatrix();
+        }
+    });
 }
 
 void kelMainWidget::GetWallBThumbnailPaintParameter(float& left, float& right, float& size, int& count) const
 {
-    GetWallBThumbnailPaintParameter(mViewWidth.load(), mViewHeight.load(), left, right, size, count);
-}
-
-void kelMainWidget::GetWallBThumbnailPaintParameter(float W, float H, float& left, float& right, float& size,
-                                                    int& count)
-{
-    const float b = H / 18;
-    left = (b - W) / 2 + 5 * b;   // centre of the sixth button slot
-    right = (W - b) / 2;          // centre of the last slot, the page-forward button
-    size = H / 11 * 2 / 3 / 1.2f; // a thumbnail is 1.6 × size wide, 1.2 × size high
-    count = int((right - left) / (1.6f * size + 0.3f * size));
+    const kelWallLayout::Strip strip = Layout().GetStrip();
+    left = strip.left;
+    right = strip.right;
+    size = strip.size;
+    count = strip.count;
 }
 
 // ---------------------------------------------------------------------------
@@ -681,11 +575,12 @@ void kelMainWidget::BuildPickGeometry()
     const bool wallB = mode == WallModeB || mode == WallModeB2B;
     mPickGeometry.Clear();
     mPickGeometry.BeginPass(kOverlayFieldOfView, mAspect);
-    AddSystemBarPickRects();
+    const kelWallLayout layout = Layout();
+    kelBarPainter::AddSystemBarPickRects(mPickGeometry, layout, mHideCloseButton);
     if (mode == WallModeA)
-        AddWallAToolBarPickRects();
+        kelBarPainter::AddWallAToolBarPickRects(mPickGeometry, layout);
     else if (wallB)
-        AddWallBToolBarPickRects();
+        AddWallBToolBarPickRects(layout);
     // During the A/B cross-fades only wall A is pickable below the system bar.
     if (wallB) {
         mPickGeometry.BeginPass(kOverlayFieldOfView, mAspect);
@@ -696,66 +591,19 @@ void kelMainWidget::BuildPickGeometry()
     }
 }
 
-// A bar of height h and the full width, centred at centreY, under name 0.
-static void AddBarRect(kelPickGeometry& g, float width, float centreY, float h)
-{
-    g.LoadName(kelMainWidget::ObjectBar);
-    g.AddRect(-width / 2, centreY - h / 2, width / 2, centreY + h / 2);
-}
-
-static void AddButtonRect(kelPickGeometry& g, int name, float x, float y, float width, float height)
-{
-    g.LoadName(name);
-    g.AddRect(x - width / 2, y - height / 2, x + width / 2, y + height / 2);
-}
-
-void kelMainWidget::AddSystemBarPickRects()
-{
-    const float W = mViewWidth.load(), H = mViewHeight.load();
-    const float h = H / 23;
-    PlaceOverlay(mPickGeometry);
-    AddBarRect(mPickGeometry, W, 11 * h, h);
-    float c = 0;
-    if (!mHideCloseButton) {
-        AddButtonRect(mPickGeometry, ObjectClose, (W - h) / 2, (H - h) / 2, h, h);
-        c = h;
-    }
-    AddButtonRect(mPickGeometry, ObjectBar, (W - 8 * h) / 2 - c - h / 3, (H - h) / 2, 8 * h, h);
-}
-
-void kelMainWidget::AddWallAToolBarPickRects()
-{
-    const float W = mViewWidth.load(), H = mViewHeight.load();
-    const float h = H / 23;
-    PlaceOverlay(mPickGeometry);
-    AddBarRect(mPickGeometry, W, -11 * h, h);
-    AddButtonRect(mPickGeometry, ObjectSwitchToWallB, (h - W) / 2, -11 * h, h, h);
-}
-
 // The toolbar at rest (x = 1): in the cross-fades it is not pickable.
-void kelMainWidget::AddWallBToolBarPickRects()
+void kelMainWidget::AddWallBToolBarPickRects(const kelWallLayout& layout)
 {
-    const float W = mViewWidth.load(), H = mViewHeight.load();
-    const float hb = H / 11;
-    const float yc = (1 - 11) * hb / 2;
-    const float b = H / 18;
-    const float x0 = (b - W) / 2;
-    PlaceOverlay(mPickGeometry);
-    AddBarRect(mPickGeometry, W, yc, hb);
-    AddButtonRect(mPickGeometry, ObjectSwitchToWallA, x0, yc, b, b);
-    AddButtonRect(mPickGeometry, ObjectPrevious, x0 + b, yc, b, b);
-    AddButtonRect(mPickGeometry, ObjectPlay, x0 + 2 * b, yc, b, b);
-    AddButtonRect(mPickGeometry, ObjectNext, x0 + 3 * b, yc, b, b);
-    AddButtonRect(mPickGeometry, ObjectPageBackward, x0 + 4 * b, yc, b, b);
-    const int count = StripPageSize();
-    for (int k = 0; k < count && mFrameStripFirst + k < mImageDrawers.size(); ++k) {
-        const int j = mFrameStripFirst + k;
-        mPickGeometry.PushMatrix();
-        PlaceStripSlot(mPickGeometry, k, j, yc);
-        mImageDrawers[j]->AddPickRects(mPickGeometry, false);
-        mPickGeometry.PopMatrix();
-    }
-    AddButtonRect(mPickGeometry, ObjectPageForward, (W - b) / 2, yc, b, b);
+    kelBarPainter::AddWallBToolBarPickRects(mPickGeometry, layout, [this, &layout](float centreY) {
+        const int count = layout.GetStrip().count;
+        for (int k = 0; k < count && mFrameStripFirst + k < mImageDrawers.size(); ++k) {
+            const int j = mFrameStripFirst + k;
+            mPickGeometry.PushMatrix();
+            PlaceStripSlot(mPickGeometry, layout, k, j, centreY);
+            mImageDrawers[j]->AddPickRects(mPickGeometry, false);
+            mPickGeometry.PopMatrix();
+        }
+    });
 }
 
 // In drawing order: every item but the focus, then the focus, which lies
@@ -763,15 +611,16 @@ void kelMainWidget::AddWallBToolBarPickRects()
 void kelMainWidget::AddWallAPickRects()
 {
     PlaceWallACamera(mPickGeometry);
+    const kelWallCulling culling = WallACulling();
     for (int i = 0; i < mImageDrawers.size(); ++i) {
-        if (i == mFrameFocus)
+        if (i == mFrameFocus || !IsInView(culling, i))
             continue;
         mPickGeometry.PushMatrix();
         PlaceWallAItem(mPickGeometry, i);
         mImageDrawers[i]->AddPickRects(mPickGeometry, mEnlargement[i] > 1.0f);
         mPickGeometry.PopMatrix();
     }
-    if (!IsItem(mFrameFocus))
+    if (!IsItem(mFrameFocus) || !IsInView(culling, mFrameFocus))
         return;
     mPickGeometry.PushMatrix();
     PlaceWallAItem(mPickGeometry, mFrameFocus);
@@ -837,10 +686,7 @@ void kelMainWidget::DoDistinctReleased(int index)
 
 int kelMainWidget::StripPageSize() const
 {
-    float left, right, size;
-    int count;
-    GetWallBThumbnailPaintParameter(left, right, size, count);
-    return count;
+    return Layout().GetStrip().count;
 }
 
 // The strip start that shows the focus.

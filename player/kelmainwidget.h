@@ -7,17 +7,19 @@
 #include <atomic>
 
 #include "kelframehandover.h"
+#include "kelbarpainter.h"
 #include "kelglwidget.h"
 #include "kelpickgeometry.h"
 #include "kelsharedpick.h"
 #include "kelslideshow.h"
 #include "kelswipe.h"
+#include "kelwalllayout.h"
 
 class kelMediaInfo;
 class kelImageDrawer;
-class kelButtonDrawer;
 class kelInteractiveController;
 class kelScreenSaverInhibitor;
+class kelWallCulling;
 
 // The player's only window: the picture wall. Wall A shows every item as a
 // thumbnail on a tilting 3-D wall; wall B shows the focus item nearly
@@ -72,11 +74,9 @@ public:
     // without GL from the scene's own geometry (bars first, then the wall).
     int PickObject(const QPoint& point);
 
-    // Any thread: geometry of the wall-B strip from the current view size.
+    // Any thread: geometry of the wall-B strip from the current view size
+    // (kelWallLayout::GetStrip).
     void GetWallBThumbnailPaintParameter(float& left, float& right, float& size, int& count) const;
-    // The same for a view of the given shape.
-    static void GetWallBThumbnailPaintParameter(float viewWidth, float viewHeight, float& left, float& right,
-                                                float& size, int& count);
 
     // GUI thread: the viewer's operations.
     void SwitchWallAFocusImage(int index);
@@ -109,6 +109,13 @@ public:
     kelFrameHandOver::Inputs GetFrameInputs() const { return {mFrameFocus, mFramePreviousFocus, mFrameStripFirst}; }
     // How often the frames have looked for the object under the pointer.
     int GetPickCount() const { return mPickCount; }
+    // Items out of view are neither drawn nor pickable; off, every item is
+    // (for tests and benchmarks that compare the two). Render thread.
+    void SetCulling(bool on);
+    // The wall-A items the latest PaintWallA drew.
+    int GetDrawnItemCount() const { return mDrawnItemCount; }
+    // The rectangles the pointer was last tested against.
+    int GetPickRectCount() const { return mPickGeometry.GetRectCount(); }
 
 signals:
     // Render thread, queued to the GUI thread: the item's full-resolution
@@ -155,8 +162,6 @@ private:
         bool operator==(const PickScene& other) const;
     };
 
-    enum BarStyle { ToolBarStyle, SystemBarStyle };
-
     // GUI thread.
     void PublishMode(const FrameInputs& inputs, int mode, float transition);
     void RequestDistinct(int index);
@@ -183,41 +188,35 @@ private:
     void UpdateHoverObject();
     PickScene CurrentPickScene() const;
     void BuildPickGeometry();
-    void AddSystemBarPickRects();
-    void AddWallAToolBarPickRects();
-    void AddWallBToolBarPickRects();
+    void AddWallBToolBarPickRects(const kelWallLayout& layout);
     void AddWallAPickRects();
     void AddWallBPickRects(int index);
     void ReleaseUnusedPictures();
+    kelWallCulling WallACulling() const;
+    bool IsInView(const kelWallCulling& culling, int index) const;
     bool IsWanted(int index) const;
     void Projection(float fieldOfView);
     void PaintCrossFadeAB(float t);
     void PaintCrossFadeBB(float t);
     void BeginConstantAlphaBlend(float alpha);
     void PaintFadingInWallB(float t, float toolBarX);
-    void DrawBarBackground(BarStyle style, float centreY, float height);
-    void DrawButton(kelButtonDrawer* button, int name, float x, float y, float width, float height, int state);
+    // Any thread: the bars' geometry from the current view size.
+    kelWallLayout Layout(float growth = 1.0f) const;
+    kelBarPainter::State BarState() const;
     // The placements shared by painting and picking; M is the GL matrix
     // stack or a kelPickGeometry.
     template <class M> void PlaceWallACamera(M& matrix) const;
     template <class M> void PlaceWallAItem(M& matrix, int index) const;
     template <class M> void PlaceWallB(M& matrix, int index) const;
-    template <class M> void PlaceOverlay(M& matrix) const;
-    template <class M> void PlaceStripSlot(M& matrix, int slot, int item, float centreY) const;
+    template <class M>
+    void PlaceStripSlot(M& matrix, const kelWallLayout& layout, int slot, int item, float centreY) const;
     bool IsItem(int index) const { return index >= 0 && index < mImageDrawers.size(); }
 
     static const char* WallModeName(int mode);
 
     QList<kelMediaInfo*> mMediaInfoList;
     QList<kelImageDrawer*> mImageDrawers;
-    kelButtonDrawer* mLogoButton;
-    kelButtonDrawer* mCloseButton;
-    kelButtonDrawer* mSwitchModeButton;
-    kelButtonDrawer* mPreviousButton;
-    kelButtonDrawer* mNextButton;
-    kelButtonDrawer* mPlayButton;
-    kelButtonDrawer* mBackwardButton;
-    kelButtonDrawer* mForwardButton;
+    kelBarPainter* mBarPainter; // the bars and their eight button drawers
 
     // Render thread only.
     RenderParameter mRenderParameter;
@@ -236,6 +235,8 @@ private:
     QPoint mHoverPointer;
     bool mHoverValid;
     int mPickCount;
+    bool mCulling;
+    int mDrawnItemCount;
 
     // Fixed after construction.
     int mRows;

@@ -7,6 +7,7 @@
 #include <log4cxx/logger.h>
 
 #include "kelapplication.h"
+#include "kellogcapture.h"
 #include "kelmedialoader.h"
 
 // The application object's start-up (splash, logging, media list) and the
@@ -100,6 +101,36 @@ private slots:
             QCOMPARE(white > 0, highlighted);
             QCOMPARE(blue > 10, highlighted);
         }
+    }
+
+    // The images without which the player must not start: each missing one
+    // is named in an error line, and the build holds them all.
+    void requiredImages_data()
+    {
+        QTest::addColumn<QStringList>("paths");
+        QTest::addColumn<QStringList>("missing");
+        QTest::newRow("the build's") << kelApplication::RequiredImages() << QStringList();
+        QTest::newRow("one missing") << QStringList{":/button/videoflag.png", ":/button/gone.png"}
+                                     << QStringList{":/button/gone.png"};
+        QTest::newRow("two missing") << QStringList{":/gone1.png", ":/button/logo.png", ":/gone2.png"}
+                                     << QStringList{":/gone1.png", ":/gone2.png"};
+    }
+    void requiredImages()
+    {
+        QFETCH(QStringList, paths);
+        QFETCH(QStringList, missing);
+        QVERIFY(kelApplication::RequiredImages().contains(":/button/videoflag.png"));
+        kelLogCapture capture;
+        QCOMPARE(kelApplication::CheckEmbeddedImages(paths), missing.isEmpty());
+        for (const QString& path : missing)
+            QCOMPARE(
+                capture.Count(QString("Cannot load the embedded image %1: the player's build is incomplete.").arg(path),
+                              "ERROR"),
+                1);
+        int errors = 0;
+        for (const kelLogCapture::Line& line : capture.Lines())
+            errors += line.level == "ERROR";
+        QCOMPARE(errors, missing.size());
     }
 
     void initializeShowsSplashAndLogs()

@@ -93,6 +93,15 @@ private slots:
         QCOMPARE(qAlpha(texture.pixel(10, 10)), opaque ? 255 : 128);
         if (opaque)
             QCOMPARE(QColor(texture.pixel(10, 10)).red(), QColor(picture.pixel(10, 10)).red());
+
+        // The conversion alone, as the button and video-mark uploads use it:
+        // same size and pixels, and a format that is kept is not copied.
+        const QImage converted = kelBaseDrawer::ToARGB32(picture);
+        QCOMPARE(int(converted.format()), expected);
+        QCOMPARE(converted.size(), picture.size());
+        QCOMPARE(converted.convertToFormat(QImage::Format_ARGB32).pixel(10, 10),
+                 picture.convertToFormat(QImage::Format_ARGB32).pixel(10, 10));
+        QCOMPARE(converted.cacheKey() == picture.cacheKey(), format == expected);
     }
 
     void bottomRowFirst()

@@ -130,6 +130,8 @@ class tst_ImageDrawer : public QObject
 private slots:
     void initTestCase()
     {
+        // The video mark is drawn from the player's embedded image.
+        Q_INIT_RESOURCE(kelvora);
         QVERIFY(QDir::current().mkpath("pictures"));
         QVERIFY(kelGLTestWindow::QuadrantPicture(QSize(200, 150)).save(PicturePath("quadrants.png")));
         QVERIFY(kelGLTestWindow::QuadrantPicture(QSize(300, 100)).save(PicturePath("wide.png")));
@@ -448,8 +450,8 @@ private slots:
         QVERIFY2(brightened > 30, qPrintable(QString::number(brightened)));
     }
 
-    // The mark's image: the resource, or while it is missing a drawn stand-in
-    // of the same look, so a video item never loses its mark.
+    // The mark's image is the resource's one drawing (the resource painter's),
+    // uploaded as it is: no second drawing in code.
     void videoMarkImage()
     {
         kelLogCapture capture;
@@ -464,11 +466,9 @@ private slots:
             }
         QVERIFY(NearGrey(icon.pixelColor(0, 0), 0, 1.0 / 255));
         QVERIFY(grey > 60 && grey < 32 * 32 / 2);
-        const bool resource = QFile::exists(kelImageDrawerAgent::VideoFlagResource());
-        QCOMPARE(capture.Count(QString("Cannot load %1, drawing the video mark in code.")
-                                   .arg(kelImageDrawerAgent::VideoFlagResource()),
-                               "WARN"),
-                 resource ? 0 : 1);
+        const QImage resource = QImage(kelImageDrawerAgent::VideoFlagResource()).convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(icon.convertToFormat(QImage::Format_ARGB32), resource);
+        QCOMPARE(capture.Count(QString("Cannot load %1.").arg(kelImageDrawerAgent::VideoFlagResource()), "ERROR"), 0);
 
         // One agent for all drawers, made by the first.
         auto item = MakeItem("quadrants.png", false);
