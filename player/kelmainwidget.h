@@ -6,6 +6,8 @@
 #include <QPoint>
 #include <atomic>
 
+#include "kelanimationclock.h"
+#include "kelanimationpace.h"
 #include "kelframehandover.h"
 #include "kelglwidget.h"
 #include "kelpickgeometry.h"
@@ -106,6 +108,10 @@ public:
     kelFrameHandOver::Inputs GetFrameInputs() const { return {mFrameFocus, mFramePreviousFocus, mFrameStripFirst}; }
     // How often the frames have looked for the object under the pointer.
     int GetPickCount() const { return mPickCount; }
+    // Render thread (or a test painting in its own): the clock that the
+    // cross-fades and the focus growth follow from the next frame on; null
+    // for the widget's own. Not owned.
+    void SetAnimationClock(kelAnimationClock* clock);
 
 signals:
     // Render thread, queued to the GUI thread: the item's full-resolution
@@ -168,8 +174,8 @@ private:
     // Render thread.
     void TakeRenderParameter();
     void TakeFrameState();
-    bool AdvanceEnlargement();
-    ModeState AdvanceCrossFade();
+    bool AdvanceEnlargement(float frames);
+    ModeState AdvanceCrossFade(float frames);
     void UpdateHoverObject();
     PickScene CurrentPickScene() const;
     void BuildPickGeometry();
@@ -226,6 +232,8 @@ private:
     QPoint mHoverPointer;
     bool mHoverValid;
     int mPickCount;
+    kelAnimationClock mOwnClock;
+    kelAnimationPace mPace;       // frames of the nominal rate, by the clock
 
     // Fixed after construction.
     int mRows;
