@@ -230,6 +230,9 @@ bool kelThumbnailCache::Write(const Source& source, const QImage& thumbnail, con
             QBuffer buffer(&png);
             buffer.open(QIODevice::WriteOnly);
             QImageWriter writer(&buffer, "png");
+            // Photographs hardly compress; the fastest level keeps writing
+            // an entry far cheaper than the decode it saves next time.
+            writer.setCompression(1);
             // A view of the pixels alone: text that the picture's own file
             // carried does not belong in the entry.
             const QImage pixels(thumbnail.constBits(), thumbnail.width(), thumbnail.height(),
