@@ -182,7 +182,8 @@ QImage NativeScaleDecode(const QString& fileName, const QSize& box)
     if (reader.format() != "jpeg" || upright.width() < 2 * fitted.width() || upright.height() < 2 * fitted.height())
         return reader.read();
     int m = 1;
-    while (m < 8 && (qint64(upright.width()) * m / 8 < fitted.width() || qint64(upright.height()) * m / 8 < fitted.height()))
+    while (m < 8 &&
+           (qint64(upright.width()) * m / 8 < fitted.width() || qint64(upright.height()) * m / 8 < fitted.height()))
         ++m;
     const QSize native(int(qint64(upright.width()) * m / 8), int(qint64(upright.height()) * m / 8));
     reader.setScaledSize(turned ? native.transposed() : native);
@@ -235,7 +236,7 @@ void Measure(const QString& title, const QStringList& files, int repeat)
             full[kind].push_back(TimeMs([&] { FullPreparation(file, box); }, repeat));
             reduced[kind].push_back(TimeMs([&] { ReducedDecode(file, box); }, repeat));
             floorMs[kind].push_back(std::min(TimeMs([&] { NativeScaleDecode(file, box); }, repeat),
-                                           TimeMs([&] { FittedDecode(file, box); }, repeat)));
+                                             TimeMs([&] { FittedDecode(file, box); }, repeat)));
             // A fresh item for each run; for the distinct image the thumbnail
             // is taken out first, as the thumbnail thread and the render
             // thread would have done, so that only the distinct work is timed.
@@ -261,8 +262,10 @@ void Measure(const QString& title, const QStringList& files, int repeat)
     }
     const double mp = files.isEmpty() ? 0 : pixels / 1e6 / files.size();
     printf("\n%s: %d pictures, %.1f MP on average\n", qPrintable(title), int(files.size()), mp);
-    printf("| box       | full ms | reduced decode ms | floor ms | item ms | item / reduced | item / floor | full / item |\n");
-    printf("|-----------|--------:|------------------:|---------:|--------:|---------------:|-------------:|------------:|\n");
+    printf("| box       | full ms | reduced decode ms | floor ms | item ms | item / reduced | item / floor |"
+           " full / item |\n");
+    printf("|-----------|--------:|------------------:|---------:|--------:|---------------:|-------------:|"
+           "------------:|\n");
     for (int kind = 0; kind < 2; ++kind) {
         const double f = Median(full[kind]), r = Median(reduced[kind]), l = Median(floorMs[kind]),
                      i = Median(item[kind]);

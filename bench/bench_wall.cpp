@@ -179,8 +179,8 @@ bool Run(int count)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     wall->StopRender();
-    std::printf("%d items: A-to-B cross-fade %.3f s median (min %.3f, max %.3f) in %.0f frames\n", count,
-                Median(fade), *std::min_element(fade.begin(), fade.end()), *std::max_element(fade.begin(), fade.end()),
+    std::printf("%d items: A-to-B cross-fade %.3f s median (min %.3f, max %.3f) in %.0f frames\n", count, Median(fade),
+                *std::min_element(fade.begin(), fade.end()), *std::max_element(fade.begin(), fade.end()),
                 Median(fadeFrames));
     std::printf("%d items: player frame rate %.1f frames/s over %.1f s; resident memory %ld kB -> %ld kB "
                 "(%+.0f kB/s)\n",

@@ -233,7 +233,7 @@ private:
     bool mHoverValid;
     int mPickCount;
     kelAnimationClock mOwnClock;
-    kelAnimationPace mPace;       // frames of the nominal rate, by the clock
+    kelAnimationPace mPace; // frames of the nominal rate, by the clock
 
     // Fixed after construction.
     int mRows;

@@ -236,18 +236,17 @@ bool kelThumbnailCache::Write(const Source& source, const QImage& thumbnail, con
             writer.setQuality(80);
             // A view of the pixels alone: text that the picture's own file
             // carried does not belong in the entry.
-            const QImage pixels(thumbnail.constBits(), thumbnail.width(), thumbnail.height(),
-                                thumbnail.bytesPerLine(), thumbnail.format());
-            const QByteArray bytes =
-                writer.write(pixels)
-                    ? WithTextChunks(png, {{kUriKey, source.uri.toLatin1()},
-                                           {kMTimeKey, QByteArray::number(source.mtime)},
-                                           {kSizeKey, QByteArray::number(source.size)},
-                                           {kMTimeNsKey, QByteArray::number(source.mtimeNs)},
-                                           {kWidthKey, QByteArray::number(pictureSize.width())},
-                                           {kHeightKey, QByteArray::number(pictureSize.height())},
-                                           {"Software", "kelvora"}})
-                    : QByteArray();
+            const QImage pixels(thumbnail.constBits(), thumbnail.width(), thumbnail.height(), thumbnail.bytesPerLine(),
+                                thumbnail.format());
+            const QByteArray bytes = writer.write(pixels)
+                                         ? WithTextChunks(png, {{kUriKey, source.uri.toLatin1()},
+                                                                {kMTimeKey, QByteArray::number(source.mtime)},
+                                                                {kSizeKey, QByteArray::number(source.size)},
+                                                                {kMTimeNsKey, QByteArray::number(source.mtimeNs)},
+                                                                {kWidthKey, QByteArray::number(pictureSize.width())},
+                                                                {kHeightKey, QByteArray::number(pictureSize.height())},
+                                                                {"Software", "kelvora"}})
+                                         : QByteArray();
             if (bytes.isEmpty()) {
                 error = writer.errorString();
             } else if (file.write(bytes) != bytes.size() || !file.flush()) {
@@ -262,7 +261,6 @@ bool kelThumbnailCache::Write(const Source& source, const QImage& thumbnail, con
         }
     }
     mWriteFailed = true;
-    KEL_INFO(QString("Thumbnail cache %1 not written (%2); thumbnails are made from the pictures")
-                 .arg(mFolder, error));
+    KEL_INFO(QString("Thumbnail cache %1 not written (%2); thumbnails are made from the pictures").arg(mFolder, error));
     return false;
 }

@@ -29,11 +29,11 @@ public:
     // What identifies a picture's entry, taken from the file before it is read.
     struct Source
     {
-        QString uri;   // file:// URI of the absolute path
-        qint64 mtime;  // whole seconds
+        QString uri;    // file:// URI of the absolute path
+        qint64 mtime;   // whole seconds
         qint64 mtimeNs; // the nanoseconds within that second
-        qint64 size;   // bytes
-        bool valid;    // the file was found
+        qint64 size;    // bytes
+        bool valid;     // the file was found
     };
 
     // The cache under the user's cache folder ($XDG_CACHE_HOME or ~/.cache).

@@ -82,8 +82,9 @@ private slots:
                 wall.Frames();
                 QCOMPARE(wall->GetWallMode(), fade.mode);
                 const double expected = fade.from < fade.to ? k * perFrame : 1.0 - k * perFrame;
-                QVERIFY2(std::fabs(wall->GetTransition() - expected) < 1e-4,
-                         qPrintable(QString("frame %1: %2, expected %3").arg(k).arg(wall->GetTransition()).arg(expected)));
+                QVERIFY2(
+                    std::fabs(wall->GetTransition() - expected) < 1e-4,
+                    qPrintable(QString("frame %1: %2, expected %3").arg(k).arg(wall->GetTransition()).arg(expected)));
             }
             wall.Frames();
             QCOMPARE(wall->GetWallMode(), fade.ends);

@@ -254,8 +254,8 @@ private slots:
         QTest::addColumn<QSize>("fitted");
         QTest::newRow("12 MP, 640x480") << QSize(4000, 3000) << 0 << kelMediaInfo::DistinctBox() << QSize(640, 480);
         QTest::newRow("12 MP, 200x150") << QSize(4000, 3000) << 0 << kelMediaInfo::ThumbnailBox() << QSize(200, 150);
-        QTest::newRow("turned 90 (6), 640x480") << QSize(3000, 2000) << 6 << kelMediaInfo::DistinctBox()
-                                                 << QSize(320, 480);
+        QTest::newRow("turned 90 (6), 640x480")
+            << QSize(3000, 2000) << 6 << kelMediaInfo::DistinctBox() << QSize(320, 480);
         QTest::newRow("3:2, 200x150") << QSize(3000, 2000) << 0 << kelMediaInfo::ThumbnailBox() << QSize(200, 133);
     }
     void fittedDecodeKeepsThePixels()
@@ -276,8 +276,7 @@ private slots:
         direct.setAutoTransform(true);
         const QSize textureSize = kelBaseDrawer::TextureSize(fitted);
         direct.setScaledSize(orientation >= 5 ? textureSize.transposed() : textureSize);
-        const QImage before =
-            direct.read().convertToFormat(QImage::Format_ARGB32_Premultiplied).mirrored(false, true);
+        const QImage before = direct.read().convertToFormat(QImage::Format_ARGB32_Premultiplied).mirrored(false, true);
         QCOMPARE(texture.size(), before.size());
         QCOMPARE(texture.format(), before.format());
         double sum = 0;

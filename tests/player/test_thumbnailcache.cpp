@@ -121,7 +121,8 @@ private slots:
             QCOMPARE(reader.size(), entrySizes[i]);
             const QImage image = reader.read();
             QCOMPARE(image.text("Thumb::URI"), QString::fromLatin1(QUrl::fromLocalFile(mFiles[i]).toEncoded()));
-            QCOMPARE(image.text("Thumb::MTime"), QString::number(QFileInfo(mFiles[i]).lastModified().toSecsSinceEpoch()));
+            QCOMPARE(image.text("Thumb::MTime"),
+                     QString::number(QFileInfo(mFiles[i]).lastModified().toSecsSinceEpoch()));
         }
 
         Pass(decodes, reads, &second, &secondSizes);
@@ -141,7 +142,7 @@ private slots:
         QCOMPARE(decodes, 4);
         const QString entry = EntryOf(mCacheHome, mFiles[0]);
         const qint64 changed = QFileInfo(mFiles[0]).lastModified().toSecsSinceEpoch() - 3600;
-        struct utimbuf times{time_t(changed), time_t(changed)};
+        const struct utimbuf times = {time_t(changed), time_t(changed)};
         QCOMPARE(::utime(QFile::encodeName(mFiles[0]).constData(), &times), 0);
 
         Pass(decodes, reads);
