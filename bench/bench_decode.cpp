@@ -11,9 +11,13 @@
 // that the page cache is warm); the table shows the median over the pictures
 // in milliseconds:
 //   full      full decode + CreateTexture (what a plain loader does)
-//   reduced   the reduced-size decode alone (QImageReader::setScaledSize to
-//             the texture size, as the item asks for it; a full decode where
-//             the item decodes in full)
+//   reduced   the reduced-size decode alone at the power-of-two texture size
+//             (QImageReader::setScaledSize; how the items asked for it before
+//             they asked for the fitted size; a full decode where the item
+//             decodes in full)
+//   floor     the fastest scaled decode that covers the fitted size: the
+//             faster of a decode at the fitted size and one at the decoder's
+//             own M/8 reduction alone (no smoothing after it)
 //   item      the item's whole preparation: header, decode, stretch,
 //             conversion, flip (kelMediaInfo::Load*Texture)
 // and below the table the picture guard's share of it: opening the file and
@@ -164,6 +168,42 @@ QImage ReducedDecode(const QString& fileName, const QSize& box)
     return reader.read();
 }
 
+// The decoder's own reduction, M/8 of the stored size with the smallest M
+// that still covers the fitted size: what libjpeg does without any scaling
+// after it.
+QImage NativeScaleDecode(const QString& fileName, const QSize& box)
+{
+    QImageReader reader(fileName);
+    reader.setAutoTransform(true);
+    const QSize stored = reader.size();
+    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    const QSize upright = turned ? stored.transposed() : stored;
+    const QSize fitted = kelBaseDrawer::FitSize(upright, box);
+    if (reader.format() != "jpeg" || upright.width() < 2 * fitted.width() || upright.height() < 2 * fitted.height())
+        return reader.read();
+    int m = 1;
+    while (m < 8 &&
+           (qint64(upright.width()) * m / 8 < fitted.width() || qint64(upright.height()) * m / 8 < fitted.height()))
+        ++m;
+    const QSize native(int(qint64(upright.width()) * m / 8), int(qint64(upright.height()) * m / 8));
+    reader.setScaledSize(turned ? native.transposed() : native);
+    return reader.read();
+}
+
+// A decode straight at the fitted size.
+QImage FittedDecode(const QString& fileName, const QSize& box)
+{
+    QImageReader reader(fileName);
+    reader.setAutoTransform(true);
+    const QSize stored = reader.size();
+    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    const QSize upright = turned ? stored.transposed() : stored;
+    const QSize fitted = kelBaseDrawer::FitSize(upright, box);
+    if (reader.format() == "jpeg" && upright.width() >= 2 * fitted.width() && upright.height() >= 2 * fitted.height())
+        reader.setScaledSize(turned ? fitted.transposed() : fitted);
+    return reader.read();
+}
+
 QImage FullPreparation(const QString& fileName, const QSize& box)
 {
     QImageReader reader(fileName);
@@ -175,7 +215,7 @@ QImage FullPreparation(const QString& fileName, const QSize& box)
 
 void Measure(const QString& title, const QStringList& files, int repeat)
 {
-    std::vector<double> full[2], reduced[2], item[2], guard;
+    std::vector<double> full[2], reduced[2], floorMs[2], item[2], guard;
     qint64 pixels = 0;
     for (const QString& file : files) {
         QFile f(file);
@@ -195,6 +235,8 @@ void Measure(const QString& title, const QStringList& files, int repeat)
             const QSize box = kind == 0 ? kelMediaInfo::ThumbnailBox() : kelMediaInfo::DistinctBox();
             full[kind].push_back(TimeMs([&] { FullPreparation(file, box); }, repeat));
             reduced[kind].push_back(TimeMs([&] { ReducedDecode(file, box); }, repeat));
+            floorMs[kind].push_back(std::min(TimeMs([&] { NativeScaleDecode(file, box); }, repeat),
+                                             TimeMs([&] { FittedDecode(file, box); }, repeat)));
             // A fresh item for each run; for the distinct image the thumbnail
             // is taken out first, as the thumbnail thread and the render
             // thread would have done, so that only the distinct work is timed.
@@ -220,12 +262,15 @@ void Measure(const QString& title, const QStringList& files, int repeat)
     }
     const double mp = files.isEmpty() ? 0 : pixels / 1e6 / files.size();
     printf("\n%s: %d pictures, %.1f MP on average\n", qPrintable(title), int(files.size()), mp);
-    printf("| box       | full ms | reduced decode ms | item ms | item / reduced | full / item |\n");
-    printf("|-----------|--------:|------------------:|--------:|---------------:|------------:|\n");
+    printf("| box       | full ms | reduced decode ms | floor ms | item ms | item / reduced | item / floor |"
+           " full / item |\n");
+    printf("|-----------|--------:|------------------:|---------:|--------:|---------------:|-------------:|"
+           "------------:|\n");
     for (int kind = 0; kind < 2; ++kind) {
-        const double f = Median(full[kind]), r = Median(reduced[kind]), i = Median(item[kind]);
-        printf("| %-9s | %7.1f | %17.1f | %7.1f | %14.2f | %11.1f |\n", kind == 0 ? "200x150" : "640x480", f, r, i,
-               r > 0 ? i / r : 0, i > 0 ? f / i : 0);
+        const double f = Median(full[kind]), r = Median(reduced[kind]), l = Median(floorMs[kind]),
+                     i = Median(item[kind]);
+        printf("| %-9s | %7.1f | %17.1f | %8.1f | %7.1f | %14.2f | %12.2f | %11.1f |\n",
+               kind == 0 ? "200x150" : "640x480", f, r, l, i, r > 0 ? i / r : 0, l > 0 ? i / l : 0, i > 0 ? f / i : 0);
     }
     printf("picture guard (open + header walk): %.3f ms per picture\n", Median(guard));
     fflush(stdout);

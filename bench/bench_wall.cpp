@@ -4,7 +4,10 @@
 // frame work in each mode with every item drawn and with the items out of
 // view left out; then
 // the player's frame rate with its render thread over ten seconds, and its
-// resident memory before and after those seconds. Run on the test X server
+// resident memory before and after those seconds; then, with the render
+// thread still running, how long the cross-fade from wall A to wall B takes
+// from the switch to the first frame of wall B (five times, median; the fade
+// is meant to last 0.625 s). Run on the test X server
 // (Mesa llvmpipe under Xvfb), e.g.
 //     . scripts/testenv.sh; kel_testenv_start; build/bench/bench_wall
 #include <GL/glew.h>
@@ -231,8 +234,31 @@ bool Run(int count)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     const int painted = wall->frames.load() - before;
     const double seconds = clock.elapsed() / 1000.0;
-    wall->StopRender();
     const long rssAfter = RssKb();
+
+    // The A-to-B cross-fade as the viewer sees it: from the switch (GUI
+    // thread) to the mode the render thread reaches at its end.
+    std::vector<double> fade, fadeFrames;
+    for (int round = 0; round < 5; ++round) {
+        const int framesBefore = wall->frames.load();
+        QElapsedTimer t;
+        t.start();
+        wall->SwitchWallModeA2B();
+        while (wall->GetWallMode() != kelMainWidget::WallModeB && t.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        fade.push_back(t.nsecsElapsed() / 1e9);
+        fadeFrames.push_back(wall->frames.load() - framesBefore);
+        wall->SwitchWallModeB2A();
+        t.restart();
+        while (wall->GetWallMode() != kelMainWidget::WallModeA && t.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        while (t.elapsed() < 1000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    wall->StopRender();
+    std::printf("%d items: A-to-B cross-fade %.3f s median (min %.3f, max %.3f) in %.0f frames\n", count, Median(fade),
+                *std::min_element(fade.begin(), fade.end()), *std::max_element(fade.begin(), fade.end()),
+                Median(fadeFrames));
     std::printf("%d items: player frame rate %.1f frames/s over %.1f s; resident memory %ld kB -> %ld kB "
                 "(%+.0f kB/s)\n",
                 count, painted / seconds, seconds, rssBefore, rssAfter, (rssAfter - rssBefore) / seconds);

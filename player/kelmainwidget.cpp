@@ -36,7 +36,7 @@ const float kFocusScale = 20.0f;
 const float kOverlayFieldOfView = 50.0f;
 const float kWallBDistance = 1.5f;
 
-// Per painted frame.
+// Per frame at the nominal 40 frames per second (kelAnimationPace).
 const float kCrossFadeStep = 0.04f;
 const float kEnlargeStep = 0.05f;
 const float kShrinkStep = 0.07f;
@@ -57,7 +57,7 @@ kelMainWidget::kelMainWidget(QWidget* parent)
     : kelGLWidget(parent), mBarPainter(nullptr), mRenderParameter{0, 0, 0, 0}, mAspect(1.0f), mEnlargement(nullptr),
       mFrameFocus(-1), mFramePreviousFocus(-1), mFrameStripFirst(0),
       mFrameMode(WallModeA), mFrame{WallModeA, 0.0f, {-1, -1, 0}, 0}, mEnlargementGeneration(0), mPickGeometryScene{},
-      mPickGeometryValid(false), mHoverScene{}, mHoverValid(false), mPickCount(0), mCulling(true), mDrawnItemCount(0),
+      mPickGeometryValid(false), mHoverScene{}, mHoverValid(false), mPickCount(0), mCulling(true), mDrawnItemCount(0), mPace(&mOwnClock),
       mRows(3), mHideCursor(false), mHideCloseButton(false),
       mHandOver(WallModeA, FrameInputs{-1, -1, 0}, RenderParameter{0, 0, 0, 0}),
       mViewWidth(kelWallLayout::ViewHeight()), mViewHeight(kelWallLayout::ViewHeight()), mHoverObject(ObjectNone),
@@ -208,17 +208,22 @@ void kelMainWidget::TakeRenderParameter()
     mRenderParameter = mHandOver.TakeRenderParameter();
 }
 
+void kelMainWidget::SetAnimationClock(kelAnimationClock* clock)
+{
+    mPace.SetClock(clock ? clock : &mOwnClock);
+}
+
 // True when any enlargement changed.
-bool kelMainWidget::AdvanceEnlargement()
+bool kelMainWidget::AdvanceEnlargement(float frames)
 {
     bool changed = false;
     for (int i = 0; i < mImageDrawers.size(); ++i) {
         float& e = mEnlargement[i];
         const float before = e;
         if (i == mFrameFocus && e < kFocusEnlargement)
-            e = std::min(e + kEnlargeStep, kFocusEnlargement);
+            e = std::min(e + kEnlargeStep * frames, kFocusEnlargement);
         else if (i != mFrameFocus && e > 1.0f)
-            e = std::max(e - kShrinkStep, 1.0f);
+            e = std::max(e - kShrinkStep * frames, 1.0f);
         changed = changed || e != before;
     }
     return changed;
@@ -240,20 +245,20 @@ void kelMainWidget::TakeFrameState()
 // stays a cross-fade in its last frame) with the progress reached. When the
 // GUI thread has published since the frame took its state, its change stands
 // and this frame still shows the state it began with.
-kelMainWidget::ModeState kelMainWidget::AdvanceCrossFade()
+kelMainWidget::ModeState kelMainWidget::AdvanceCrossFade(float frames)
 {
     ModeState next{mFrame.mode, mFrame.transition};
     switch (mFrame.mode) {
     case WallModeA2B:
     case WallModeB2B:
-        next.transition = mFrame.transition + kCrossFadeStep;
+        next.transition = mFrame.transition + kCrossFadeStep * frames;
         if (next.transition > 1.0f) {
             next.transition = 1.0f;
             next.mode = WallModeB;
         }
         break;
     case WallModeB2A:
-        next.transition = mFrame.transition - kCrossFadeStep;
+        next.transition = mFrame.transition - kCrossFadeStep * frames;
         if (next.transition < 0.0f) {
             next.transition = 0.0f;
             next.mode = WallModeA;
@@ -278,12 +283,13 @@ void kelMainWidget::PaintGL()
 {
     TakeRenderParameter();
     TakeFrameState();
-    if (AdvanceEnlargement())
+    const float frames = mPace.NextFrame();
+    if (AdvanceEnlargement(frames))
         ++mEnlargementGeneration;
     UpdateHoverObject();
 
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    const ModeState state = AdvanceCrossFade();
+    const ModeState state = AdvanceCrossFade(frames);
     switch (state.mode) {
     case WallModeA:
         Projection(mRenderParameter.pScale);

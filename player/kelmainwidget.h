@@ -6,6 +6,8 @@
 #include <QPoint>
 #include <atomic>
 
+#include "kelanimationclock.h"
+#include "kelanimationpace.h"
 #include "kelframehandover.h"
 #include "kelbarpainter.h"
 #include "kelglwidget.h"
@@ -116,6 +118,10 @@ public:
     int GetDrawnItemCount() const { return mDrawnItemCount; }
     // The rectangles the pointer was last tested against.
     int GetPickRectCount() const { return mPickGeometry.GetRectCount(); }
+    // Render thread (or a test painting in its own): the clock that the
+    // cross-fades and the focus growth follow from the next frame on; null
+    // for the widget's own. Not owned.
+    void SetAnimationClock(kelAnimationClock* clock);
 
 signals:
     // Render thread, queued to the GUI thread: the item's full-resolution
@@ -183,8 +189,8 @@ private:
     // Render thread.
     void TakeRenderParameter();
     void TakeFrameState();
-    bool AdvanceEnlargement();
-    ModeState AdvanceCrossFade();
+    bool AdvanceEnlargement(float frames);
+    ModeState AdvanceCrossFade(float frames);
     void UpdateHoverObject();
     PickScene CurrentPickScene() const;
     void BuildPickGeometry();
@@ -237,6 +243,8 @@ private:
     int mPickCount;
     bool mCulling;
     int mDrawnItemCount;
+    kelAnimationClock mOwnClock;
+    kelAnimationPace mPace; // frames of the nominal rate, by the clock
 
     // Fixed after construction.
     int mRows;

@@ -6,6 +6,7 @@
 
 #include "kelbasedrawer.h"
 #include "kelpicturereader.h"
+#include "kelthumbnailcache.h"
 
 kelMediaInfo::kelMediaInfo()
     : QObject(nullptr), mMediaType(MediaUnknown), mTextSize(-1, -1), mThumbnailReady(false),
@@ -100,23 +101,58 @@ bool kelMediaInfo::Decode(kelPictureReader& picture, const QSize& box)
 }
 
 // Thumbnail thread.
-bool kelMediaInfo::LoadThumbnailTexture(QThread* /*caller*/)
+bool kelMediaInfo::LoadThumbnailTexture(QThread* caller)
+{
+    return LoadThumbnailTexture(caller, nullptr) != ThumbnailFailed;
+}
+
+kelMediaInfo::ThumbnailLoad kelMediaInfo::LoadThumbnailTexture(QThread* /*caller*/, kelThumbnailCache* cache)
 {
     if (mThumbnailReady.load(std::memory_order_acquire))
-        return true;
+        return ThumbnailWasReady;
     std::lock_guard<std::mutex> lock(mThumbnailMutex);
     // A distinct load may have prepared it while this thread waited for the
     // mutex; decoding now would keep a render thread that saw the flag waiting.
     if (mThumbnailReady.load(std::memory_order_relaxed))
-        return true;
+        return ThumbnailWasReady;
+    // Only pictures: an entry that another program made for a video file
+    // would turn the wall's video mark into a picture.
+    if (cache && mMediaType == MediaImage && cache->Covers(ThumbnailBox()))
+        return LoadCachedThumbnail(*cache);
     kelPictureReader picture(ReadableFileName());
     if (!Decode(picture, ThumbnailBox()))
-        return false;
-    mThumbnailSize = kelBaseDrawer::FitSize(picture.UprightSize(), ThumbnailBox());
-    mThumbnailImage = kelBaseDrawer::StretchTexture(picture.Image(), mThumbnailSize);
+        return ThumbnailFailed;
+    SetThumbnail(picture.Image(), picture.UprightSize());
+    return ThumbnailDecoded;
+}
+
+// The file is described before it is read, so that a picture changed while
+// it is decoded gets an entry with the older time and is read again next time.
+kelMediaInfo::ThumbnailLoad kelMediaInfo::LoadCachedThumbnail(kelThumbnailCache& cache)
+{
+    const kelThumbnailCache::Source source = kelThumbnailCache::Describe(ReadableFileName());
+    QImage entry;
+    QSize pictureSize;
+    if (cache.Read(source, entry, pictureSize)) {
+        SetThumbnail(entry, pictureSize);
+        return ThumbnailFromCache;
+    }
+    kelPictureReader picture(ReadableFileName());
+    if (!Decode(picture, kelThumbnailCache::EntryBox()))
+        return ThumbnailFailed;
+    entry = kelThumbnailCache::MakeEntry(picture.Image(), picture.UprightSize());
+    cache.Write(source, entry, picture.UprightSize());
+    // Made from the entry, so that this start and the next show the same.
+    SetThumbnail(entry, picture.UprightSize());
+    return ThumbnailDecoded;
+}
+
+void kelMediaInfo::SetThumbnail(const QImage& picture, const QSize& uprightSize)
+{
+    mThumbnailSize = kelBaseDrawer::FitSize(uprightSize, ThumbnailBox());
+    mThumbnailImage = kelBaseDrawer::StretchTexture(picture, mThumbnailSize);
     mThumbnailLoadedOnce = true;
     mThumbnailReady.store(true, std::memory_order_release);
-    return true;
 }
 
 // Distinct image thread. When the request comes before the thumbnail thread

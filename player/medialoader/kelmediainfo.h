@@ -14,6 +14,7 @@
 
 class QThread;
 class kelPictureReader;
+class kelThumbnailCache;
 
 // One entry of the wall: a picture or video file with its caption.
 //
@@ -45,8 +46,15 @@ public:
     bool LoadFromFileInfo(const QFileInfo& info);
     void LoadTextTexture();
 
+    // How a thumbnail load went.
+    enum ThumbnailLoad { ThumbnailWasReady, ThumbnailFromCache, ThumbnailDecoded, ThumbnailFailed };
+
     // Loader threads (caller is the calling thread; not used by the item).
     bool LoadThumbnailTexture(QThread* caller);
+    // The thumbnail thread: as above, through the thumbnail cache when it
+    // covers the thumbnail box (a picture's entry is read instead of the
+    // picture, and written after a decode). cache may be null.
+    ThumbnailLoad LoadThumbnailTexture(QThread* caller, kelThumbnailCache* cache);
     bool LoadDistinctTexture(QThread* caller);
 
     // Render thread. Get hands out the waiting image (false when none waits,
@@ -72,6 +80,12 @@ private:
     // Loader threads: reads the file for box unless it failed before and has
     // not changed since; logs a new failure.
     bool Decode(kelPictureReader& picture, const QSize& box);
+    // Thumbnail thread, mThumbnailMutex held: the thumbnail from a
+    // decode that the cache also keeps.
+    ThumbnailLoad LoadCachedThumbnail(kelThumbnailCache& cache);
+    // mThumbnailMutex held: publishes the thumbnail made from picture (which
+    // may be smaller than the whole picture of uprightSize).
+    void SetThumbnail(const QImage& picture, const QSize& uprightSize);
 
     int mMediaType;
     QString mCaption;

@@ -175,13 +175,17 @@ bool kelPictureReader::Read(const QSize& box)
     // turned back.
     const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
     const QSize upright = turned ? stored.transposed() : stored;
-    const QSize textureSize = kelBaseDrawer::TextureSize(kelBaseDrawer::FitSize(upright, box));
+    // The fitted size, not the texture's power-of-two size: the decoder's
+    // reduction (by M/8) is then the smallest that still covers the box, and
+    // what is left to scale smoothly is smallest too. Stretching the result
+    // to the texture size is a cheap nearest-pixel copy.
+    const QSize fittedSize = kelBaseDrawer::FitSize(upright, box);
     // Worth it only where the decoder itself can shrink (by 1/2 at least);
     // below that it would decode in full and scale smoothly, which costs more
     // than the plain stretch.
-    const bool reduce = guard.Format() == "jpeg" && !textureSize.isEmpty() &&
-                        upright.width() >= 2 * textureSize.width() && upright.height() >= 2 * textureSize.height();
-    const QSize decodeSize = reduce ? (turned ? textureSize.transposed() : textureSize) : stored;
+    const bool reduce = guard.Format() == "jpeg" && !fittedSize.isEmpty() &&
+                        upright.width() >= 2 * fittedSize.width() && upright.height() >= 2 * fittedSize.height();
+    const QSize decodeSize = reduce ? (turned ? fittedSize.transposed() : fittedSize) : stored;
     if (DecodeBufferPixels(stored, decodeSize, reduce) > MaxDecodePixels())
         return Fail(QString("the picture is too large (%1 x %2)").arg(stored.width()).arg(stored.height()));
     if (reduce)

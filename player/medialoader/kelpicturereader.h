@@ -29,9 +29,10 @@ public:
     explicit kelPictureReader(const QString& fileName);
 
     // Decodes the picture. When it is much larger than box and the format can
-    // decode at reduced size, decodes straight at the texture size of the
-    // fitted size: the fitted size and the texture size stay exactly those of
-    // a full decode. False with Error() set on any failure.
+    // decode at reduced size, decodes straight at the fitted size (the
+    // picture fitted into box, aspect kept): the fitted size and the texture
+    // size made from it stay exactly those of a full decode. False with
+    // Error() set on any failure.
     bool Read(const QSize& box);
 
     QImage Image() const { return mImage; }

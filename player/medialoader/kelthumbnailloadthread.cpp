@@ -3,7 +3,15 @@
 #include "kelmediainfo.h"
 
 kelThumbnailLoadThread::kelThumbnailLoadThread(QList<kelMediaInfo*>* mediaInfoList)
-    : QThread(nullptr), mMediaInfoList(mediaInfoList), mStop(false), mRunEnded(false)
+    : QThread(nullptr), mMediaInfoList(mediaInfoList), mStop(false), mDecodeCount(0), mCacheReadCount(0),
+      mRunEnded(false)
+{
+    setObjectName("kelThumbnailLoadThread");
+}
+
+kelThumbnailLoadThread::kelThumbnailLoadThread(QList<kelMediaInfo*>* mediaInfoList, const QString& thumbnailsFolder)
+    : QThread(nullptr), mMediaInfoList(mediaInfoList), mCache(thumbnailsFolder), mStop(false), mDecodeCount(0),
+      mCacheReadCount(0), mRunEnded(false)
 {
     setObjectName("kelThumbnailLoadThread");
 }
@@ -34,9 +42,15 @@ void kelThumbnailLoadThread::LoadAll()
     for (kelMediaInfo* item : items) {
         if (mStop.load())
             return;
-        item->LoadThumbnailTexture(this);
-        // Also after a failed load: the pause is what keeps this thread from
-        // competing with the render thread.
-        msleep(10);
+        const kelMediaInfo::ThumbnailLoad load = item->LoadThumbnailTexture(this, &mCache);
+        if (load == kelMediaInfo::ThumbnailFromCache)
+            ++mCacheReadCount;
+        // After every decode, failed ones too: the pause is what keeps this
+        // thread from competing with the render thread. A cache read costs
+        // far less and goes straight on.
+        if (load == kelMediaInfo::ThumbnailDecoded || load == kelMediaInfo::ThumbnailFailed) {
+            ++mDecodeCount;
+            msleep(10);
+        }
     }
 }

@@ -26,6 +26,7 @@
 #include "kelinteractivecontroller.h"
 #include "kelmainwidget.h"
 #include "kelmedialoader.h"
+#include "kelsteppingclock.h"
 
 // The player's embedded images (button strips) live in the static core library.
 inline void kelWallInitResources()
@@ -87,7 +88,9 @@ private:
     QString mFile;
 };
 
-// The main widget shown at a given size, painted by the test thread.
+// The main widget shown at a given size, painted by the test thread. Its
+// animations follow a stepping clock: every painted frame lasts 25 ms (40
+// frames per second) unless the test sets another step.
 class Wall
 {
 public:
@@ -98,6 +101,7 @@ public:
         mSize = size;
         kelWallInitResources();
         mWidget.reset(new kelMainWidget);
+        mWidget->SetAnimationClock(&mClock);
         mWidget->setFixedSize(size);
         mWidget->show();
         if (!QTest::qWaitForWindowExposed(mWidget.data(), 20000))
@@ -125,6 +129,7 @@ public:
     kelMainWidget* operator->() const { return mWidget.data(); }
     kelMainWidget* Widget() const { return mWidget.data(); }
     kelInteractiveController* Controller() const { return mWidget->GetController(); }
+    kelSteppingClock& Clock() { return mClock; }
 
     // Puts the camera and hands it over as the controller's tick does.
     void Camera(float x, float y, float scale, float rotate = 0)
@@ -209,6 +214,7 @@ public:
     }
 
 private:
+    kelSteppingClock mClock; // outlives the widget, which reads it
     QScopedPointer<kelMainWidget> mWidget;
     QSize mSize;
 };

@@ -12,6 +12,7 @@
 #include "kelbasedrawer.h"
 #include "kellogcapture.h"
 #include "kelmediainfo.h"
+#include "kelpicturereader.h"
 #include "kelfilehold.h"
 #include "keltestitems.h"
 #include "keltestpictures.h"
@@ -240,6 +241,59 @@ private slots:
         QCOMPARE(image.size(), fullDistinct.size());
         for (int q = 0; q < 4; ++q)
             QVERIFY(Near(TextureQuadrant(image, q), TextureQuadrant(fullDistinct, q)));
+    }
+
+    // The decoder is asked for the fitted size, and the texture stretched
+    // from it shows the same pixels as one decoded straight at the texture
+    // size (the way the items were made before) within a small tolerance.
+    void fittedDecodeKeepsThePixels_data()
+    {
+        QTest::addColumn<QSize>("stored");
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<QSize>("box");
+        QTest::addColumn<QSize>("fitted");
+        QTest::newRow("12 MP, 640x480") << QSize(4000, 3000) << 0 << kelMediaInfo::DistinctBox() << QSize(640, 480);
+        QTest::newRow("12 MP, 200x150") << QSize(4000, 3000) << 0 << kelMediaInfo::ThumbnailBox() << QSize(200, 150);
+        QTest::newRow("turned 90 (6), 640x480")
+            << QSize(3000, 2000) << 6 << kelMediaInfo::DistinctBox() << QSize(320, 480);
+        QTest::newRow("3:2, 200x150") << QSize(3000, 2000) << 0 << kelMediaInfo::ThumbnailBox() << QSize(200, 133);
+    }
+    void fittedDecodeKeepsThePixels()
+    {
+        QFETCH(QSize, stored);
+        QFETCH(int, orientation);
+        QFETCH(QSize, box);
+        QFETCH(QSize, fitted);
+        const QString file = "photo.jpg";
+        QVERIFY(WriteFile(file, Jpeg(PhotoLike(stored, 7), 90, orientation)));
+
+        kelPictureReader reader(file);
+        QVERIFY(reader.Read(box));
+        QCOMPARE(reader.Image().size(), fitted);
+        const QImage texture = kelBaseDrawer::StretchTexture(reader.Image(), fitted);
+
+        QImageReader direct(file);
+        direct.setAutoTransform(true);
+        const QSize textureSize = kelBaseDrawer::TextureSize(fitted);
+        direct.setScaledSize(orientation >= 5 ? textureSize.transposed() : textureSize);
+        const QImage before = direct.read().convertToFormat(QImage::Format_ARGB32_Premultiplied).mirrored(false, true);
+        QCOMPARE(texture.size(), before.size());
+        QCOMPARE(texture.format(), before.format());
+        double sum = 0;
+        int worst = 0;
+        for (int y = 0; y < texture.height(); ++y) {
+            const QRgb* a = reinterpret_cast<const QRgb*>(texture.constScanLine(y));
+            const QRgb* b = reinterpret_cast<const QRgb*>(before.constScanLine(y));
+            for (int x = 0; x < texture.width(); ++x) {
+                const int d = qMax(qAbs(qRed(a[x]) - qRed(b[x])),
+                                   qMax(qAbs(qGreen(a[x]) - qGreen(b[x])), qAbs(qBlue(a[x]) - qBlue(b[x]))));
+                sum += d;
+                worst = qMax(worst, d);
+            }
+        }
+        const double mean = sum / (texture.width() * texture.height());
+        qInfo("mean difference %.2f, largest %d", mean, worst);
+        QVERIFY2(mean < 6.0, qPrintable(QString::number(mean)));
     }
 
     // Independent of the toolkit's reference: where the stored top-left

@@ -1,0 +1,145 @@
+// Start-up of the thumbnail pass: how long the thumbnail thread takes until
+// every item of a package has its thumbnail, on a first start (nothing cached)
+// and on a second start of the same package (the desktop's thumbnail cache
+// filled by the first, where the build has one).
+//
+//   bench_thumbnails [--count N] [--distinct D] [--size WxH]
+//
+// The package has N photo-like JPEGs (default 500, 2048 x 1536): D different
+// pictures (default 10) copied under N names, so that making them stays quick
+// while every item is a file of its own to decode (or to find in the cache).
+// The cache lives in a temporary $XDG_CACHE_HOME. Each start is a fresh list
+// of items and a fresh thread, as in a new player process; the page cache is
+// warm for both (the files were just written).
+#include <QCoreApplication>
+#include <QDir>
+#include <QDomDocument>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImageWriter>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "kelmediainfo.h"
+#include "kelthumbnailloadthread.h"
+
+namespace {
+
+// Photo-like content: gradients, soft shapes and sensor-like noise.
+QImage PhotoLike(const QSize& size, quint32 seed)
+{
+    QImage image(size, QImage::Format_RGB32);
+    quint32 state = seed * 2654435761u + 1u;
+    auto next = [&state]() {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    {
+        QPainter painter(&image);
+        QLinearGradient sky(0, 0, size.width() / 3, size.height());
+        sky.setColorAt(0, QColor::fromHsv(int(next() % 360), 110, 235));
+        sky.setColorAt(1, QColor::fromHsv(int(next() % 360), 190, 50));
+        painter.fillRect(image.rect(), sky);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        for (int i = 0; i < 400; ++i) {
+            const int r = 8 + int(next() % quint32(size.width() / 10));
+            painter.setBrush(QColor::fromHsv(int(next() % 360), int(next() % 256), int(next() % 256), 140));
+            painter.drawEllipse(QPoint(int(next() % quint32(size.width())), int(next() % quint32(size.height()))), r,
+                                r / 2 + int(next() % quint32(r)));
+        }
+    }
+    for (int y = 0; y < image.height(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int n = int(next() % 21) - 10;
+            const QRgb p = line[x];
+            line[x] = qRgb(qBound(0, qRed(p) + n, 255), qBound(0, qGreen(p) + n, 255), qBound(0, qBlue(p) + n, 255));
+        }
+    }
+    return image;
+}
+
+kelMediaInfo* NewItem(const QString& fileName)
+{
+    QDomDocument document;
+    QDomElement element = document.createElement("item");
+    element.setAttribute("filename", fileName);
+    auto* item = new kelMediaInfo;
+    item->LoadFromXml(element);
+    return item;
+}
+
+// One start: fresh items, one thumbnail pass; seconds until it ended.
+double Start(const QStringList& files, int& ready)
+{
+    QList<kelMediaInfo*> items;
+    for (const QString& file : files)
+        items.append(NewItem(file));
+    QElapsedTimer timer;
+    timer.start();
+    kelThumbnailLoadThread thread(&items);
+    thread.start(QThread::LowPriority);
+    thread.wait();
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    ready = 0;
+    for (kelMediaInfo* item : items) {
+        QImage image;
+        QSize size;
+        ready += item->GetThumbnailTexture(image, size) ? 1 : 0;
+    }
+    qDeleteAll(items);
+    return seconds;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    int count = 500, distinct = 10;
+    QSize size(2048, 1536);
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == "--count")
+            count = args[++i].toInt();
+        else if (args[i] == "--distinct")
+            distinct = args[++i].toInt();
+        else if (args[i] == "--size") {
+            const QStringList wh = args[++i].split('x');
+            size = QSize(wh.value(0).toInt(), wh.value(1).toInt());
+        }
+    }
+    QTemporaryDir dir;
+    const QString cacheHome = dir.filePath("cache");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheHome));
+    QStringList files;
+    for (int i = 0; i < distinct && i < count; ++i) {
+        const QString name = dir.filePath(QString("photo_%1.jpg").arg(i, 4, 10, QChar('0')));
+        QImageWriter writer(name, "jpeg");
+        writer.setQuality(90);
+        if (!writer.write(PhotoLike(size, quint32(i + 1)))) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(name));
+            return 1;
+        }
+        files << name;
+    }
+    for (int i = files.size(); i < count; ++i) {
+        const QString name = dir.filePath(QString("photo_%1.jpg").arg(i, 4, 10, QChar('0')));
+        if (!QFile::copy(files[i % distinct], name))
+            return 1;
+        files << name;
+    }
+    std::printf("%d photos of %d x %d (%d different), cache in %s\n", count, size.width(), size.height(), distinct,
+                qPrintable(cacheHome));
+    int ready = 0;
+    const double first = Start(files, ready);
+    std::printf("first start:  all thumbnails after %.2f s (%d of %d ready)\n", first, ready, count);
+    const double second = Start(files, ready);
+    std::printf("second start: all thumbnails after %.2f s (%d of %d ready)\n", second, ready, count);
+    const QDir large(cacheHome + "/thumbnails/large");
+    std::printf("cache entries: %d\n", large.exists() ? int(large.entryList(QDir::Files).size()) : 0);
+    return 0;
+}
