@@ -248,7 +248,7 @@ private slots:
             QTest::newRow(qPrintable(format + " 100000 x 100000")) << heif << "too large";
         }
         QTest::newRow("JPEG XL 2^30 x 2^30")
-            << QByteArray("\xFF\x0A\xFA\xFF\xFF\xFF\x0F\x00\x00\x00", 10) << "too large";
+            << QByteArray("\xFF\x0A\xFE\xFF\xFF\xFF\x03\x00\x00\x00", 10) << "too large";
     }
     void newFormatsClaimingTooMuch()
     {
