@@ -143,16 +143,16 @@ bool Encode(const QString& png, const QString& format, const QString& out)
     QString program;
     if (format == "webp") {
         program = "cwebp";
-        arguments << "-quiet" << "-q" << "90" << png << "-o" << out;
+        arguments = QStringList{"-quiet", "-q", "90", png, "-o", out};
     } else if (format == "heif") {
         program = "heif-enc";
-        arguments << "-q" << "90" << png << "-o" << out;
+        arguments = QStringList{"-q", "90", png, "-o", out};
     } else if (format == "avif") {
         program = "avifenc";
-        arguments << "-s" << "8" << "-j" << "2" << "--min" << "10" << "--max" << "30" << png << out;
+        arguments = QStringList{"-s", "8", "-j", "2", "--min", "10", "--max", "30", png, out};
     } else if (format == "jxl") {
         program = "cjxl";
-        arguments << png << out << "-q" << "90" << "-e" << "3" << "--quiet";
+        arguments = QStringList{png, out, "-q", "90", "-e", "3", "--quiet"};
     } else {
         return false;
     }
@@ -180,7 +180,8 @@ void MeasureFormats(int count, int repeat)
         QStringList made;
         qint64 bytes = 0;
         for (int i = 0; i < sources.size(); ++i) {
-            const QString out = QString("%1/photo_%2.%3").arg(dir.path()).arg(i).arg(format == "heif" ? "heic" : format);
+            const QString out =
+                QString("%1/photo_%2.%3").arg(dir.path()).arg(i).arg(format == "heif" ? "heic" : format);
             bool ok;
             if (format == "jpeg" || format == "tiff") {
                 QImageWriter writer(out, format.toLatin1());
@@ -199,8 +200,9 @@ void MeasureFormats(int count, int repeat)
             bytes += QFileInfo(out).size();
         }
         if (!made.isEmpty())
-            Measure(QString("12 MP %1 (4000 x 3000, %2 MB per file)").arg(format).arg(bytes / 1e6 / made.size(), 0, 'f', 1),
-                    made, repeat);
+            Measure(
+                QString("12 MP %1 (4000 x 3000, %2 MB per file)").arg(format).arg(bytes / 1e6 / made.size(), 0, 'f', 1),
+                made, repeat);
     }
 }
 

@@ -18,10 +18,9 @@ namespace kelPictureTypes {
 // Lower case, without the dot.
 inline QStringList Extensions()
 {
-    return QStringList{QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("png"),
-                       QStringLiteral("bmp"),  QStringLiteral("gif"),  QStringLiteral("webp"),
-                       QStringLiteral("tif"),  QStringLiteral("tiff"), QStringLiteral("heic"),
-                       QStringLiteral("heif"), QStringLiteral("avif"), QStringLiteral("jxl")};
+    return QStringList{QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("png"),  QStringLiteral("bmp"),
+                       QStringLiteral("gif"),  QStringLiteral("webp"), QStringLiteral("tif"),  QStringLiteral("tiff"),
+                       QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("avif"), QStringLiteral("jxl")};
 }
 
 inline bool IsPictureName(const QString& fileName)

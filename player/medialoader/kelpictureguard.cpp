@@ -456,7 +456,8 @@ bool kelPictureGuard::InspectWebp()
     if (!ReadAt(0, header, sizeof header))
         return Refuse("the WebP file ends in its header");
     if (qint64(Le32(header + 4)) + 8 > mFileSize)
-        return Refuse(QString("the WebP file is cut off (%1 of %2 bytes)").arg(mFileSize).arg(qint64(Le32(header + 4)) + 8));
+        return Refuse(
+            QString("the WebP file is cut off (%1 of %2 bytes)").arg(mFileSize).arg(qint64(Le32(header + 4)) + 8));
     const QByteArray chunk(header + 12, 4);
     const uchar* u = reinterpret_cast<const uchar*>(header);
     qint64 width = 0, height = 0;
@@ -475,7 +476,8 @@ bool kelPictureGuard::InspectWebp()
         width = 1 + (bits & 0x3FFF);
         height = 1 + ((bits >> 14) & 0x3FFF);
     } else {
-        return Refuse(QString("the WebP file starts with an unknown chunk \"%1\"").arg(QString::fromLatin1(chunk.toHex())));
+        return Refuse(
+            QString("the WebP file starts with an unknown chunk \"%1\"").arg(QString::fromLatin1(chunk.toHex())));
     }
     if (!FitsCap(width, height, mMaxPixels))
         return false;

@@ -49,16 +49,16 @@ QByteArray Encode(const QImage& image, const QString& format, QString* error)
     QStringList arguments;
     if (format == "webp") {
         program = "cwebp";
-        arguments << "-quiet" << "-q" << "95" << in << "-o" << out;
+        arguments = QStringList{"-quiet", "-q", "95", in, "-o", out};
     } else if (format == "heif") {
         program = "heif-enc";
-        arguments << "-q" << "95" << in << "-o" << out;
+        arguments = QStringList{"-q", "95", in, "-o", out};
     } else if (format == "avif") {
         program = "avifenc";
-        arguments << "-s" << "10" << "--min" << "0" << "--max" << "10" << in << out;
+        arguments = QStringList{"-s", "10", "--min", "0", "--max", "10", in, out};
     } else if (format == "jxl") {
         program = "cjxl";
-        arguments << in << out << "-e" << "1" << "-q" << "95" << "--quiet";
+        arguments = QStringList{in, out, "-e", "1", "-q", "95", "--quiet"};
     } else {
         return Fail(error, "no encoder for " + format);
     }
@@ -66,7 +66,8 @@ QByteArray Encode(const QImage& image, const QString& format, QString* error)
     encoder.setProcessChannelMode(QProcess::MergedChannels);
     encoder.start(program, arguments);
     if (!encoder.waitForFinished(120000) || encoder.exitStatus() != QProcess::NormalExit || encoder.exitCode() != 0)
-        return Fail(error, program + " failed: " + encoder.errorString() + " " + QString::fromLocal8Bit(encoder.readAll()));
+        return Fail(error,
+                    program + " failed: " + encoder.errorString() + " " + QString::fromLocal8Bit(encoder.readAll()));
     QFile file(out);
     if (!file.open(QIODevice::ReadOnly))
         return Fail(error, program + " wrote nothing");

@@ -231,13 +231,17 @@ private slots:
     {
         QStringList filters;
         auto answered = std::make_shared<bool>(false);
-        AnswerModal("QFileDialog", [&](QWidget* w) {
-            filters = qobject_cast<QFileDialog*>(w)->nameFilters();
-            RejectDialog(w);
-        }, answered);
+        AnswerModal(
+            "QFileDialog",
+            [&](QWidget* w) {
+                filters = qobject_cast<QFileDialog*>(w)->nameFilters();
+                RejectDialog(w);
+            },
+            answered);
         FForm->Act_AddFiles->trigger();
         QVERIFY(*answered);
-        QCOMPARE(filters, QStringList{"All (*.jpg *.jpeg *.png *.bmp *.gif *.webp *.tif *.tiff *.heic *.heif *.avif *.jxl)"});
+        QCOMPARE(filters,
+                 QStringList{"All (*.jpg *.jpeg *.png *.bmp *.gif *.webp *.tif *.tiff *.heic *.heif *.avif *.jxl)"});
     }
 
     void addFilesCancelled()

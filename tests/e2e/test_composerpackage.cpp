@@ -61,9 +61,9 @@ const QStringList KCaptions = {
 QString PictureName(int index)
 {
     static const QStringList names = {
-        QStringLiteral("01 Tom & Jerry.jpg"), QStringLiteral("02 \"q\".png"),     QStringLiteral("03 北京.JPG"),
-        QStringLiteral("04 ü.jpeg"),          QStringLiteral("05 <a>.tif"),       QStringLiteral("06 x.bmp"),
-        QStringLiteral("07 'y'.webp"),        QStringLiteral("08 $(z).PNG"),      QStringLiteral("09 plain.HEIC"),
+        QStringLiteral("01 Tom & Jerry.jpg"), QStringLiteral("02 \"q\".png"), QStringLiteral("03 北京.JPG"),
+        QStringLiteral("04 ü.jpeg"),          QStringLiteral("05 <a>.tif"),   QStringLiteral("06 x.bmp"),
+        QStringLiteral("07 'y'.webp"),        QStringLiteral("08 $(z).PNG"),  QStringLiteral("09 plain.HEIC"),
         QStringLiteral("10 кадр.jxl"),
     };
     return names.at(index);

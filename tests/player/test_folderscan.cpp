@@ -89,7 +89,8 @@ private slots:
         // The other names of the same formats.
         QVERIFY(QFile::copy(mDir.filePath("good.heic"), mDir.filePath("other.heif")));
         QVERIFY(QFile::copy(mDir.filePath("good.tif"), mDir.filePath("other.tiff")));
-        good << "other.heif" << "other.tiff";
+        good << "other.heif"
+             << "other.tiff";
         QVERIFY(Scan(mDir.path()));
         QStringList expected = good + bad;
         std::sort(expected.begin(), expected.end());
@@ -107,8 +108,7 @@ private slots:
             QSize size;
             const bool loaded = item->GetThumbnailTexture(image, size);
             QVERIFY2(loaded == good.contains(name), qPrintable(name));
-            QCOMPARE(log.Count(QString("Error when load image, %1.").arg(item->GetFileName()), "WARN"),
-                     loaded ? 0 : 1);
+            QCOMPARE(log.Count(QString("Error when load image, %1.").arg(item->GetFileName()), "WARN"), loaded ? 0 : 1);
         }
     }
 

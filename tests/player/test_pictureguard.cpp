@@ -114,9 +114,8 @@ private slots:
         QTest::newRow("BMP cut in its pixels") << bmp.left(bmp.size() / 2) << QByteArray() << QSize() << "cannot hold";
         QTest::newRow("WebP") << QByteArray("RIFF\x20\0\0\0WEBPVP8 ", 16) << QByteArray() << QSize()
                               << "WebP file ends in its header";
-        QTest::newRow("RIFF that is no WebP")
-            << QByteArray("RIFF\x20\0\0\0WAVEfmt ", 16) + QByteArray(32, '\0') << QByteArray() << QSize()
-            << "no known picture";
+        QTest::newRow("RIFF that is no WebP") << QByteArray("RIFF\x20\0\0\0WAVEfmt ", 16) + QByteArray(32, '\0')
+                                              << QByteArray() << QSize() << "no known picture";
         QTest::newRow("one byte") << QByteArray("\x89") << QByteArray() << QSize() << "no known picture";
     }
     void verdicts()
