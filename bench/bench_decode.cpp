@@ -1,12 +1,14 @@
 // Preparation of thumbnails (200 x 150 box) and distinct images (640 x 480
 // box) as the loader threads do it, against a plain full-resolution decode.
 //
-//   bench_decode [--generate N] [--generate-png N] [--repeat R] [folder ...]
+//   bench_decode [--generate N] [--generate-png N] [--formats N] [--repeat R] [folder ...]
 //
 // Each folder is one set (its JPEG, PNG, GIF and BMP files, not recursive);
 // --generate N adds a set of N photo-like 12 MP JPEGs made here, and
 // --generate-png N a set of N photo-like 3 MP PNGs with a text chunk (the PNG
-// path walks every chunk before decoding). Per picture
+// path walks every chunk before decoding), --formats N one set per format of N
+// photo-like 12 MP pictures: JPEG and TIFF written here, WebP, HEIF, AVIF and
+// JPEG XL by Debian's encoders (cwebp, heif-enc, avifenc, cjxl). Per picture
 // each measurement is the median of R runs (files are read once beforehand so
 // that the page cache is warm); the table shows the median over the pictures
 // in milliseconds:
@@ -33,6 +35,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -132,6 +135,79 @@ QStringList GeneratePng(const QString& folder, int count)
         files << name;
     }
     return files;
+}
+
+void Measure(const QString& title, const QStringList& files, int repeat);
+
+// The PNG source encoded by the format's Debian encoder at about the
+// quality of the JPEG set (quality 90); false when the encoder fails.
+bool Encode(const QString& png, const QString& format, const QString& out)
+{
+    QStringList arguments;
+    QString program;
+    if (format == "webp") {
+        program = "cwebp";
+        arguments = QStringList{"-quiet", "-q", "90", png, "-o", out};
+    } else if (format == "heif") {
+        program = "heif-enc";
+        arguments = QStringList{"-q", "90", png, "-o", out};
+    } else if (format == "avif") {
+        program = "avifenc";
+        arguments = QStringList{"-s", "8", "-j", "2", "--min", "10", "--max", "30", png, out};
+    } else if (format == "jxl") {
+        program = "cjxl";
+        arguments = QStringList{png, out, "-q", "90", "-e", "3", "--quiet"};
+    } else {
+        return false;
+    }
+    QProcess encoder;
+    encoder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    encoder.setStandardOutputFile(QProcess::nullDevice());
+    encoder.start(program, arguments);
+    return encoder.waitForFinished(-1) && encoder.exitStatus() == QProcess::NormalExit && encoder.exitCode() == 0;
+}
+
+// One set per format of the same pictures.
+void MeasureFormats(int count, int repeat)
+{
+    QTemporaryDir dir;
+    fprintf(stderr, "making %d photo-like 12 MP pictures in 6 formats...\n", count);
+    QStringList sources;
+    for (int i = 0; i < count; ++i) {
+        const QString png = QString("%1/source_%2.png").arg(dir.path()).arg(i);
+        QImageWriter writer(png, "png");
+        writer.setCompression(1);
+        if (writer.write(PhotoLike(QSize(4000, 3000), quint32(i + 201))))
+            sources << png;
+    }
+    for (const QString format : {"jpeg", "webp", "tiff", "heif", "avif", "jxl"}) {
+        QStringList made;
+        qint64 bytes = 0;
+        for (int i = 0; i < sources.size(); ++i) {
+            const QString out =
+                QString("%1/photo_%2.%3").arg(dir.path()).arg(i).arg(format == "heif" ? "heic" : format);
+            bool ok;
+            if (format == "jpeg" || format == "tiff") {
+                QImageWriter writer(out, format.toLatin1());
+                writer.setQuality(90);
+                if (format == "tiff")
+                    writer.setCompression(1); // LZW
+                ok = writer.write(QImage(sources[i]));
+            } else {
+                ok = Encode(sources[i], format, out);
+            }
+            if (!ok) {
+                fprintf(stderr, "cannot write %s\n", qPrintable(out));
+                continue;
+            }
+            made << out;
+            bytes += QFileInfo(out).size();
+        }
+        if (!made.isEmpty())
+            Measure(
+                QString("12 MP %1 (4000 x 3000, %2 MB per file)").arg(format).arg(bytes / 1e6 / made.size(), 0, 'f', 1),
+                made, repeat);
+    }
 }
 
 QStringList PicturesIn(const QString& folder)
@@ -283,7 +359,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen"); // captions are painted with fonts: a GUI app, no window
     QGuiApplication app(argc, argv);
-    int generate = 0, generatePng = 0, repeat = 3;
+    int generate = 0, generatePng = 0, formats = 0, repeat = 3;
     QStringList folders;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
@@ -291,12 +367,14 @@ int main(int argc, char** argv)
             generate = args[++i].toInt();
         else if (args[i] == "--generate-png" && i + 1 < args.size())
             generatePng = args[++i].toInt();
+        else if (args[i] == "--formats" && i + 1 < args.size())
+            formats = args[++i].toInt();
         else if (args[i] == "--repeat" && i + 1 < args.size())
             repeat = qMax(1, args[++i].toInt());
         else
             folders << args[i];
     }
-    if (generate == 0 && generatePng == 0 && folders.isEmpty())
+    if (generate == 0 && generatePng == 0 && formats == 0 && folders.isEmpty())
         generate = 6;
 
     for (const QString& folder : folders) {
@@ -322,5 +400,7 @@ int main(int argc, char** argv)
         const QStringList made = GeneratePng(dir.path(), generatePng);
         Measure("generated 3 MP PNGs (2000 x 1500, with a tEXt chunk)", made, repeat);
     }
+    if (formats > 0)
+        MeasureFormats(formats, repeat);
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "SpeedButton.h"
 #include "TLMController.h"
 #include "TLMIniFilter.h"
+#include "../common/kelpicturetypes.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -37,9 +38,15 @@ Q_LOGGING_CATEGORY(lcMainForm, "composer.mainform")
 namespace {
 
 const char* const KVersion = "0.03";
-const char* const KPictureFilter = "All (*.jpg;*.jpeg;*.png;*.bmp)|*.jpg;*.jpeg;*.png;*.bmp";
 const int KShortPathLength = 40;
 const char* const KTag = "Tag";
+
+// Every type the player shows, from the list the player's folder scan reads.
+QString PictureFilter()
+{
+    const QString patterns = kelPictureTypes::Patterns();
+    return QStringLiteral("All (") + patterns + QStringLiteral(")|") + patterns;
+}
 
 // A caption without its access-key mark: "&&" is a plain "&".
 QString ButtonText(const QString& caption)
@@ -539,7 +546,7 @@ void TMainForm::DoExit()
 void TMainForm::DoAddFiles()
 {
     QStringList files;
-    if (Dialogs().OpenPictureFiles(QString::fromLatin1(KPictureFilter), files))
+    if (Dialogs().OpenPictureFiles(PictureFilter(), files))
         AddMediaFiles(files);
 }
 

@@ -13,6 +13,8 @@ PACKAGES=(
   pulseaudio fonts-dejavu-core dbus-daemon
   libjpeg-dev ccache locales
   clang libclang-rt-14-dev
+  qt5-image-formats-plugins kimageformat-plugins
+  libheif-examples webp libavif-bin libjxl-tools
 )
 
 # The composer's language test reads its files under a real Latin-1 locale.

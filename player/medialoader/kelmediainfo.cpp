@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "kelbasedrawer.h"
+#include "../../common/kelpicturetypes.h"
 #include "kelpicturereader.h"
 #include "kelthumbnailcache.h"
 
@@ -16,10 +17,10 @@ kelMediaInfo::kelMediaInfo()
 
 int kelMediaInfo::GuessMediaType(const QString& fileName)
 {
+    if (kelPictureTypes::IsPictureName(fileName))
+        return MediaImage;
     const int dot = fileName.lastIndexOf('.');
     const QString ext = dot < 0 ? QString() : fileName.mid(dot + 1).toLower();
-    if (QString("bmp,jpg,jpeg,png,gif").split(',').contains(ext))
-        return MediaImage;
     if (QString("avi,mpg,mpeg,wmv,rm,rmvb,vob").split(',').contains(ext))
         return MediaVideo;
     return MediaUnknown;

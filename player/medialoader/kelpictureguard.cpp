@@ -92,8 +92,8 @@ bool kelPictureGuard::Inspect(QIODevice* device)
     mRanges.clear();
     mTrailer.clear();
 
-    char magic[8];
-    const qint64 got = qMin<qint64>(mFileSize, 8);
+    char magic[12];
+    const qint64 got = qMin<qint64>(mFileSize, 12);
     if (got < 2 || !ReadAt(0, magic, got))
         return Refuse("the file is no known picture");
     const QByteArray head(magic, int(got));
@@ -112,6 +112,20 @@ bool kelPictureGuard::Inspect(QIODevice* device)
     if (head.startsWith("BM")) {
         mFormat = "bmp";
         return InspectBmp();
+    }
+    if (head.startsWith("RIFF") && head.mid(8, 4) == "WEBP") {
+        mFormat = "webp";
+        return InspectWebp();
+    }
+    if (head.startsWith(QByteArray("II*\0", 4)) || head.startsWith(QByteArray("MM\0*", 4))) {
+        mFormat = "tiff";
+        return InspectTiff();
+    }
+    if (head.mid(4, 4) == "ftyp")
+        return InspectHeif();
+    if (head.startsWith("\xFF\x0A") || head == QByteArray("\0\0\0\x0CJXL \r\n\x87\n", 12)) {
+        mFormat = "jxl";
+        return InspectJxl();
     }
     return Refuse("the file is no known picture");
 }
@@ -429,6 +443,237 @@ bool kelPictureGuard::InspectBmp()
                           .arg(available)
                           .arg(width)
                           .arg(height));
+    mSize = QSize(int(width), int(height));
+    return true;
+}
+
+// The first chunk says the canvas size: VP8X its own canvas, a lone VP8 or
+// VP8L its frame. A file shorter than its RIFF header says is cut off; the
+// decoder would read past what there is.
+bool kelPictureGuard::InspectWebp()
+{
+    char header[30];
+    if (!ReadAt(0, header, sizeof header))
+        return Refuse("the WebP file ends in its header");
+    if (qint64(Le32(header + 4)) + 8 > mFileSize)
+        return Refuse(
+            QString("the WebP file is cut off (%1 of %2 bytes)").arg(mFileSize).arg(qint64(Le32(header + 4)) + 8));
+    const QByteArray chunk(header + 12, 4);
+    const uchar* u = reinterpret_cast<const uchar*>(header);
+    qint64 width = 0, height = 0;
+    if (chunk == "VP8X") {
+        width = 1 + (qint64(u[24]) | (qint64(u[25]) << 8) | (qint64(u[26]) << 16));
+        height = 1 + (qint64(u[27]) | (qint64(u[28]) << 8) | (qint64(u[29]) << 16));
+    } else if (chunk == "VP8 ") {
+        if (u[23] != 0x9D || u[24] != 0x01 || u[25] != 0x2A)
+            return Refuse("the WebP frame has no start code");
+        width = Le16(header + 26) & 0x3FFF;
+        height = Le16(header + 28) & 0x3FFF;
+    } else if (chunk == "VP8L") {
+        if (u[20] != 0x2F)
+            return Refuse("the lossless WebP frame has no signature");
+        const quint32 bits = Le32(header + 21);
+        width = 1 + (bits & 0x3FFF);
+        height = 1 + ((bits >> 14) & 0x3FFF);
+    } else {
+        return Refuse(
+            QString("the WebP file starts with an unknown chunk \"%1\"").arg(QString::fromLatin1(chunk.toHex())));
+    }
+    if (!FitsCap(width, height, mMaxPixels))
+        return false;
+    mSize = QSize(int(width), int(height));
+    return true;
+}
+
+// The size tags of the first directory: the picture the decoder reads.
+bool kelPictureGuard::InspectTiff()
+{
+    char header[8];
+    if (!ReadAt(0, header, sizeof header))
+        return Refuse("the TIFF file ends in its header");
+    const bool big = header[0] == 'M';
+    auto u16 = [big](const char* p) { return big ? Be16(p) : Le16(p); };
+    auto u32 = [big](const char* p) { return big ? Be32(p) : Le32(p); };
+    const qint64 directory = u32(header + 4);
+    char countBytes[2];
+    if (!ReadAt(directory, countBytes, 2))
+        return Refuse("the TIFF file's first directory lies outside the file");
+    const int count = u16(countBytes);
+    qint64 width = 0, height = 0;
+    for (int i = 0; i < count; ++i) {
+        char entry[12];
+        if (!ReadAt(directory + 2 + qint64(i) * 12, entry, sizeof entry))
+            return Refuse("the TIFF file ends in its first directory");
+        const int tag = u16(entry);
+        const int type = u16(entry + 2);
+        if (tag != 256 && tag != 257)
+            continue;
+        const qint64 value = type == 3 ? qint64(u16(entry + 8)) : type == 4 ? qint64(u32(entry + 8)) : -1;
+        if (value < 0)
+            return Refuse(QString("the TIFF size tag %1 has an unknown type %2").arg(tag).arg(type));
+        (tag == 256 ? width : height) = value;
+    }
+    if (width == 0 || height == 0)
+        return Refuse(QString("the TIFF file declares %1 x %2 pixels").arg(width).arg(height));
+    if (!FitsCap(width, height, mMaxPixels))
+        return false;
+    mSize = QSize(int(width), int(height));
+    return true;
+}
+
+// An ISO media box within [offset, end): its type, and where its payload
+// starts and ends. False when the box does not fit.
+bool kelPictureGuard::ReadBox(qint64 offset, qint64 end, QByteArray& type, qint64& payload, qint64& boxEnd)
+{
+    char header[16];
+    if (offset + 8 > end || !ReadAt(offset, header, 8))
+        return false;
+    qint64 size = Be32(header);
+    type = QByteArray(header + 4, 4);
+    payload = offset + 8;
+    if (size == 1) {
+        if (!ReadAt(offset + 8, header + 8, 8))
+            return false;
+        size = (qint64(Be32(header + 8)) << 32) | Be32(header + 12);
+        payload += 8;
+    } else if (size == 0) {
+        size = end - offset;
+    }
+    if (size < payload - offset || size > end - offset)
+        return false;
+    boxEnd = offset + size;
+    return true;
+}
+
+// The payload of the first box of the type within [offset, end); -1 if none.
+qint64 kelPictureGuard::FindBox(qint64 offset, qint64 end, const char* wanted, qint64& boxEnd)
+{
+    QByteArray type;
+    qint64 payload = 0;
+    while (ReadBox(offset, end, type, payload, boxEnd)) {
+        if (type == wanted)
+            return payload;
+        offset = boxEnd;
+    }
+    return -1;
+}
+
+// HEIF and AVIF: the brands tell which; every image spatial extent
+// property (the picture, its tiles, its thumbnail) is held to the cap, the
+// largest taken as the picture's size.
+bool kelPictureGuard::InspectHeif()
+{
+    QByteArray type;
+    qint64 payload = 0, ftypEnd = 0;
+    if (!ReadBox(0, mFileSize, type, payload, ftypEnd) || ftypEnd - payload < 8)
+        return Refuse("the ISO media file ends in its type box");
+    bool avif = false, heif = false;
+    for (qint64 at = payload; at + 4 <= ftypEnd; at += (at == payload ? 8 : 4)) {
+        char brand[4];
+        ReadAt(at, brand, 4);
+        const QByteArray b(brand, 4);
+        avif = avif || b == "avif" || b == "avis";
+        heif = heif || b == "heic" || b == "heix" || b == "heim" || b == "heis" || b == "hevc" || b == "hevx" ||
+               b == "mif1" || b == "msf1";
+    }
+    if (!avif && !heif)
+        return Refuse("the ISO media file is no HEIF or AVIF picture");
+    mFormat = avif ? "avif" : "heif";
+    qint64 metaEnd = 0, iprpEnd = 0, ipcoEnd = 0;
+    const qint64 meta = FindBox(ftypEnd, mFileSize, "meta", metaEnd);
+    const qint64 iprp = meta < 0 ? -1 : FindBox(meta + 4, metaEnd, "iprp", iprpEnd);
+    const qint64 ipco = iprp < 0 ? -1 : FindBox(iprp, iprpEnd, "ipco", ipcoEnd);
+    if (ipco < 0)
+        return Refuse("the HEIF file has no item properties");
+    qint64 width = 0, height = 0;
+    qint64 offset = ipco, boxEnd = 0;
+    while (ReadBox(offset, ipcoEnd, type, payload, boxEnd)) {
+        char extent[12];
+        if (type == "ispe" && boxEnd - payload >= 12 && ReadAt(payload, extent, sizeof extent)) {
+            const qint64 w = Be32(extent + 4), h = Be32(extent + 8);
+            if (!FitsCap(qMax<qint64>(w, 1), qMax<qint64>(h, 1), mMaxPixels))
+                return false;
+            width = qMax(width, w);
+            height = qMax(height, h);
+        }
+        offset = boxEnd;
+    }
+    if (width == 0 || height == 0)
+        return Refuse("the HEIF file declares no picture size");
+    mSize = QSize(int(width), int(height));
+    return true;
+}
+
+namespace {
+
+// JPEG XL's bit stream: least significant bit first.
+class JxlBits
+{
+public:
+    explicit JxlBits(const QByteArray& bytes) : mBytes(bytes), mPos(0) {}
+    bool Ok() const { return mPos <= qint64(mBytes.size()) * 8; }
+    quint32 Read(int count)
+    {
+        quint32 value = 0;
+        for (int i = 0; i < count; ++i, ++mPos) {
+            if (mPos >= qint64(mBytes.size()) * 8) {
+                mPos = qint64(mBytes.size()) * 8 + 1;
+                return 0;
+            }
+            value |= quint32((uchar(mBytes[int(mPos / 8)]) >> (mPos % 8)) & 1) << i;
+        }
+        return value;
+    }
+    // The size header's 1 + U32(Bits(9), Bits(13), Bits(18), Bits(30)).
+    qint64 Dimension()
+    {
+        static const int widths[4] = {9, 13, 18, 30};
+        return 1 + qint64(Read(widths[Read(2)]));
+    }
+
+private:
+    QByteArray mBytes;
+    qint64 mPos;
+};
+
+} // namespace
+
+// The size header right after the code stream's signature; in a container
+// the code stream is the "jxlc" box (or the first "jxlp" part).
+bool kelPictureGuard::InspectJxl()
+{
+    qint64 stream = 0;
+    char signature[2];
+    if (!ReadAt(0, signature, 2))
+        return Refuse("the JPEG XL file ends in its header");
+    if (uchar(signature[0]) != 0xFF) {
+        qint64 boxEnd = 0;
+        stream = FindBox(0, mFileSize, "jxlc", boxEnd);
+        if (stream < 0) {
+            stream = FindBox(0, mFileSize, "jxlp", boxEnd);
+            if (stream >= 0)
+                stream += 4;
+        }
+        if (stream < 0)
+            return Refuse("the JPEG XL container holds no code stream");
+    }
+    char head[16];
+    const qint64 have = qMin<qint64>(sizeof head, mFileSize - stream);
+    if (have < 3 || !ReadAt(stream, head, have) || uchar(head[0]) != 0xFF || head[1] != 0x0A)
+        return Refuse("the JPEG XL code stream ends in its header");
+    JxlBits bits(QByteArray(head + 2, int(have - 2)));
+    const bool small = bits.Read(1);
+    const qint64 height = small ? (bits.Read(5) + 1) * 8 : bits.Dimension();
+    const int ratio = int(bits.Read(3));
+    static const int numerator[8] = {0, 1, 12, 4, 3, 16, 5, 2};
+    static const int denominator[8] = {1, 1, 10, 3, 2, 9, 4, 1};
+    const qint64 width = ratio != 0 ? height * numerator[ratio] / denominator[ratio]
+                         : small    ? (bits.Read(5) + 1) * 8
+                                    : bits.Dimension();
+    if (!bits.Ok())
+        return Refuse("the JPEG XL code stream ends in its size header");
+    if (!FitsCap(width, height, mMaxPixels))
+        return false;
     mSize = QSize(int(width), int(height));
     return true;
 }

@@ -19,8 +19,10 @@ class QIODevice;
 // and against what the file can really hold, so that a decode costs time and
 // memory in proportion to the file.
 //
-// Known pictures: PNG, JPEG, GIF and BMP, whatever the file is named. Anything
-// else is refused. Runs in a loader thread; reads the device only.
+// Known pictures: PNG, JPEG, GIF, BMP, WebP, TIFF, HEIF, AVIF and JPEG XL,
+// whatever the file is named. Anything else is refused. The newer formats are
+// held to the cap by the size their headers declare; their decoders (the
+// toolkit's image plugins) get the file as it is. Runs in a loader thread; reads the device only.
 class kelPictureGuard : public QObject
 {
     Q_OBJECT
@@ -37,7 +39,8 @@ public:
     // picture or claim more than the cap or the file allows.
     bool Inspect(QIODevice* device);
 
-    // The toolkit's name of the format found: "png", "jpeg", "gif" or "bmp".
+    // The toolkit's name of the format found: "png", "jpeg", "gif", "bmp",
+    // "webp", "tiff", "heif", "avif" or "jxl".
     QByteArray Format() const { return mFormat; }
     // The stored size the header declares (GIF: the logical screen).
     QSize Size() const { return mSize; }
@@ -63,6 +66,12 @@ private:
     bool InspectJpeg();
     bool InspectGif();
     bool InspectBmp();
+    bool InspectWebp();
+    bool InspectTiff();
+    bool InspectHeif();
+    bool InspectJxl();
+    bool ReadBox(qint64 offset, qint64 end, QByteArray& type, qint64& payload, qint64& boxEnd);
+    qint64 FindBox(qint64 offset, qint64 end, const char* wanted, qint64& boxEnd);
     // GIF: walks data sub-blocks from offset; adds their payload to bytes and
     // moves offset past the block terminator. False when the file ends first.
     bool SkipGifSubBlocks(qint64& offset, qint64& bytes);

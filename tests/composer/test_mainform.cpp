@@ -225,6 +225,25 @@ private slots:
         VerifyRowsMatchItems();
     }
 
+    // The chooser offers every type the player shows (the list the player's
+    // folder scan reads), in one filter.
+    void addFilesOffersEveryPictureType()
+    {
+        QStringList filters;
+        auto answered = std::make_shared<bool>(false);
+        AnswerModal(
+            "QFileDialog",
+            [&](QWidget* w) {
+                filters = qobject_cast<QFileDialog*>(w)->nameFilters();
+                RejectDialog(w);
+            },
+            answered);
+        FForm->Act_AddFiles->trigger();
+        QVERIFY(*answered);
+        QCOMPARE(filters,
+                 QStringList{"All (*.jpg *.jpeg *.png *.bmp *.gif *.webp *.tif *.tiff *.heic *.heif *.avif *.jxl)"});
+    }
+
     void addFilesCancelled()
     {
         AnswerModal("QFileDialog", RejectDialog);

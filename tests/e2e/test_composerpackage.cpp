@@ -14,6 +14,8 @@
 #include "MediaInfoList.h"
 #include "MessageFrm.h"
 #include "PackageExportFrm.h"
+#include "keltestencoders.h"
+#include "keltestpictures.h"
 #include "ProgressFrm.h"
 
 #include <QAction>
@@ -59,10 +61,10 @@ const QStringList KCaptions = {
 QString PictureName(int index)
 {
     static const QStringList names = {
-        QStringLiteral("01 Tom & Jerry.jpg"), QStringLiteral("02 \"q\".png"),     QStringLiteral("03 北京.JPG"),
-        QStringLiteral("04 ü.jpeg"),          QStringLiteral("05 <a>.png"),       QStringLiteral("06 x.bmp"),
-        QStringLiteral("07 'y'.jpg"),         QStringLiteral("08 $(z).PNG"),      QStringLiteral("09 plain.jpg"),
-        QStringLiteral("10 кадр.png"),
+        QStringLiteral("01 Tom & Jerry.jpg"), QStringLiteral("02 \"q\".png"), QStringLiteral("03 北京.JPG"),
+        QStringLiteral("04 ü.jpeg"),          QStringLiteral("05 <a>.tif"),   QStringLiteral("06 x.bmp"),
+        QStringLiteral("07 'y'.webp"),        QStringLiteral("08 $(z).PNG"),  QStringLiteral("09 plain.HEIC"),
+        QStringLiteral("10 кадр.jxl"),
     };
     return names.at(index);
 }
@@ -164,7 +166,17 @@ class tst_ComposerPackage : public QObject
             painter.setPen(QPen(Qt::white, 6));
             painter.drawRect(image.rect().adjusted(3, 3, -3, -3));
             painter.end();
-            QVERIFY2(image.save(FPictures + PictureName(i), nullptr, 95), qPrintable(PictureName(i)));
+            // The plugin formats by Debian's encoders, the rest by the toolkit.
+            const QString suffix = QFileInfo(PictureName(i)).suffix().toLower();
+            const QString format = suffix == "heic" ? QString("heif") : suffix == "tif" ? QString("tiff") : suffix;
+            if (kelTestEncoders::Formats().contains(format)) {
+                QString error;
+                const QByteArray bytes = kelTestEncoders::Encode(image, format, &error);
+                QVERIFY2(!bytes.isEmpty(), qPrintable(error));
+                QVERIFY(kelTestPictures::WriteFile(FPictures + PictureName(i), bytes));
+            } else {
+                QVERIFY2(image.save(FPictures + PictureName(i), nullptr, 95), qPrintable(PictureName(i)));
+            }
         }
     }
 
@@ -282,6 +294,8 @@ private slots:
         QCOMPARE(QDir(p + QStringLiteral("image")).entryList(QDir::Files).size(), KPictureCount);
         const QByteArray config = ReadAll(p + QStringLiteral("default.xml"));
         QVERIFY(config.contains("filename=\"image/image_2.JPG\""));
+        QVERIFY(config.contains("filename=\"image/image_8.HEIC\""));
+        QCOMPARE(ReadAll(p + QStringLiteral("image/image_9.jxl")), ReadAll(FPictures + PictureName(9)));
         QVERIFY(config.contains("caption=\"&quot;Quoted&quot; &lt;b&gt;bold&lt;/b&gt;\""));
 
         // Started from elsewhere, through the launcher.

@@ -6,7 +6,10 @@
 #include "kelmediainfo.h"
 #include "kelmedialoader.h"
 #include "kelparameter.h"
+#include "keltestencoders.h"
 #include "keltestmain.h"
+#include "keltestpictures.h"
+#include "kelthumbnailloadthread.h"
 
 // Building the media list from a folder tree given after "-path".
 class tst_FolderScan : public QObject
@@ -59,6 +62,54 @@ private slots:
         // A folder run keeps the default parameters and has no music.
         QCOMPARE(kelMediaLoader::GetParameter()->GetThumbnailRowCount(), 3);
         QVERIFY(kelMediaLoader::Instance()->GetMusicFileList().isEmpty());
+    }
+
+    // The formats of the image plugins, under each of their names: found by
+    // the scan, and each good file gets its thumbnail while a cut-off or
+    // garbage one gets the load-error warning (and so the placeholder).
+    void newFormatsScannedAndLoaded()
+    {
+        QStringList good, bad;
+        const QImage picture = kelTestPictures::Quadrants(QSize(160, 120));
+        for (const QString& format : kelTestEncoders::Formats()) {
+            QString error;
+            const QByteArray bytes = kelTestEncoders::Encode(picture, format, &error);
+            QVERIFY2(!bytes.isEmpty(), qPrintable(error));
+            const QString ext = kelTestEncoders::Extension(format);
+            for (const QString& name : {"good." + ext, "Good." + ext.toUpper()}) {
+                QVERIFY(kelTestPictures::WriteFile(mDir.filePath(name), bytes));
+                good << name;
+            }
+            QVERIFY(kelTestPictures::WriteFile(mDir.filePath("cut." + ext), bytes.left(bytes.size() / 2)));
+            QByteArray garbage = bytes.left(24);
+            garbage.append(QByteArray(bytes.size(), char(0x5A)));
+            QVERIFY(kelTestPictures::WriteFile(mDir.filePath("garbage." + ext), garbage));
+            bad << "cut." + ext << "garbage." + ext;
+        }
+        // The other names of the same formats.
+        QVERIFY(QFile::copy(mDir.filePath("good.heic"), mDir.filePath("other.heif")));
+        QVERIFY(QFile::copy(mDir.filePath("good.tif"), mDir.filePath("other.tiff")));
+        good << "other.heif"
+             << "other.tiff";
+        QVERIFY(Scan(mDir.path()));
+        QStringList expected = good + bad;
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(Names(mDir.path()), expected);
+
+        QList<kelMediaInfo*> list;
+        kelMediaLoader::GetMediaInfoList(list);
+        kelLogCapture log;
+        kelThumbnailLoadThread thread(&list);
+        thread.start(QThread::LowPriority);
+        QVERIFY(thread.wait(120000));
+        for (kelMediaInfo* item : list) {
+            const QString name = QFileInfo(item->GetFileName()).fileName();
+            QImage image;
+            QSize size;
+            const bool loaded = item->GetThumbnailTexture(image, size);
+            QVERIFY2(loaded == good.contains(name), qPrintable(name));
+            QCOMPARE(log.Count(QString("Error when load image, %1.").arg(item->GetFileName()), "WARN"), loaded ? 0 : 1);
+        }
     }
 
     void itemFromFile()

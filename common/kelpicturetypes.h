@@ -1,0 +1,43 @@
+#ifndef KELPICTURETYPES_H
+#define KELPICTURETYPES_H
+
+#include <QString>
+#include <QStringList>
+
+// The picture types Kelvora takes, by file name: the player's folder scan and
+// package items, the composer's file chooser and its export all read this one
+// list, so that a picture the composer offers is one the player shows. Which
+// decoder reads a file is decided by its bytes (kelPictureGuard), never by
+// this name; WebP, TIFF, HEIF, AVIF and JPEG XL come from the toolkit's image
+// plugins (Debian's qt5-image-formats-plugins and kimageformat-plugins).
+//
+// Header only, included by its path: the player and the composer share no
+// library and no include folder.
+namespace kelPictureTypes {
+
+// Lower case, without the dot.
+inline QStringList Extensions()
+{
+    return QStringList{QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("png"),  QStringLiteral("bmp"),
+                       QStringLiteral("gif"),  QStringLiteral("webp"), QStringLiteral("tif"),  QStringLiteral("tiff"),
+                       QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("avif"), QStringLiteral("jxl")};
+}
+
+inline bool IsPictureName(const QString& fileName)
+{
+    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return dot >= 0 && Extensions().contains(fileName.mid(dot + 1).toLower());
+}
+
+// "*.jpg;*.jpeg;...": the patterns as the composer's filter strings write them.
+inline QString Patterns()
+{
+    QStringList patterns;
+    for (const QString& ext : Extensions())
+        patterns << QStringLiteral("*.") + ext;
+    return patterns.join(QLatin1Char(';'));
+}
+
+} // namespace kelPictureTypes
+
+#endif // KELPICTURETYPES_H
