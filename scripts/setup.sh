@@ -13,6 +13,7 @@ PACKAGES=(
   pulseaudio fonts-dejavu-core dbus-daemon
   libjpeg-dev ccache locales
   clang libclang-rt-14-dev
+  patchelf
 )
 
 # The composer's language test reads its files under a real Latin-1 locale.
