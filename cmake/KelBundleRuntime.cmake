@@ -42,7 +42,8 @@ set(vlc_plugins
   audio_output/libpulse_plugin.so audio_output/libalsa_plugin.so)
 
 # The base system of every X11 desktop, never shipped: the C library, the compiler's runtime, OpenGL
-# with the drivers behind it, Xlib and xcb, fontconfig and FreeType with what they load, the sound
+# with the drivers behind it, Xlib and xcb (with the xcb extensions Mesa loads; Qt's others, such as
+# xkb, xinput and shape, are packages of their own and ship), fontconfig and FreeType with what they load, the sound
 # system's client libraries (tied to the running sound server as libGL is to the driver), and the
 # session bus library.
 set(base_system
@@ -50,9 +51,9 @@ set(base_system
   "libnsl" "libcrypt" "libstdc\\+\\+" "libgcc_s"
   "libGL" "libGLX" "libGLdispatch" "libEGL" "libOpenGL" "libGLESv2" "libglapi" "libdrm.*" "libgbm"
   "libX11" "libX11-xcb" "libXau" "libXdmcp" "libXext" "libXrender" "libXfixes" "libXxf86vm"
-  "libxcb" "libxcb-(dri2|dri3|glx|present|randr|render|shape|shm|sync|xfixes|xinerama|xinput|xkb|xtest|xv)"
+  "libxcb" "libxcb-(dri2|dri3|glx|present|randr|render|shm|sync|xfixes)"
   "libfontconfig" "libfreetype" "libexpat" "libz" "libpng16" "libbrotli.*" "libbz2" "libuuid"
-  "libasound" "libpulse.*" "libdbus-1" "libsystemd")
+  "libasound" "libpulse" "libpulse-simple" "libpulsecommon-.*" "libdbus-1" "libsystemd")
 set(exclude "")
 foreach(name ${base_system})
   list(APPEND exclude "^${name}\\.so(\\.[0-9]+)*$")
@@ -136,6 +137,16 @@ foreach(rel ${wanted})
   endif()
   if(NOT rpath STREQUAL "")
     execute_process(COMMAND "${PATCHELF}" --remove-rpath "${target}" RESULT_VARIABLE failed)
+    if(failed)
+      message(FATAL_ERROR "KelBundleRuntime: patchelf cannot change ${target}")
+    endif()
+  endif()
+  # GLVND's libOpenGL.so.0 is not on every desktop (Debian's GLU asks for it); libGL.so.1 is, and
+  # holds every GL function such a library calls.
+  execute_process(COMMAND "${PATCHELF}" --print-needed "${target}" OUTPUT_VARIABLE needed)
+  if(needed MATCHES "(^|\n)libOpenGL\.so\.0(\n|$)")
+    execute_process(COMMAND "${PATCHELF}" --replace-needed libOpenGL.so.0 libGL.so.1 "${target}"
+                    RESULT_VARIABLE failed)
     if(failed)
       message(FATAL_ERROR "KelBundleRuntime: patchelf cannot change ${target}")
     endif()

@@ -17,7 +17,10 @@ else()
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(LOG4CXX REQUIRED IMPORTED_TARGET liblog4cxx)
   find_package(GLEW REQUIRED)
-  find_package(OpenGL REQUIRED COMPONENTS OpenGL GLX)
+  # libGL.so.1 (GL with GLX) is on every X11 desktop; GLVND's libOpenGL.so.0 is a package of its own
+  # (libopengl0) that a desktop may lack, so the player links the former.
+  set(OpenGL_GL_PREFERENCE LEGACY)
+  find_package(OpenGL REQUIRED)
   find_package(X11 REQUIRED)
   # The desktop is asked through the session bus (org.freedesktop.ScreenSaver) to keep the screen on.
   find_package(Qt5 5.15 REQUIRED COMPONENTS DBus)

@@ -142,28 +142,26 @@ start_servers() {
 # How many of red, green and blue the screen shows (enough clearly saturated pixels of the hue).
 colours_on_screen() {
   python3 - "$RUN/tmp/fb/Xvfb_screen0" <<'EOF'
-import colorsys, struct, sys
+import struct, sys
 data = open(sys.argv[1], 'rb').read()
 h = struct.unpack('>25I', data[:100])
-header, width, height, order, bpp, stride, ncolors = h[0], h[4], h[5], h[7], h[11], h[12], h[19]
-masks = h[13:16]
+header, width, height, order, stride, ncolors = h[0], h[4], h[5], h[7], h[12], h[19]
+shifts = [(m & -m).bit_length() - 1 for m in h[14:17]]  # red, green and blue masks
 base = header + ncolors * 12
 hits = [0, 0, 0]
-def shift(mask):
-    return (mask & -mask).bit_length() - 1
-shifts = [shift(m) for m in masks]
 for y in range(0, height, 2):
     row = base + y * stride
     for x in range(0, width, 2):
         p = int.from_bytes(data[row + x * 4: row + x * 4 + 4], 'little' if order == 0 else 'big')
-        r, g, b = [((p & m) >> s) / 255.0 for m, s in zip(masks, shifts)]
-        hue, sat, val = colorsys.rgb_to_hsv(r, g, b)
-        if sat * 255 < 150 or val * 255 < 60:
+        c = [(p >> s) & 255 for s in shifts]
+        top, low = max(c), min(c)
+        # Clearly saturated and bright enough; the hue within 6 degrees of pure red, green or blue.
+        if top < 60 or (top - low) * 255 < 150 * top:
             continue
-        for i, target in enumerate((0, 120, 240)):
-            d = abs(hue * 360 - target)
-            if min(d, 360 - d) <= 6:
-                hits[i] += 1
+        i = c.index(top)
+        others = c[:i] + c[i + 1:]
+        if max(others) - min(others) <= 6 / 60 * (top - low):
+            hits[i] += 1
 print(sum(1 for n in hits if n >= 40))
 EOF
 }
@@ -200,7 +198,8 @@ EOF
   local player=$!
   PIDS+=("$player")
   local shown=0 sink=0
-  for _ in $(seq 1 90); do
+  local deadline=$((SECONDS + 90))
+  while [ $SECONDS -lt $deadline ]; do
     sleep 1
     kill -0 "$player" 2>/dev/null || break
     grep -q "Wall of 3 items" "$log" || continue
@@ -211,10 +210,13 @@ EOF
     fi
     [ "$shown" -eq 3 ] && [ "$sink" -eq 1 ] && break
   done
+  cp "$RUN/tmp/fb/Xvfb_screen0" "$CACHE/screen.xwd" 2>/dev/null || true
   kill "$player" 2>/dev/null || true
   wait "$player" 2>/dev/null || true
   if [ "$shown" -ne 3 ] || [ "$sink" -ne 1 ]; then
-    echo "minroot: player test FAILED (colours shown: $shown of 3, music at the null sink: $sink)" >&2
+    echo "minroot: player test FAILED (colours shown: $shown of 3, music at the null sink: $sink;" \
+      "the screen is in $CACHE/screen.xwd)" >&2
+    PULSE_SERVER=unix:$RUN/tmp/pulse/native pactl list sink-inputs >&2 || true
     tail -30 "$log" >&2
     return 1
   fi
