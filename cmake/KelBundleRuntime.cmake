@@ -5,7 +5,7 @@
 # an X11 desktop goes to <folder>/lib, the Qt plugins it loads to <folder>/lib/plugins (found through
 # <folder>/qt.conf), libvlc's plugins to <folder>/lib/vlc/plugins (libvlc looks beside itself). The
 # player carries DT_RPATH $ORIGIN/lib, which also serves every library and plugin loaded after it;
-# copies that name search paths of their own lose them, so no system copy is ever preferred.
+# copies that name search paths of their own get lib/ in front of them, so no system copy is preferred.
 # Files already in place with the same time are not copied again; files no longer wanted are removed.
 cmake_minimum_required(VERSION 3.16)
 foreach(var PLAYER QT_PLUGINS VLC_DIR PATCHELF)
@@ -136,7 +136,15 @@ foreach(rel ${wanted})
     message(FATAL_ERROR "KelBundleRuntime: patchelf cannot read ${target}")
   endif()
   if(NOT rpath STREQUAL "")
-    execute_process(COMMAND "${PATCHELF}" --remove-rpath "${target}" RESULT_VARIABLE failed)
+    # lib/ first, then the search path the file came with (where the system keeps private parts of
+    # base libraries, such as libpulsecommon), as DT_RPATH so that the player's own path still counts.
+    file(RELATIVE_PATH up "${target_dir}" "${lib}")
+    set(origin "$ORIGIN")
+    if(NOT up STREQUAL "")
+      set(origin "$ORIGIN/${up}")
+    endif()
+    execute_process(COMMAND "${PATCHELF}" --force-rpath --set-rpath "${origin}:${rpath}" "${target}"
+                    RESULT_VARIABLE failed)
     if(failed)
       message(FATAL_ERROR "KelBundleRuntime: patchelf cannot change ${target}")
     endif()

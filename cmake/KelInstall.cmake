@@ -5,6 +5,9 @@
 # `cpack -G DEB` (in the build folder) makes kelvora_<version>_<arch>.deb from the same install; its
 # dependencies come from dpkg-shlibdeps, with the player folder's own libraries kept private.
 include(GNUInstallDirs)
+# Installing (and cpack) takes what is built and does not first build every test and benchmark;
+# build the programs before (scripts/build.sh, or the targets kelvora_bundle and composer).
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(KEL_DATA_DIR ${CMAKE_INSTALL_DATADIR}/kelvora)
 
 install(TARGETS composer RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
