@@ -39,6 +39,6 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The player folder's libraries and plugins belong to it: what they need from the system becomes a
 # dependency, they themselves do not.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
-  ${CMAKE_BINARY_DIR}/bin/linux/lib ${CMAKE_BINARY_DIR}/bin/linux/lib/vlc)
+  ./usr/share/kelvora/linux/lib ./usr/share/kelvora/linux/lib/vlc)
 set(CPACK_STRIP_FILES OFF)
 include(CPack)
