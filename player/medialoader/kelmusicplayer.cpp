@@ -134,8 +134,10 @@ void UseOwnBackEnd()
             Phonon::Factory::setBackend(backEnd);
             return;
         }
-        LOG4CXX_WARN(kelMusicPlayer::ClassLogger(), kelLog::Text(QString("Cannot load the media back end %1: %2")
-                                                                      .arg(file.absoluteFilePath(), loader.errorString())));
+        LOG4CXX_WARN(
+            kelMusicPlayer::ClassLogger(),
+            kelLog::Text(
+                QString("Cannot load the media back end %1: %2").arg(file.absoluteFilePath(), loader.errorString())));
     }
 #endif
 }

@@ -20,11 +20,9 @@ private slots:
         QTest::newRow("copy with Windows only") << QStringList{"bin/win32"} << "bin/";
         QTest::newRow("installed") << QStringList{"bin", "share/kelvora/lang", "share/kelvora/linux"}
                                    << "share/kelvora/";
-        QTest::newRow("beside wins over installed")
-            << QStringList{"bin/lang", "share/kelvora/lang"} << "bin/";
+        QTest::newRow("beside wins over installed") << QStringList{"bin/lang", "share/kelvora/lang"} << "bin/";
         QTest::newRow("nothing anywhere") << QStringList{"bin"} << "bin/";
-        QTest::newRow("a file named lang is no folder")
-            << QStringList{"bin", "share/kelvora/lang"} << "share/kelvora/";
+        QTest::newRow("a file named lang is no folder") << QStringList{"bin", "share/kelvora/lang"} << "share/kelvora/";
     }
 
     void filesFolder()

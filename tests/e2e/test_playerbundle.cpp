@@ -117,9 +117,11 @@ private slots:
         // Nothing from outside points the player at other copies.
         for (const char* name : {"LD_LIBRARY_PATH", "QT_PLUGIN_PATH", "QT_QPA_PLATFORM_PLUGIN_PATH", "VLC_PLUGIN_PATH"})
             player.SetEnvironment(QString::fromLatin1(name), QString());
-        QVERIFY2(player.Start({QStringLiteral("-filename"), QStringLiteral("default.xml"), QStringLiteral("-nofullscreen")}),
-                 qPrintable(player.Errors()));
-        QVERIFY2(player.WaitForOutput(QStringLiteral("Wall of 3 items")), qPrintable(player.Output() + player.Errors()));
+        QVERIFY2(
+            player.Start({QStringLiteral("-filename"), QStringLiteral("default.xml"), QStringLiteral("-nofullscreen")}),
+            qPrintable(player.Errors()));
+        QVERIFY2(player.WaitForOutput(QStringLiteral("Wall of 3 items")),
+                 qPrintable(player.Output() + player.Errors()));
         kelPlayerProcess::Window window;
         QVERIFY(player.WaitForWindow(QStringLiteral("kelvora"), window));
 
@@ -154,7 +156,8 @@ private slots:
                 continue;
             // A library or plugin of the kinds the folder ships is never taken from the system.
             QVERIFY2(!shippedStems.contains(Stem(path)), qPrintable(path));
-            for (const char* part : {"/qt5/plugins/", "/vlc/", "Qt5", "phonon", "log4cxx", "libapr", "GLEW", "libGLU", "icu"})
+            for (const char* part :
+                 {"/qt5/plugins/", "/vlc/", "Qt5", "phonon", "log4cxx", "libapr", "GLEW", "libGLU", "icu"})
                 QVERIFY2(!path.contains(QLatin1String(part)), qPrintable(path));
         }
         // The folder ships nothing that the player does not load (music to the sound server: each
