@@ -282,6 +282,8 @@ status=0
 player_test || status=1
 if [ -n "$DEB" ]; then
   deb_test "$DEB" || status=1
+elif [ "$SHORT" -eq 1 ]; then
+  echo "minroot: package test skipped (--short)"
 else
   echo "minroot: package test skipped (no kelvora_*.deb: cd $BUILD_DIR && cpack -G DEB)"
 fi
