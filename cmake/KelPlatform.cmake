@@ -17,7 +17,10 @@ else()
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(LOG4CXX REQUIRED IMPORTED_TARGET liblog4cxx)
   find_package(GLEW REQUIRED)
-  find_package(OpenGL REQUIRED COMPONENTS OpenGL GLX)
+  # libGL.so.1 (GL with GLX) is on every X11 desktop; GLVND's libOpenGL.so.0 is a package of its own
+  # (libopengl0) that a desktop may lack, so the player links the former.
+  set(OpenGL_GL_PREFERENCE LEGACY)
+  find_package(OpenGL REQUIRED)
   find_package(X11 REQUIRED)
   # The desktop is asked through the session bus (org.freedesktop.ScreenSaver) to keep the screen on.
   find_package(Qt5 5.15 REQUIRED COMPONENTS DBus)
@@ -42,4 +45,28 @@ function(kel_platform_sources var)
     endif()
   endforeach()
   set(${var} ${sources} PARENT_SCOPE)
+endfunction()
+
+# kel_add_runtime_bundle(<player target>): after each link, copies what the player loads from the
+# system into "lib/" beside it (cmake/KelBundleRuntime.cmake), so that its folder runs elsewhere.
+function(kel_add_runtime_bundle player)
+  find_program(KEL_PATCHELF patchelf REQUIRED)
+  get_target_property(xcb Qt5::QXcbIntegrationPlugin LOCATION)
+  get_filename_component(qt_plugins "${xcb}" DIRECTORY)
+  get_filename_component(qt_plugins "${qt_plugins}" DIRECTORY)
+  find_path(KEL_VLC_DIR NAMES plugins/audio_output/libpulse_plugin.so
+            PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/vlc /usr/lib/vlc /usr/lib64/vlc NO_DEFAULT_PATH)
+  if(NOT KEL_VLC_DIR)
+    message(FATAL_ERROR "libvlc's plugins not found (vlc-plugin-base); or configure with -DKEL_BUNDLE_RUNTIME=OFF")
+  endif()
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${player}_bundle.stamp)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DPLAYER=$<TARGET_FILE:${player}> -DQT_PLUGINS=${qt_plugins}
+            -DVLC_DIR=${KEL_VLC_DIR} -DPATCHELF=${KEL_PATCHELF} -DSCAN_DIR=${CMAKE_CURRENT_BINARY_DIR}/${player}_scan
+            -P ${CMAKE_SOURCE_DIR}/cmake/KelBundleRuntime.cmake
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${player} ${CMAKE_SOURCE_DIR}/cmake/KelBundleRuntime.cmake
+    COMMENT "Copying the player's libraries beside it"
+    VERBATIM)
+  add_custom_target(${player}_bundle ALL DEPENDS ${stamp})
 endfunction()

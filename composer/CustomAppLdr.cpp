@@ -1,6 +1,7 @@
 #include "CustomAppLdr.h"
 
 #include "ComposerError.h"
+#include "InstallLayout.h"
 #include "MessageFrm.h"
 #include "TLMIniFilter.h"
 
@@ -57,7 +58,7 @@ TCustomAppLoader* TCustomAppLoader::Installed()
 
 QString TCustomAppLoader::LanguagePath()
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("lang")) + QLatin1Char('/');
+    return ComposerFilesFolder() + QStringLiteral("lang/");
 }
 
 void TCustomAppLoader::ReportStatus(TCustomManager* /*sender*/, const QString& /*text*/, int /*progress*/)

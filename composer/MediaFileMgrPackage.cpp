@@ -6,6 +6,7 @@
 
 #include "ComposerError.h"
 #include "ComposerPlatform.h"
+#include "InstallLayout.h"
 #include "MediaFileMgr.h"
 #include "MediaInfo.h"
 #include "MediaInfoList.h"
@@ -306,7 +307,7 @@ QString ComposerFolder()
 {
     if (!GComposerFolder.isEmpty())
         return GComposerFolder;
-    return FolderPath(QCoreApplication::applicationDirPath());
+    return ComposerFilesFolder();
 }
 
 void SetComposerFolder(const QString& folder)

@@ -7,7 +7,8 @@ class TMediaFileManager;
 
 // The composer's own folder, ending with a separator: where the player's
 // system-file folders "win32/" and "linux/" lie. Normally the executable's
-// folder; a test points it at a folder of its own (an empty text goes back).
+// folder, or "share/kelvora/" of the prefix it is installed in (InstallLayout.h);
+// a test points it at a folder of its own (an empty text goes back).
 QString ComposerFolder();
 void SetComposerFolder(const QString& folder);
 

@@ -15,6 +15,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   qt5-image-formats-plugins kimageformat-plugins
   libheif-examples webp libavif-bin libjxl-tools
+  patchelf
 )
 
 # The composer's language test reads its files under a real Latin-1 locale.

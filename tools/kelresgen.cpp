@@ -1,6 +1,7 @@
 // Paints the player's embedded pictures: the splash screen, the button strips
 // and the video mark. Run once by a developer; its output is committed under
 // player/resources/. Usage: kelresgen <output folder>
+// With --icons <folder> it paints the programs' desktop icons instead (committed under desktop/icons/).
 //
 // Every strip is 32 pixels high and fully opaque: light icons on black. The
 // normal look is a light grey icon; the highlighted look is the same icon in
@@ -275,6 +276,41 @@ QImage Splash()
     return img;
 }
 
+// The programs' icons for the desktop's menu: a small tilted wall of picture tiles on a dark rounded
+// square, drawn at each size from the same shapes; the composer's adds a plus sign for "add pictures".
+QImage AppIcon(int size, bool composer)
+{
+    QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 64.0, size / 64.0);
+    QLinearGradient bg(0, 0, 0, 64);
+    bg.setColorAt(0, QColor(30, 38, 60));
+    bg.setColorAt(1, QColor(10, 12, 20));
+    p.setPen(Qt::NoPen);
+    p.setBrush(bg);
+    p.drawRoundedRect(QRectF(2, 2, 60, 60), 12, 12);
+    const QColor tones[] = {{196, 120, 70}, {70, 130, 190}, {110, 170, 90}, {200, 180, 90}};
+    for (int row = 0; row < 2; ++row)
+        for (int col = 0; col < 3; ++col) {
+            const qreal depth = 1.0 - col * 0.12;
+            const qreal w = 15 * depth, h = 13 * depth;
+            const qreal x = 9 + col * 16 * (1.0 - col * 0.05);
+            const qreal y = 14 + row * (h + 3) + (1 - depth) * 12;
+            p.setBrush(tones[(row * 3 + col) % 4].darker(100 + col * 15));
+            p.drawRect(QRectF(x, y, w, h));
+        }
+    if (composer) {
+        p.setBrush(QColor(255, 255, 255));
+        p.drawEllipse(QPointF(47, 47), 12, 12);
+        p.setPen(QPen(QColor(40, 110, 220), 4, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(47, 40), QPointF(47, 54));
+        p.drawLine(QPointF(40, 47), QPointF(54, 47));
+    }
+    return img;
+}
+
 bool Save(const QImage& image, const QString& path)
 {
     if (!image.save(path, "PNG")) {
@@ -291,8 +327,19 @@ int main(int argc, char* argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    if (argc == 3 && QString::fromLatin1(argv[1]) == "--icons") {
+        // The hicolor theme's layout: <folder>/hicolor/<n>x<n>/apps/<name>.png.
+        bool ok = true;
+        for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+            const QString apps = QString::fromLocal8Bit(argv[2]) + QString("/hicolor/%1x%1/apps").arg(size);
+            ok = QDir().mkpath(apps) && ok;
+            ok = Save(AppIcon(size, false), apps + "/kelvora.png") && ok;
+            ok = Save(AppIcon(size, true), apps + "/kelvora-composer.png") && ok;
+        }
+        return ok ? 0 : 1;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: kelresgen <output folder>\n");
+        std::fprintf(stderr, "usage: kelresgen <output folder>\n       kelresgen --icons <icon folder>\n");
         return 2;
     }
     const QString out = QString::fromLocal8Bit(argv[1]);

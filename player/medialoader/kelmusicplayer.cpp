@@ -1,11 +1,24 @@
 #include "kelmusicplayer.h"
 
+#include <QLibraryInfo>
+#include <QPluginLoader>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 #include <phonon/AudioOutput>
 #include <phonon/MediaObject>
+
+#ifdef KEL_SYSTEM_QT_PLUGINS
+// The media framework's own entry for the back end of the process (its private factory; the package
+// ships the framework library it was built with).
+namespace Phonon {
+namespace Factory {
+QObject* backend(bool createWhenNull);
+void setBackend(QObject* backEnd);
+} // namespace Factory
+} // namespace Phonon
+#endif
 
 #ifndef Q_OS_WIN
 #include <cstring>
@@ -99,11 +112,39 @@ void QuietMediaFramework()
         qputenv("VLC_VERBOSE", "-1");
 }
 
+// A package carries its own media back end under "lib/plugins" (its qt.conf names that folder).
+// Left to itself, the media framework puts the system's plugin folder it was built for in front of
+// every other when it looks for a back end, so a machine with a back end of its own would mix that
+// with the package's libraries. Where Qt's plugin folder is not the system's, the package's back end
+// is loaded here and handed over before the first media object asks for one.
+void UseOwnBackEnd()
+{
+#ifdef KEL_SYSTEM_QT_PLUGINS
+    const QString own = QLibraryInfo::location(QLibraryInfo::PluginsPath);
+    if (Phonon::Factory::backend(false) || QDir(own).canonicalPath() == QDir(KEL_SYSTEM_QT_PLUGINS).canonicalPath())
+        return;
+    const QFileInfoList backEnds =
+        QDir(own + QStringLiteral("/phonon4qt5_backend")).entryInfoList({QStringLiteral("*.so")}, QDir::Files);
+    for (const QFileInfo& file : backEnds) {
+        QPluginLoader loader(file.absoluteFilePath());
+        if (QObject* backEnd = loader.instance()) {
+            Phonon::Factory::setBackend(backEnd);
+            return;
+        }
+        LOG4CXX_WARN(
+            kelMusicPlayer::ClassLogger(),
+            kelLog::Text(
+                QString("Cannot load the media back end %1: %2").arg(file.absoluteFilePath(), loader.errorString())));
+    }
+#endif
+}
+
 } // namespace
 
 kelMusicPlayer::kelMusicPlayer() : QObject(nullptr), mMediaObject(nullptr), mAudioOutput(nullptr)
 {
     QuietMediaFramework();
+    UseOwnBackEnd();
     mMediaObject = new Phonon::MediaObject(this);
     connect(mMediaObject, &Phonon::MediaObject::aboutToFinish, this, &kelMusicPlayer::CircleMode);
 }

@@ -1,0 +1,179 @@
+# cmake -DPLAYER=<folder>/kelvora -DQT_PLUGINS=<dir> -DVLC_DIR=<dir> -DPATCHELF=<program> [-DSCAN_DIR=<dir>]
+#       -P KelBundleRuntime.cmake
+#
+# Makes the player's folder self-contained: every library the player loads beyond the base system of
+# an X11 desktop goes to <folder>/lib, the Qt plugins it loads to <folder>/lib/plugins (found through
+# <folder>/qt.conf), libvlc's plugins to <folder>/lib/vlc/plugins (libvlc looks beside itself). The
+# player carries DT_RPATH $ORIGIN/lib, which also serves every library and plugin loaded after it;
+# copies that name search paths of their own get lib/ in front of them, so no system copy is preferred.
+# Files already in place with the same time are not copied again; files no longer wanted are removed.
+cmake_minimum_required(VERSION 3.16)
+foreach(var PLAYER QT_PLUGINS VLC_DIR PATCHELF)
+  if(NOT ${var})
+    message(FATAL_ERROR "KelBundleRuntime: ${var} not given")
+  endif()
+endforeach()
+get_filename_component(folder "${PLAYER}" DIRECTORY)
+set(lib "${folder}/lib")
+
+# The Qt plugins the player loads: the X11 platform with its GLX integration, and the picture formats
+# Qt does not read by itself (JPEG, GIF; PNG and BMP are built in).
+set(qt_plugins
+  platforms/libqxcb.so
+  xcbglintegrations/libqxcb-glx-integration.so
+  imageformats/libqjpeg.so
+  imageformats/libqgif.so
+  phonon4qt5_backend/phonon_vlc.so)
+
+# libvlc's plugins for music: reading files, the containers and codecs of WAV, MP3, Ogg Vorbis,
+# Ogg Opus and FLAC, the mixing and conversion chain, and output to PulseAudio or ALSA.
+set(vlc_plugins
+  access/libfilesystem_plugin.so
+  stream_filter/libskiptags_plugin.so
+  demux/libwav_plugin.so demux/libes_plugin.so demux/libogg_plugin.so demux/libflacsys_plugin.so
+  codec/libaraw_plugin.so codec/libmpg123_plugin.so codec/libvorbis_plugin.so codec/libopus_plugin.so
+  codec/libflac_plugin.so
+  packetizer/libpacketizer_mpegaudio_plugin.so packetizer/libpacketizer_flac_plugin.so
+  packetizer/libpacketizer_copy_plugin.so
+  audio_mixer/libfloat_mixer_plugin.so audio_mixer/libinteger_mixer_plugin.so
+  audio_filter/libaudio_format_plugin.so audio_filter/libspeex_resampler_plugin.so
+  audio_filter/libugly_resampler_plugin.so audio_filter/libtrivial_channel_mixer_plugin.so
+  audio_filter/libsimple_channel_mixer_plugin.so audio_filter/libremap_plugin.so
+  audio_output/libpulse_plugin.so audio_output/libalsa_plugin.so)
+
+# The base system of every X11 desktop, never shipped: the C library, the compiler's runtime, OpenGL
+# with the drivers behind it, Xlib and xcb (with the xcb extensions Mesa loads; Qt's others, such as
+# xkb, xinput and shape, are packages of their own and ship), fontconfig and FreeType with what they load, the sound
+# system's client libraries (tied to the running sound server as libGL is to the driver), and the
+# session bus library.
+set(base_system
+  "ld-linux.*" "libc" "libm" "libdl" "libpthread" "librt" "libresolv" "libutil" "libmvec" "libanl"
+  "libnsl" "libcrypt" "libstdc\\+\\+" "libgcc_s"
+  "libGL" "libGLX" "libGLdispatch" "libEGL" "libOpenGL" "libGLESv2" "libglapi" "libdrm.*" "libgbm"
+  "libX11" "libX11-xcb" "libXau" "libXdmcp" "libXext" "libXrender" "libXfixes" "libXxf86vm"
+  "libxcb" "libxcb-(dri2|dri3|glx|present|randr|render|shm|sync|xfixes)"
+  "libfontconfig" "libfreetype" "libexpat" "libz" "libpng16" "libbrotli.*" "libbz2" "libuuid"
+  "libasound" "libpulse" "libpulse-simple" "libpulsecommon-.*" "libdbus-1" "libsystemd")
+set(exclude "")
+foreach(name ${base_system})
+  list(APPEND exclude "^${name}\\.so(\\.[0-9]+)*$")
+endforeach()
+
+set(modules "")
+foreach(p ${qt_plugins})
+  if(NOT EXISTS "${QT_PLUGINS}/${p}")
+    message(FATAL_ERROR "KelBundleRuntime: the Qt plugin ${QT_PLUGINS}/${p} is missing")
+  endif()
+  list(APPEND modules "${QT_PLUGINS}/${p}")
+endforeach()
+foreach(p ${vlc_plugins})
+  if(NOT EXISTS "${VLC_DIR}/plugins/${p}")
+    message(FATAL_ERROR "KelBundleRuntime: the VLC plugin ${VLC_DIR}/plugins/${p} is missing")
+  endif()
+  list(APPEND modules "${VLC_DIR}/plugins/${p}")
+endforeach()
+
+# The scan reads a copy of the player without its search path, so that every library resolves to
+# the system's file, not to a copy an earlier run put in lib/ (both at once would conflict).
+if(NOT SCAN_DIR)
+  set(SCAN_DIR "${folder}.scan")
+endif()
+file(REMOVE_RECURSE "${SCAN_DIR}")
+file(MAKE_DIRECTORY "${SCAN_DIR}")
+get_filename_component(player_name "${PLAYER}" NAME)
+set(scanned "${SCAN_DIR}/${player_name}")
+file(COPY_FILE "${PLAYER}" "${scanned}")
+execute_process(COMMAND "${PATCHELF}" --remove-rpath "${scanned}" RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "KelBundleRuntime: patchelf cannot change ${scanned}")
+endif()
+
+set(CMAKE_GET_RUNTIME_DEPENDENCIES_PLATFORM "linux+elf")
+set(CMAKE_GET_RUNTIME_DEPENDENCIES_TOOL "objdump")
+find_program(objdump objdump REQUIRED)
+set(CMAKE_GET_RUNTIME_DEPENDENCIES_COMMAND "${objdump}")
+file(GET_RUNTIME_DEPENDENCIES
+  RESOLVED_DEPENDENCIES_VAR resolved
+  UNRESOLVED_DEPENDENCIES_VAR unresolved
+  EXECUTABLES "${scanned}"
+  MODULES ${modules}
+  DIRECTORIES "${VLC_DIR}"
+  PRE_EXCLUDE_REGEXES ${exclude})
+if(unresolved)
+  message(FATAL_ERROR "KelBundleRuntime: libraries not found: ${unresolved}")
+endif()
+
+# Wanted: relative path under lib/ -> source.
+set(wanted "")
+foreach(dep ${resolved})
+  get_filename_component(name "${dep}" NAME)
+  list(APPEND wanted "${name}")
+  set(source_${name} "${dep}")
+endforeach()
+foreach(p ${qt_plugins})
+  list(APPEND wanted "plugins/${p}")
+  set(source_plugins/${p} "${QT_PLUGINS}/${p}")
+endforeach()
+foreach(p ${vlc_plugins})
+  list(APPEND wanted "vlc/plugins/${p}")
+  set(source_vlc/plugins/${p} "${VLC_DIR}/plugins/${p}")
+endforeach()
+
+foreach(rel ${wanted})
+  set(source "${source_${rel}}")
+  set(target "${lib}/${rel}")
+  get_filename_component(target_dir "${target}" DIRECTORY)
+  if(EXISTS "${target}" AND NOT "${source}" IS_NEWER_THAN "${target}")
+    continue()
+  endif()
+  # The real file under the name the loader asks for (sonames are links in the system).
+  file(MAKE_DIRECTORY "${target_dir}")
+  file(REMOVE "${target}")
+  file(COPY_FILE "${source}" "${target}")
+  execute_process(COMMAND "${PATCHELF}" --print-rpath "${target}" OUTPUT_VARIABLE rpath
+                  OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "KelBundleRuntime: patchelf cannot read ${target}")
+  endif()
+  if(NOT rpath STREQUAL "")
+    # lib/ first, then the search path the file came with (where the system keeps private parts of
+    # base libraries, such as libpulsecommon), as DT_RPATH so that the player's own path still counts.
+    file(RELATIVE_PATH up "${target_dir}" "${lib}")
+    set(origin "$ORIGIN")
+    if(NOT up STREQUAL "")
+      set(origin "$ORIGIN/${up}")
+    endif()
+    execute_process(COMMAND "${PATCHELF}" --force-rpath --set-rpath "${origin}:${rpath}" "${target}"
+                    RESULT_VARIABLE failed)
+    if(failed)
+      message(FATAL_ERROR "KelBundleRuntime: patchelf cannot change ${target}")
+    endif()
+  endif()
+  # GLVND's libOpenGL.so.0 is not on every desktop (Debian's GLU asks for it); libGL.so.1 is, and
+  # holds every GL function such a library calls.
+  execute_process(COMMAND "${PATCHELF}" --print-needed "${target}" OUTPUT_VARIABLE needed)
+  if(needed MATCHES "(^|\n)libOpenGL\.so\.0(\n|$)")
+    execute_process(COMMAND "${PATCHELF}" --replace-needed libOpenGL.so.0 libGL.so.1 "${target}"
+                    RESULT_VARIABLE failed)
+    if(failed)
+      message(FATAL_ERROR "KelBundleRuntime: patchelf cannot change ${target}")
+    endif()
+  endif()
+  # The source's time, so that an unchanged library is not copied again.
+  execute_process(COMMAND touch -r "${source}" "${target}")
+endforeach()
+
+# What an earlier run shipped and no longer is wanted goes.
+file(GLOB_RECURSE present RELATIVE "${lib}" "${lib}/*")
+foreach(rel ${present})
+  list(FIND wanted "${rel}" index)
+  if(index LESS 0)
+    file(REMOVE "${lib}/${rel}")
+  endif()
+endforeach()
+
+file(WRITE "${folder}/qt.conf.part" "[Paths]\nPrefix = .\nPlugins = lib/plugins\n")
+file(RENAME "${folder}/qt.conf.part" "${folder}/qt.conf")
+file(REMOVE_RECURSE "${SCAN_DIR}")
+list(LENGTH wanted count)
+message(STATUS "KelBundleRuntime: ${count} files in ${lib}")

@@ -1,0 +1,44 @@
+# `cmake --install <build> --prefix P` the way a Debian system keeps programs:
+#   P/bin/composer, P/bin/kelvora (a link to the player in its folder),
+#   P/share/kelvora/{lang,linux,win32}/ (what the composer reads and what packages copy),
+#   P/share/applications/*.desktop and P/share/icons/hicolor/<n>x<n>/apps/*.png (drawn by kelresgen --icons).
+# `cpack -G DEB` (in the build folder) makes kelvora_<version>_<arch>.deb from the same install; its
+# dependencies come from dpkg-shlibdeps, with the player folder's own libraries kept private.
+include(GNUInstallDirs)
+# Installing (and cpack) takes what is built and does not first build every test and benchmark;
+# build the programs before (scripts/build.sh, or the targets kelvora_bundle and composer).
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+set(KEL_DATA_DIR ${CMAKE_INSTALL_DATADIR}/kelvora)
+
+install(TARGETS composer RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/composer/lang/ DESTINATION ${KEL_DATA_DIR}/lang)
+install(DIRECTORY ${CMAKE_BINARY_DIR}/bin/linux/ DESTINATION ${KEL_DATA_DIR}/linux USE_SOURCE_PERMISSIONS)
+install(DIRECTORY ${CMAKE_BINARY_DIR}/bin/win32/ DESTINATION ${KEL_DATA_DIR}/win32 USE_SOURCE_PERMISSIONS OPTIONAL)
+# The player finds its libraries through its own folder, so the command is a link into it.
+install(CODE "
+  set(bin \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+  file(MAKE_DIRECTORY \"\${bin}\")
+  file(REMOVE \"\${bin}/kelvora\")
+  file(CREATE_LINK \"../${KEL_DATA_DIR}/linux/kelvora\" \"\${bin}/kelvora\" SYMBOLIC)
+  message(STATUS \"Installing: \${bin}/kelvora -> ../${KEL_DATA_DIR}/linux/kelvora\")")
+install(FILES ${CMAKE_SOURCE_DIR}/desktop/kelvora.desktop ${CMAKE_SOURCE_DIR}/desktop/kelvora-composer.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/desktop/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+
+set(CPACK_PACKAGE_NAME kelvora)
+set(CPACK_PACKAGE_VENDOR "Norvane")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Pictures on a wall: the Kelvora player and composer")
+set(CPACK_PACKAGE_DESCRIPTION "The composer builds presentations of pictures and exports them as packages
+that run on other machines; the player shows them as a three-dimensional wall with music.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Kelvora developers <kelvora@norvane.invalid>")
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The player folder's libraries and plugins belong to it: what they need from the system becomes a
+# dependency, they themselves do not.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
+  ./usr/share/kelvora/linux/lib ./usr/share/kelvora/linux/lib/vlc)
+set(CPACK_STRIP_FILES OFF)
+include(CPack)
