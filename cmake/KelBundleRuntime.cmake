@@ -17,12 +17,17 @@ get_filename_component(folder "${PLAYER}" DIRECTORY)
 set(lib "${folder}/lib")
 
 # The Qt plugins the player loads: the X11 platform with its GLX integration, and the picture formats
-# Qt does not read by itself (JPEG, GIF; PNG and BMP are built in).
+# Qt does not read by itself (JPEG, GIF, WebP, TIFF, HEIF, AVIF, JPEG XL; PNG and BMP are built in).
 set(qt_plugins
   platforms/libqxcb.so
   xcbglintegrations/libqxcb-glx-integration.so
   imageformats/libqjpeg.so
   imageformats/libqgif.so
+  imageformats/libqwebp.so
+  imageformats/libqtiff.so
+  imageformats/kimg_heif.so
+  imageformats/kimg_avif.so
+  imageformats/kimg_jxl.so
   phonon4qt5_backend/phonon_vlc.so)
 
 # libvlc's plugins for music: reading files, the containers and codecs of WAV, MP3, Ogg Vorbis,

@@ -6,6 +6,7 @@
 #include "kelapplication.h"
 #include "kelcommandline.h"
 #include "kelmainwidget.h"
+#include "kelmusicplayer.h"
 #include "kelquitsignal.h"
 #include "kelscreensaver.h"
 
@@ -87,6 +88,7 @@ int main(int argc, char* argv[])
 #endif
 
     kelApplication app(argc, argv);
+    kelMusicPlayer::SettleMediaFramework();
     Q_INIT_RESOURCE(kelvora);
     kelLog::SetThreadName("main");
 

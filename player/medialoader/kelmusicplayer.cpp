@@ -2,6 +2,7 @@
 
 #include <QLibraryInfo>
 #include <QPluginLoader>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,7 +14,9 @@
 // The media framework's own entry for the back end of the process (its private factory; the package
 // ships the framework library it was built with).
 namespace Phonon {
+class PlatformPlugin;
 namespace Factory {
+PlatformPlugin* platformPlugin();
 QObject* backend(bool createWhenNull);
 void setBackend(QObject* backEnd);
 } // namespace Factory
@@ -139,7 +142,33 @@ void UseOwnBackEnd()
 #endif
 }
 
+// The media framework also adds the system's plugin folder to Qt's library paths while it sets up,
+// after which Qt would take picture-format plugins from there too. A package keeps to its own.
+void KeepOwnPlugins()
+{
+#ifdef KEL_SYSTEM_QT_PLUGINS
+    const QString own = QLibraryInfo::location(QLibraryInfo::PluginsPath);
+    const QString system = QDir(KEL_SYSTEM_QT_PLUGINS).canonicalPath();
+    if (QDir(own).canonicalPath() == system)
+        return;
+    for (const QString& path : QCoreApplication::libraryPaths())
+        if (QDir(path).canonicalPath() == system)
+            QCoreApplication::removeLibraryPath(path);
+#endif
+}
+
 } // namespace
+
+void kelMusicPlayer::SettleMediaFramework()
+{
+#ifdef KEL_SYSTEM_QT_PLUGINS
+    // Looking for its platform plugin, the media framework adds the system's plugin folder to Qt's
+    // library paths, and Qt's plugin loaders then keep what they found there for good. Asked here,
+    // before any picture is read, the folder can be taken out again in time.
+    Phonon::Factory::platformPlugin();
+#endif
+    KeepOwnPlugins();
+}
 
 kelMusicPlayer::kelMusicPlayer() : QObject(nullptr), mMediaObject(nullptr), mAudioOutput(nullptr)
 {
@@ -147,6 +176,7 @@ kelMusicPlayer::kelMusicPlayer() : QObject(nullptr), mMediaObject(nullptr), mAud
     UseOwnBackEnd();
     mMediaObject = new Phonon::MediaObject(this);
     connect(mMediaObject, &Phonon::MediaObject::aboutToFinish, this, &kelMusicPlayer::CircleMode);
+    KeepOwnPlugins();
 }
 
 void kelMusicPlayer::SetMusicFileList(const QStringList& fileNames)
@@ -170,6 +200,7 @@ void kelMusicPlayer::StartPlay()
     Phonon::createPath(mMediaObject, mAudioOutput);
     mMediaObject->setQueue(mMusicSourceList);
     mMediaObject->play();
+    KeepOwnPlugins();
 }
 
 // The media object asks for more while the last queued file plays; queuing

@@ -29,6 +29,10 @@ class kelMusicPlayer : public QObject
 public:
     kelMusicPlayer();
 
+    // Once, right after the application object exists: a player that runs from its own folder keeps
+    // Qt's plugins to that folder even after the media framework has set itself up.
+    static void SettleMediaFramework();
+
     // One source per name, in order; a relative name is taken from the
     // current working folder. An empty name is kept as an empty source.
     void SetMusicFileList(const QStringList& fileNames);

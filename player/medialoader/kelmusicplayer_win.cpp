@@ -34,6 +34,9 @@ void kelMusicPlayer::SetMusicFileList(const QStringList& fileNames)
         mPlaylist->addMedia(ContentForName(name));
 }
 
+// Qt Multimedia adds no plugin folders of its own.
+void kelMusicPlayer::SettleMediaFramework() {}
+
 bool kelMusicPlayer::HasMusic() const
 {
     return !mPlaylist->isEmpty();

@@ -16,6 +16,7 @@
 #include <csignal>
 
 #include "kelplayerprocess.h"
+#include "keltestencoders.h"
 #include "keltestpictures.h"
 
 namespace {
@@ -105,11 +106,20 @@ private slots:
         QVERIFY(kelTestPictures::WriteFile(package + QStringLiteral("/c.gif"),
                                            kelTestPictures::AnimatedGif(QSize(320, 240))));
         QVERIFY(kelTestPictures::WriteFile(package + QStringLiteral("/tune.wav"), Wav(30, 440)));
-        const QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<config>\r\n<parameter/>\r\n<media>\r\n"
-                               "<item caption=\"png\" filename=\"a.png\"/>\r\n"
-                               "<item caption=\"jpeg\" filename=\"b.jpg\"/>\r\n"
-                               "<item caption=\"gif\" filename=\"c.gif\"/>\r\n</media>\r\n"
-                               "<music>\r\n<item filename=\"tune.wav\"/>\r\n</music>\r\n</config>\r\n";
+        QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<config>\r\n<parameter/>\r\n<media>\r\n"
+                         "<item caption=\"png\" filename=\"a.png\"/>\r\n"
+                         "<item caption=\"jpeg\" filename=\"b.jpg\"/>\r\n"
+                         "<item caption=\"gif\" filename=\"c.gif\"/>\r\n";
+        // Every other picture type the folder carries a reader for.
+        for (const QString& format : kelTestEncoders::Formats()) {
+            QString error;
+            const QByteArray bytes = kelTestEncoders::Encode(green, format, &error);
+            QVERIFY2(!bytes.isEmpty(), qPrintable(error));
+            const QString name = QStringLiteral("d.") + kelTestEncoders::Extension(format);
+            QVERIFY(kelTestPictures::WriteFile(package + QLatin1Char('/') + name, bytes));
+            xml += "<item caption=\"" + format.toUtf8() + "\" filename=\"" + name.toUtf8() + "\"/>\r\n";
+        }
+        xml += "</media>\r\n<music>\r\n<item filename=\"tune.wav\"/>\r\n</music>\r\n</config>\r\n";
         QVERIFY(kelTestPictures::WriteFile(package + QStringLiteral("/default.xml"), xml));
 
         kelPlayerProcess player(mDir.filePath(QStringLiteral("home")));
@@ -120,7 +130,7 @@ private slots:
         QVERIFY2(
             player.Start({QStringLiteral("-filename"), QStringLiteral("default.xml"), QStringLiteral("-nofullscreen")}),
             qPrintable(player.Errors()));
-        QVERIFY2(player.WaitForOutput(QStringLiteral("Wall of 3 items")),
+        QVERIFY2(player.WaitForOutput(QStringLiteral("Wall of %1 items").arg(3 + kelTestEncoders::Formats().size())),
                  qPrintable(player.Output() + player.Errors()));
         kelPlayerProcess::Window window;
         QVERIFY(player.WaitForWindow(QStringLiteral("kelvora"), window));
