@@ -8,6 +8,9 @@ add_library(kel_player_platform INTERFACE)
 if(WIN32)
   find_package(Qt5 5.15 REQUIRED COMPONENTS Multimedia)
   find_package(log4cxx 1.0 REQUIRED CONFIG)
+  # GLEW's own Windows makefile names its import library glew32, which CMake's module does not
+  # look for under that name when cross-compiling.
+  find_library(GLEW_SHARED_LIBRARY_RELEASE NAMES glew32 GLEW glew)
   find_package(GLEW REQUIRED)
   find_package(OpenGL REQUIRED COMPONENTS OpenGL)
   target_link_libraries(kel_player_platform INTERFACE
