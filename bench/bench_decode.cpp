@@ -42,6 +42,7 @@
 #include <functional>
 #include <vector>
 
+#include "benchphotolike.h"
 #include "kelbasedrawer.h"
 #include "kelmediainfo.h"
 #include "kelpictureguard.h"
@@ -67,42 +68,6 @@ double TimeMs(const std::function<void()>& work, int repeat)
         runs.push_back(timer.nsecsElapsed() / 1e6);
     }
     return Median(runs);
-}
-
-// Photo-like content: gradients, soft shapes and sensor-like noise, so that
-// the JPEG decoder has about as much work as with a real photograph.
-QImage PhotoLike(const QSize& size, quint32 seed)
-{
-    QImage image(size, QImage::Format_RGB32);
-    quint32 state = seed * 2654435761u + 1u;
-    auto next = [&state]() {
-        state = state * 1664525u + 1013904223u;
-        return state >> 8;
-    };
-    {
-        QPainter painter(&image);
-        QLinearGradient sky(0, 0, size.width() / 3, size.height());
-        sky.setColorAt(0, QColor::fromHsv(int(next() % 360), 110, 235));
-        sky.setColorAt(1, QColor::fromHsv(int(next() % 360), 190, 50));
-        painter.fillRect(image.rect(), sky);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        for (int i = 0; i < 400; ++i) {
-            const int r = 8 + int(next() % quint32(size.width() / 10));
-            painter.setBrush(QColor::fromHsv(int(next() % 360), int(next() % 256), int(next() % 256), 140));
-            painter.drawEllipse(QPoint(int(next() % quint32(size.width())), int(next() % quint32(size.height()))), r,
-                                r / 2 + int(next() % quint32(r)));
-        }
-    }
-    for (int y = 0; y < image.height(); ++y) {
-        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const int n = int(next() % 21) - 10;
-            const QRgb p = line[x];
-            line[x] = qRgb(qBound(0, qRed(p) + n, 255), qBound(0, qGreen(p) + n, 255), qBound(0, qBlue(p) + n, 255));
-        }
-    }
-    return image;
 }
 
 QStringList Generate12MP(const QString& folder, int count)
