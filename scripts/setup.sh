@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian 12 package that building, testing and running Kelvora need.
 # Idempotent: packages already present are left alone, and the package lists are
-# only refreshed when something is missing.
+# only refreshed when something is missing. Further package names on the command line are
+# installed the same way (the Windows leg passes Wine's).
 set -eu
 
 PACKAGES=(
@@ -17,6 +18,7 @@ PACKAGES=(
   libheif-examples webp libavif-bin libjxl-tools
   patchelf
 )
+PACKAGES+=("$@")
 
 # The composer's language test reads its files under a real Latin-1 locale.
 generate_test_locale() {

@@ -14,9 +14,10 @@ SHORT=0
 for exe in "$WIN_BUILD/bin/win32/kelvora.exe" "$WIN_BUILD/bin/composer.exe"; do
   [ -f "$exe" ] || { echo "win-test: $exe not found; build it with: bash scripts/win-build.sh" >&2; exit 1; }
 done
-command -v wine >/dev/null || { echo "win-test: wine is not installed (bash scripts/win-toolchain.sh installs it)" >&2; exit 1; }
 
-bash scripts/setup.sh
+# Wine plays the music through GStreamer's WAV/MP3 readers and its PulseAudio driver; the tests
+# listen on the null sink with parec.
+bash scripts/setup.sh wine wine64 gstreamer1.0-plugins-base gstreamer1.0-plugins-good pulseaudio-utils
 echo "win-test: building the Wine tests in $BUILD_DIR"
 cmake -S . -B "$BUILD_DIR" -DKEL_WINE_TESTS=ON >/dev/null
 cmake --build "$BUILD_DIR" -j"$(nproc)" --target wine_test_win_player wine_test_win_composer

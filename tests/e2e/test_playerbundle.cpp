@@ -12,39 +12,16 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <cmath>
 #include <csignal>
 
 #include "kelplayerprocess.h"
 #include "keltestencoders.h"
 #include "keltestpictures.h"
+#include "keltestsounds.h"
 
 namespace {
 
 const QString KFolder = QStringLiteral(KEL_BINARY_DIR "/bin/linux/");
-
-// A mono 16-bit WAV of a tone.
-QByteArray Wav(double seconds, int hertz)
-{
-    const int rate = 22050;
-    const int samples = int(seconds * rate);
-    QByteArray data;
-    for (int i = 0; i < samples; ++i) {
-        const qint16 value = qint16(8000 * std::sin(2 * M_PI * hertz * i / rate));
-        data.append(char(value & 0xff)).append(char((value >> 8) & 0xff));
-    }
-    QByteArray wav;
-    QDataStream out(&wav, QIODevice::WriteOnly);
-    out.setByteOrder(QDataStream::LittleEndian);
-    out.writeRawData("RIFF", 4);
-    out << quint32(36 + data.size());
-    out.writeRawData("WAVEfmt ", 8);
-    out << quint32(16) << quint16(1) << quint16(1) << quint32(rate) << quint32(rate * 2) << quint16(2) << quint16(16);
-    out.writeRawData("data", 4);
-    out << quint32(data.size());
-    out.writeRawData(data.constData(), data.size());
-    return wav;
-}
 
 // The shared objects the process has mapped, by path.
 QSet<QString> MappedLibraries(qint64 pid)
@@ -105,7 +82,7 @@ private slots:
         QVERIFY(kelTestPictures::WriteFile(package + QStringLiteral("/b.jpg"), kelTestPictures::Jpeg(green)));
         QVERIFY(kelTestPictures::WriteFile(package + QStringLiteral("/c.gif"),
                                            kelTestPictures::AnimatedGif(QSize(320, 240))));
-        QVERIFY(kelTestPictures::WriteFile(package + QStringLiteral("/tune.wav"), Wav(30, 440)));
+        QVERIFY(kelTestPictures::WriteFile(package + QStringLiteral("/tune.wav"), kelTestSounds::Wav(30, 440)));
         QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<config>\r\n<parameter/>\r\n<media>\r\n"
                          "<item caption=\"png\" filename=\"a.png\"/>\r\n"
                          "<item caption=\"jpeg\" filename=\"b.jpg\"/>\r\n"

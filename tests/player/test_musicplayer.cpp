@@ -2,41 +2,14 @@
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
-#include <QtEndian>
-#include <cmath>
 #include <phonon/MediaObject>
 
 #include "kelbuildprofile.h"
 #include "kellogcapture.h"
 #include "kelmusicplayer.h"
+#include "keltestsounds.h"
 
 namespace {
-
-// A mono 16-bit PCM WAV file with a sine tone.
-QByteArray Wav(double seconds, double frequency)
-{
-    const int rate = 22050;
-    const int samples = int(seconds * rate);
-    QByteArray pcm(samples * 2, 0);
-    for (int i = 0; i < samples; ++i) {
-        const qint16 v = qint16(8000 * std::sin(2 * M_PI * frequency * i / rate));
-        qToLittleEndian(v, reinterpret_cast<uchar*>(pcm.data()) + 2 * i);
-    }
-    auto le32 = [](quint32 v) {
-        QByteArray b(4, 0);
-        qToLittleEndian(v, reinterpret_cast<uchar*>(b.data()));
-        return b;
-    };
-    auto le16 = [](quint16 v) {
-        QByteArray b(2, 0);
-        qToLittleEndian(v, reinterpret_cast<uchar*>(b.data()));
-        return b;
-    };
-    QByteArray wav("RIFF");
-    wav += le32(quint32(36 + pcm.size())) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(rate) +
-           le32(rate * 2) + le16(2) + le16(16) + "data" + le32(quint32(pcm.size())) + pcm;
-    return wav;
-}
 
 bool Write(const QString& path, const QByteArray& bytes)
 {
@@ -70,9 +43,9 @@ private slots:
         QCoreApplication::setApplicationName("kelvora-test");
         mHome = QDir::currentPath();
         QVERIFY2(!qEnvironmentVariableIsEmpty("PULSE_SERVER"), "run under scripts/testenv.sh (sound server)");
-        QVERIFY(Write("one.wav", Wav(0.7, 440)));
-        QVERIFY(Write("two.wav", Wav(0.7, 550)));
-        QVERIFY(Write("three.wav", Wav(0.7, 660)));
+        QVERIFY(Write("one.wav", kelTestSounds::Wav(0.7, 440)));
+        QVERIFY(Write("two.wav", kelTestSounds::Wav(0.7, 550)));
+        QVERIFY(Write("three.wav", kelTestSounds::Wav(0.7, 660)));
         QVERIFY(Write("broken.mp3", "This is no music at all.\n"));
     }
     void cleanup()
@@ -156,7 +129,7 @@ private slots:
     void relativeNamesFromTheWorkingFolder()
     {
         QVERIFY(QDir().mkpath("music"));
-        QVERIFY(Write("music/tune.wav", Wav(0.3, 330)));
+        QVERIFY(Write("music/tune.wav", kelTestSounds::Wav(0.3, 330)));
         QVERIFY(QDir::setCurrent("music"));
         kelMusicPlayer player;
         player.SetMusicFileList({"tune.wav", "", "../one.wav"});

@@ -3,11 +3,13 @@
 #include <cmath>
 
 #include "kelplayerprocess.h"
+#include "keltestsounds.h"
 #include "kelwine.h"
 
 // kelvora.exe under Wine on the test's X server, as a Windows user meets it: the wall of a
 // package in its colours, Escape, a bad package's box and exit code, the log file in
-// %USERPROFILE%\.Kelvora\logs, and the screen saver switched off while the wall runs.
+// %USERPROFILE%\.Kelvora\logs, the screen saver switched off while the wall runs, and the music
+// going round in the sound server's null sink.
 class tst_WinPlayer : public QObject
 {
     Q_OBJECT
@@ -99,6 +101,32 @@ class tst_WinPlayer : public QObject
     {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    static bool WriteFile(const QString& path, const QByteArray& bytes)
+    {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    }
+
+    static QString SinkInputs()
+    {
+        return kelWine::Run("pactl", {"list", "sink-inputs"});
+    }
+
+    // What the test sound server's null sink plays during the next milliseconds.
+    static QByteArray RecordSink(int milliseconds)
+    {
+        QProcess parec;
+        parec.start("parec", {"-d", "kelvora_null.monitor", "--format=s16le", "--channels=1",
+                              QString("--rate=%1").arg(kelTestSounds::KRate), "--raw"});
+        if (!parec.waitForStarted())
+            return QByteArray();
+        QTest::qWait(milliseconds);
+        QByteArray pcm = parec.readAllStandardOutput();
+        parec.terminate();
+        parec.waitForFinished();
+        return pcm + parec.readAllStandardOutput();
     }
 
     bool WaitForColour(const kelPlayerProcess::Window& window, const QPoint& p, const QColor& colour)
@@ -200,6 +228,40 @@ private slots:
         QCOMPARE(code, -2);
         QVERIFY2(player.Errors().contains("Error when initialize application."), qPrintable(player.Errors()));
         QVERIFY(player.Output().contains("ERROR kelMediaLoader - Error when open xml file."));
+    }
+
+    // The package's two tunes play one after the other and round again, through the Windows
+    // build's own media back end into the sound server (Wine's PulseAudio driver).
+    void musicGoesRound()
+    {
+        if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+            QSKIP("no test sound server (run through scripts/win-test.sh)");
+        const QString folder = mDir.filePath("music");
+        QVERIFY(QDir().mkpath(folder));
+        QImage picture(640, 480, QImage::Format_RGB32);
+        picture.fill(ItemColour(0));
+        QVERIFY(picture.save(folder + "/picture.png"));
+        QVERIFY(WriteFile(folder + "/low.wav", kelTestSounds::Wav(1.5, 440)));
+        QVERIFY(WriteFile(folder + "/high.wav", kelTestSounds::Wav(1.5, 660)));
+        QVERIFY(WriteFile(folder + "/default.xml",
+                          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<config>\r\n<parameter/>\r\n<media>\r\n"
+                          "<item caption=\"Picture\" filename=\"picture.png\"/>\r\n</media>\r\n<music>\r\n"
+                          "<item filename=\"low.wav\"/>\r\n<item filename=\"high.wav\"/>\r\n</music>\r\n"
+                          "</config>\r\n"));
+
+        kelPlayerProcess player(mDir.filePath("home"));
+        player.SetWorkingDirectory(folder);
+        QVERIFY(Start(player, {"-filename", "default.xml"}));
+        QTRY_VERIFY2_WITH_TIMEOUT(SinkInputs().contains("application.name = \"kelvora.exe\""),
+                                  qPrintable(player.Output() + player.Errors() + SinkInputs()), 120000);
+        // The stream opens a few seconds before the first note; 18 s then hold each 1.5 s tune
+        // at least twice.
+        const QList<int> tones = kelTestSounds::Tones(RecordSink(18000), {440, 660});
+        QString heard;
+        for (int tone : tones)
+            heard += QString::number(tone) + " ";
+        QVERIFY2(tones.size() >= 4, qPrintable("heard: " + heard + "\n" + player.Errors()));
+        QVERIFY(EndWithEscape(player));
     }
 };
 
