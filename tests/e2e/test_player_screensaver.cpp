@@ -10,11 +10,7 @@
 #include <csignal>
 
 #include "kelplayerprocess.h"
-
-// Last: Xlib's macros clash with Qt's headers.
-#include <X11/Xlib.h>
-#include <X11/extensions/dpms.h>
-#include <X11/extensions/scrnsaver.h>
+#include "keltestxsaver.h"
 
 // A desktop's screen saver service as the player meets it on the session bus:
 // it hands out cookies, takes them back, and drops the inhibitions of a
@@ -113,7 +109,7 @@ class tst_PlayerScreenSaver : public QObject
 
     QTemporaryDir mDir;
     int mHomes = 0;
-    Display* mDisplay = nullptr;
+    kelTestXSaver mSaver;
     QProcess mBusDaemon;
     QString mBusAddress;
 
@@ -124,49 +120,6 @@ class tst_PlayerScreenSaver : public QObject
         const QString path = mDir.filePath("empty");
         QDir().mkpath(path);
         return path;
-    }
-
-    bool SaverActive()
-    {
-        XScreenSaverInfo* info = XScreenSaverAllocInfo();
-        XScreenSaverQueryInfo(mDisplay, DefaultRootWindow(mDisplay), info);
-        const bool on = info->state == ScreenSaverOn;
-        XFree(info);
-        return on;
-    }
-
-    // Wakes the screen and lets the saver start again after one idle second.
-    void ArmSaver()
-    {
-        XSetScreenSaver(mDisplay, 1, 0, DontPreferBlanking, AllowExposures);
-        XResetScreenSaver(mDisplay);
-        XSync(mDisplay, False);
-    }
-
-    bool SaverStartsWithin(int ms)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < ms) {
-            if (SaverActive())
-                return true;
-            QTest::qWait(100);
-        }
-        return false;
-    }
-
-    bool HasDpms()
-    {
-        int event = 0, error = 0;
-        return DPMSQueryExtension(mDisplay, &event, &error) && DPMSCapable(mDisplay);
-    }
-
-    bool DpmsEnabled()
-    {
-        CARD16 level = 0;
-        BOOL enabled = False;
-        DPMSInfo(mDisplay, &level, &enabled);
-        return enabled;
     }
 
     bool StartWall(kelPlayerProcess& player)
@@ -200,13 +153,11 @@ private slots:
     {
         QVERIFY(QFileInfo(kelPlayerProcess::Program()).isExecutable());
         QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "needs the test X server");
-        mDisplay = XOpenDisplay(nullptr);
-        QVERIFY(mDisplay);
-        int event = 0, error = 0;
-        QVERIFY2(XScreenSaverQueryExtension(mDisplay, &event, &error), "the test display needs the screen saver");
+        QString why;
+        QVERIFY2(mSaver.Open(&why), qPrintable(why));
         // The server's saver runs at all: it starts after a second of idleness.
-        ArmSaver();
-        QVERIFY(SaverStartsWithin(15000));
+        mSaver.Arm();
+        QVERIFY(mSaver.StartsWithin(15000));
 
         // A private session bus; the test's own process stays off it.
         mBusDaemon.start("dbus-daemon", {"--session", "--nofork", "--nopidfile", "--print-address=1"});
@@ -218,11 +169,6 @@ private slots:
 
     void cleanupTestCase()
     {
-        if (mDisplay) {
-            XSetScreenSaver(mDisplay, 0, 0, DontPreferBlanking, AllowExposures);
-            XResetScreenSaver(mDisplay);
-            XCloseDisplay(mDisplay);
-        }
         if (mBusDaemon.state() != QProcess::NotRunning) {
             mBusDaemon.terminate();
             mBusDaemon.waitForFinished(30000);
@@ -246,11 +192,11 @@ private slots:
         QVERIFY2(StartWall(player), qPrintable(player.Output() + player.Errors()));
         QVERIFY2(player.Output().contains("desktop inhibition no, X screen saver suspended yes, heartbeat yes"),
                  qPrintable(player.Output()));
-        ArmSaver();
-        QVERIFY(!SaverStartsWithin(3500));
+        mSaver.Arm();
+        QVERIFY(!mSaver.StartsWithin(3500));
         QVERIFY(killed ? KillHard(player) : EndNormally(player));
-        ArmSaver();
-        QVERIFY(SaverStartsWithin(15000));
+        mSaver.Arm();
+        QVERIFY(mSaver.StartsWithin(15000));
     }
 
     // Display power saving is a setting of the whole X session: the player
@@ -269,20 +215,15 @@ private slots:
     {
         QFETCH(bool, enabledBefore);
         QFETCH(bool, killed);
-        if (!HasDpms())
+        if (!mSaver.HasDpms())
             QSKIP("The test display has no display power management.");
-        if (enabledBefore)
-            DPMSEnable(mDisplay);
-        else
-            DPMSDisable(mDisplay);
-        XSync(mDisplay, False);
+        mSaver.SetDpmsEnabled(enabledBefore);
         kelPlayerProcess player(NewHome());
         QVERIFY2(StartWall(player), qPrintable(player.Output() + player.Errors()));
-        QCOMPARE(DpmsEnabled(), enabledBefore);
+        QCOMPARE(mSaver.DpmsEnabled(), enabledBefore);
         QVERIFY(killed ? KillHard(player) : EndNormally(player));
-        QCOMPARE(DpmsEnabled(), enabledBefore);
-        DPMSEnable(mDisplay);
-        XSync(mDisplay, False);
+        QCOMPARE(mSaver.DpmsEnabled(), enabledBefore);
+        mSaver.SetDpmsEnabled(true);
     }
 
     // With a desktop on the session bus: the player asks it, and gives the
@@ -342,14 +283,14 @@ private slots:
         QCOMPARE(desktop->Active().size(), 1);
         QCOMPARE(desktop->Active()[0].cookie, all[1].cookie);
         // Its X suspension is its own too.
-        ArmSaver();
-        QVERIFY(!SaverStartsWithin(3500));
+        mSaver.Arm();
+        QVERIFY(!mSaver.StartsWithin(3500));
 
         QVERIFY(EndNormally(second));
         QCOMPARE(desktop->Released().size(), killed ? 1 : 2);
         QVERIFY(desktop->Active().isEmpty());
-        ArmSaver();
-        QVERIFY(SaverStartsWithin(15000));
+        mSaver.Arm();
+        QVERIFY(mSaver.StartsWithin(15000));
     }
 
     // A session bus without a screen saver service: the X road alone, with
@@ -361,8 +302,8 @@ private slots:
         QVERIFY2(StartWall(player), qPrintable(player.Output() + player.Errors()));
         QVERIFY2(player.Output().contains("desktop inhibition no, X screen saver suspended yes"),
                  qPrintable(player.Output()));
-        ArmSaver();
-        QVERIFY(!SaverStartsWithin(3500));
+        mSaver.Arm();
+        QVERIFY(!mSaver.StartsWithin(3500));
         QVERIFY(EndNormally(player));
         QVERIFY2(!player.Output().contains("WARN"), qPrintable(player.Output()));
     }

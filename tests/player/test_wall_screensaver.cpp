@@ -1,12 +1,8 @@
 #include <QtTest>
 
 #include "kelscreensaverinhibitor.h"
+#include "keltestxsaver.h"
 #include "kelwalltestsupport.h"
-
-// Last: Xlib's macros clash with Qt's headers.
-#include <X11/Xlib.h>
-#include <X11/extensions/dpms.h>
-#include <X11/extensions/scrnsaver.h>
 
 // The wall keeps the screen awake while it runs, and gives the screen saver
 // back when it ends, through requests tied to its own X connection only.
@@ -16,66 +12,19 @@ class tst_WallScreenSaver : public QObject
 {
     Q_OBJECT
 
-    Display* mDisplay = nullptr;
-
-    bool SaverActive()
-    {
-        XScreenSaverInfo* info = XScreenSaverAllocInfo();
-        XScreenSaverQueryInfo(mDisplay, DefaultRootWindow(mDisplay), info);
-        const bool on = info->state == ScreenSaverOn;
-        XFree(info);
-        return on;
-    }
-
-    // Wakes the screen and lets the saver start again after one idle second.
-    void ArmSaver()
-    {
-        XSetScreenSaver(mDisplay, 1, 0, DontPreferBlanking, AllowExposures);
-        XResetScreenSaver(mDisplay);
-        XSync(mDisplay, False);
-    }
-
-    unsigned long IdleMs()
-    {
-        XScreenSaverInfo* info = XScreenSaverAllocInfo();
-        XScreenSaverQueryInfo(mDisplay, DefaultRootWindow(mDisplay), info);
-        const unsigned long idle = info->idle;
-        XFree(info);
-        return idle;
-    }
-
-    bool SaverStartsWithin(int ms)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < ms) {
-            if (SaverActive())
-                return true;
-            QTest::qWait(100);
-        }
-        return false;
-    }
+    kelTestXSaver mSaver;
 
 private slots:
     void initTestCase()
     {
-        mDisplay = XOpenDisplay(nullptr);
-        QVERIFY(mDisplay);
-        int event = 0, error = 0;
-        if (!XScreenSaverQueryExtension(mDisplay, &event, &error))
-            QSKIP("The test display has no screen saver extension.");
+        QString why;
+        if (!mSaver.Open(&why)) {
+            QVERIFY2(mSaver.IsOpen(), qPrintable(why));
+            QSKIP(qPrintable(why));
+        }
         // The server's saver runs at all: it starts after a second of idleness.
-        ArmSaver();
-        QVERIFY(SaverStartsWithin(15000));
-    }
-
-    void cleanupTestCase()
-    {
-        if (!mDisplay)
-            return;
-        XSetScreenSaver(mDisplay, 0, 0, DontPreferBlanking, AllowExposures);
-        XResetScreenSaver(mDisplay);
-        XCloseDisplay(mDisplay);
+        mSaver.Arm();
+        QVERIFY(mSaver.StartsWithin(15000));
     }
 
     void suspendedWhileTheInhibitorLives()
@@ -83,12 +32,12 @@ private slots:
         {
             kelScreenSaverInhibitor inhibitor;
             QVERIFY(inhibitor.IsScreenSaverSuspended());
-            ArmSaver();
+            mSaver.Arm();
             // Several idle timeouts pass without the saver starting.
-            QVERIFY(!SaverStartsWithin(3500));
+            QVERIFY(!mSaver.StartsWithin(3500));
         }
-        ArmSaver();
-        QVERIFY(SaverStartsWithin(15000));
+        mSaver.Arm();
+        QVERIFY(mSaver.StartsWithin(15000));
     }
 
     // Display power saving is a setting of the whole X session that would
@@ -105,26 +54,16 @@ private slots:
     void displayPowerSavingNeverChanged()
     {
         QFETCH(bool, enabledBefore);
-        int event = 0, error = 0;
-        if (!DPMSQueryExtension(mDisplay, &event, &error) || !DPMSCapable(mDisplay))
+        if (!mSaver.HasDpms())
             QSKIP("The test display has no display power management.");
-        if (enabledBefore)
-            DPMSEnable(mDisplay);
-        else
-            DPMSDisable(mDisplay);
-        XSync(mDisplay, False);
-        CARD16 level = 0;
-        BOOL enabled = False;
+        mSaver.SetDpmsEnabled(enabledBefore);
         {
             kelScreenSaverInhibitor first;
             kelScreenSaverInhibitor second;
-            DPMSInfo(mDisplay, &level, &enabled);
-            QCOMPARE(bool(enabled), enabledBefore);
+            QCOMPARE(mSaver.DpmsEnabled(), enabledBefore);
         }
-        DPMSInfo(mDisplay, &level, &enabled);
-        QCOMPARE(bool(enabled), enabledBefore);
-        DPMSEnable(mDisplay);
-        XSync(mDisplay, False);
+        QCOMPARE(mSaver.DpmsEnabled(), enabledBefore);
+        mSaver.SetDpmsEnabled(true);
     }
 
     // Two players overlap: the first to end leaves the second's suspension
@@ -136,8 +75,8 @@ private slots:
         QVERIFY(first->IsScreenSaverSuspended());
         delete first;
         QVERIFY(second.IsScreenSaverSuspended());
-        ArmSaver();
-        QVERIFY(!SaverStartsWithin(3500));
+        mSaver.Arm();
+        QVERIFY(!mSaver.StartsWithin(3500));
     }
 
     // The heartbeat resets the server's idle time, which also drives display
@@ -145,8 +84,7 @@ private slots:
     // inhibitor. No session bus here: the desktop is not asked.
     void heartbeatResetsTheIdleTime()
     {
-        XSetScreenSaver(mDisplay, 0, 0, DontPreferBlanking, AllowExposures);
-        XSync(mDisplay, False);
+        mSaver.Disarm();
         {
             kelScreenSaverInhibitor inhibitor(300);
             QVERIFY(inhibitor.IsHeartbeatRunning());
@@ -155,13 +93,13 @@ private slots:
             QElapsedTimer clock;
             clock.start();
             while (clock.elapsed() < 3000) {
-                longest = qMax(longest, IdleMs());
+                longest = qMax(longest, mSaver.IdleMs());
                 QTest::qWait(50);
             }
             QVERIFY2(longest < 1500, qPrintable(QString("idle for %1 ms").arg(longest)));
         }
         QTest::qWait(2500);
-        QVERIFY(IdleMs() >= 2000);
+        QVERIFY(mSaver.IdleMs() >= 2000);
         QVERIFY(kelScreenSaverInhibitor::HeartbeatMs <= 30000);
     }
 
@@ -173,12 +111,12 @@ private slots:
         {
             kelWallTest::Wall wall;
             QVERIFY(wall.Open(QSize(640, 480)));
-            ArmSaver();
-            QVERIFY(!SaverStartsWithin(3500));
+            mSaver.Arm();
+            QVERIFY(!mSaver.StartsWithin(3500));
             wall.Close();
         }
-        ArmSaver();
-        QVERIFY(SaverStartsWithin(15000));
+        mSaver.Arm();
+        QVERIFY(mSaver.StartsWithin(15000));
     }
 };
 
