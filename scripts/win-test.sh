@@ -18,9 +18,10 @@ done
 # Wine plays the music through GStreamer's WAV/MP3 readers and its PulseAudio driver; the tests
 # listen on the null sink with parec.
 bash scripts/setup.sh wine wine64 gstreamer1.0-plugins-base gstreamer1.0-plugins-good pulseaudio-utils
-echo "win-test: building the Wine tests in $BUILD_DIR"
+echo "win-test: building the Wine tests and the Linux player in $BUILD_DIR"
 cmake -S . -B "$BUILD_DIR" -DKEL_WINE_TESTS=ON >/dev/null
-cmake --build "$BUILD_DIR" -j"$(nproc)" --target wine_test_win_player wine_test_win_composer
+# The Linux player too: one test compares the two builds on the same package.
+cmake --build "$BUILD_DIR" -j"$(nproc)" --target kelvora wine_test_win_player wine_test_win_composer
 
 # shellcheck source=scripts/testenv.sh
 . scripts/testenv.sh

@@ -102,6 +102,9 @@ kelThumbnailCache::kelThumbnailCache(const QString& thumbnailsFolder) : mFolders
 #ifndef Q_OS_WIN
     if (!thumbnailsFolder.isEmpty())
         mFolder = QDir(thumbnailsFolder).filePath("large");
+#else
+    // Windows desktops keep no shared thumbnail cache of this kind.
+    Q_UNUSED(thumbnailsFolder);
 #endif
 }
 

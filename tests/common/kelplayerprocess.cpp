@@ -133,6 +133,20 @@ bool kelPlayerProcess::WaitForWindow(const QString& name, Window& window, int ti
     return false;
 }
 
+bool kelPlayerProcess::WaitForFullScreen(Window& window, int timeoutMs) const
+{
+    // The test X server's screen (scripts/xvfb.sh).
+    const QRect screen(0, 0, 1920, 1080);
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < timeoutMs) {
+        if (WaitForWindow(window.name, window, 1000) && window.geometry == screen)
+            return true;
+        Pause(200);
+    }
+    return false;
+}
+
 bool kelPlayerProcess::AnswerMessageBox(int timeoutMs)
 {
     Window box;

@@ -29,6 +29,11 @@ public:
 #ifdef KEL_BINARY_DIR
     static QString Program() { return QString(KEL_BINARY_DIR) + "/bin/linux/kelvora"; }
     bool Start(const QStringList& arguments) { return Start(Program(), arguments); }
+    // Starts the player and waits until its GL window renders: the wall is up.
+    bool StartWall(const QStringList& arguments, Window& window)
+    {
+        return Start(arguments) && WaitForOutput("OpenGL Vendor: ") && WaitForWindow("kelvora", window);
+    }
 #endif
 
     void SetWorkingDirectory(const QString& folder) { mProcess.setWorkingDirectory(folder); }
@@ -46,6 +51,9 @@ public:
     // Waits for a visible window whose name is exactly name (case matters:
     // message boxes are titled "Kelvora", the other windows "kelvora").
     bool WaitForWindow(const QString& name, Window& window, int timeoutMs = 90000) const;
+    // Waits until the window covers the whole test screen (full screen comes a little after the
+    // window even without a window manager).
+    bool WaitForFullScreen(Window& window, int timeoutMs = 60000) const;
     // Presses Return in the message box titled "Kelvora" until the process
     // has moved on (the box gone or the process ended).
     bool AnswerMessageBox(int timeoutMs = 90000);

@@ -59,14 +59,6 @@ class tst_Player : public QObject
         return double(hits) / double(all);
     }
 
-    // Starts a normal run and waits until the GL window renders.
-    bool StartWall(kelPlayerProcess& player, const QStringList& arguments, kelPlayerProcess::Window& window)
-    {
-        if (!player.Start(arguments) || !player.WaitForOutput("OpenGL Vendor: "))
-            return false;
-        return player.WaitForWindow("kelvora", window);
-    }
-
 private slots:
     void initTestCase()
     {
@@ -158,7 +150,7 @@ private slots:
         const QString home = NewHome();
         kelPlayerProcess player(home);
         kelPlayerProcess::Window window;
-        QVERIFY2(StartWall(player, {"-path", EmptyFolder(), "-nofullscreen"}, window),
+        QVERIFY2(player.StartWall({"-path", EmptyFolder(), "-nofullscreen"}, window),
                  qPrintable(player.Output() + player.Errors()));
         QVERIFY(window.geometry.width() < 1920 || window.geometry.height() < 1080);
 
@@ -224,7 +216,7 @@ private slots:
         kelPlayerProcess player(NewHome());
         player.SetWorkingDirectory(demo);
         kelPlayerProcess::Window window;
-        QVERIFY2(StartWall(player, arguments, window), qPrintable(player.Output() + player.Errors()));
+        QVERIFY2(player.StartWall(arguments, window), qPrintable(player.Output() + player.Errors()));
         QVERIFY(window.geometry.width() > 0);
         QVERIFY(player.Signal(SIGTERM));
         int code = 1;
@@ -255,7 +247,7 @@ private slots:
         QFETCH(bool, fullScreen);
         kelPlayerProcess player(NewHome());
         kelPlayerProcess::Window window;
-        QVERIFY2(StartWall(player, {option, "-path", EmptyFolder()}, window), qPrintable(player.Output() + player.Errors()));
+        QVERIFY2(player.StartWall({option, "-path", EmptyFolder()}, window), qPrintable(player.Output() + player.Errors()));
         QProcess xprop;
         xprop.start("xprop", {"-id", QString::number(window.id), "_NET_WM_STATE"});
         QVERIFY(xprop.waitForFinished(30000));
@@ -274,7 +266,7 @@ private slots:
         const QString home = Write("plain-file", "x") + "/home";
         kelPlayerProcess player(home);
         kelPlayerProcess::Window window;
-        QVERIFY2(StartWall(player, {"-path", EmptyFolder(), "-nofullscreen"}, window),
+        QVERIFY2(player.StartWall({"-path", EmptyFolder(), "-nofullscreen"}, window),
                  qPrintable(player.Output() + player.Errors()));
         QVERIFY(player.Signal(SIGTERM));
         int code = 1;

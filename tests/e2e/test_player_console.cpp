@@ -48,14 +48,6 @@ class tst_PlayerConsole : public QObject
         player.SetEnvironment("LC_ALL", locale);
     }
 
-    // Starts a normal run and waits until the GL window renders.
-    static bool StartWall(kelPlayerProcess& player, const QStringList& arguments)
-    {
-        kelPlayerProcess::Window window;
-        return player.Start(arguments) && player.WaitForOutput("OpenGL Vendor: ") &&
-               player.WaitForWindow("kelvora", window);
-    }
-
 private slots:
     void initTestCase()
     {
@@ -88,7 +80,9 @@ private slots:
         const QString home = NewHome(homeName);
         kelPlayerProcess player(home);
         ClearLocale(player, locale);
-        QVERIFY2(StartWall(player, {"-path", folder, "-nofullscreen"}), qPrintable(player.Output() + player.Errors()));
+        kelPlayerProcess::Window window;
+        QVERIFY2(player.StartWall({"-path", folder, "-nofullscreen"}, window),
+                 qPrintable(player.Output() + player.Errors()));
         const QString line = QString("WARN  kelMediaInfo - Error when load image, %1.").arg(picture);
         QVERIFY2(player.WaitForOutput(line, 60000), qPrintable(player.Output()));
         QVERIFY(player.Signal(SIGTERM));
@@ -127,7 +121,8 @@ private slots:
         player.SetWorkingDirectory(demo);
         if (!server)
             player.SetEnvironment("PULSE_SERVER", "unix:" + mDir.filePath("no-sound-server-here"));
-        QVERIFY2(StartWall(player, {"-filename", "default.xml", "-nofullscreen"}),
+        kelPlayerProcess::Window window;
+        QVERIFY2(player.StartWall({"-filename", "default.xml", "-nofullscreen"}, window),
                  qPrintable(player.Output() + player.Errors()));
         // The music starts with the wall; give the media framework time to
         // go round its loop many times if it were playing into nothing.

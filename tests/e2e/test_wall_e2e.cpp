@@ -118,12 +118,8 @@ class tst_WallE2E : public QObject
         mPlayer.reset(new kelPlayerProcess(mDir.filePath(home)));
         if (!scale.isEmpty())
             mPlayer->SetEnvironment("QT_SCALE_FACTOR", scale);
-        QVERIFY(mPlayer->Start(arguments));
-        QVERIFY(mPlayer->WaitForOutput("OpenGL Vendor: "));
-        QVERIFY(mPlayer->WaitForWindow("kelvora", mWindow));
-        QTRY_VERIFY_WITH_TIMEOUT((mPlayer->WaitForWindow("kelvora", mWindow, 1000),
-                                  mWindow.geometry == QRect(0, 0, 1920, 1080)),
-                                 60000);
+        QVERIFY(mPlayer->StartWall(arguments, mWindow));
+        QVERIFY(mPlayer->WaitForFullScreen(mWindow));
     }
 
 private slots:

@@ -317,8 +317,7 @@ private slots:
         QVERIFY(mPlayer->Start(program, {"-path", folder}));
         QVERIFY(mPlayer->WaitForOutput("OpenGL Vendor: "));
         QVERIFY(mPlayer->WaitForWindow("kelvora", mWindow));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (mPlayer->WaitForWindow("kelvora", mWindow, 1000), mWindow.geometry == QRect(0, 0, 1920, 1080)), 60000);
+        QVERIFY(mPlayer->WaitForFullScreen(mWindow));
         QVERIFY(X({"windowfocus", QString::number(mWindow.id)}));
         mClock.start();
 
