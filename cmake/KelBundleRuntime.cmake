@@ -64,19 +64,22 @@ foreach(name ${base_system})
   list(APPEND exclude "^${name}\\.so(\\.[0-9]+)*$")
 endforeach()
 
+# Appends each named plugin of a folder to the list out; a missing one stops the build, since the
+# folder would otherwise ship without it and fail only on the user's machine.
+function(kel_append_plugins out kind dir)
+  set(found ${${out}})
+  foreach(p ${ARGN})
+    if(NOT EXISTS "${dir}/${p}")
+      message(FATAL_ERROR "KelBundleRuntime: the ${kind} plugin ${dir}/${p} is missing")
+    endif()
+    list(APPEND found "${dir}/${p}")
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
 set(modules "")
-foreach(p ${qt_plugins})
-  if(NOT EXISTS "${QT_PLUGINS}/${p}")
-    message(FATAL_ERROR "KelBundleRuntime: the Qt plugin ${QT_PLUGINS}/${p} is missing")
-  endif()
-  list(APPEND modules "${QT_PLUGINS}/${p}")
-endforeach()
-foreach(p ${vlc_plugins})
-  if(NOT EXISTS "${VLC_DIR}/plugins/${p}")
-    message(FATAL_ERROR "KelBundleRuntime: the VLC plugin ${VLC_DIR}/plugins/${p} is missing")
-  endif()
-  list(APPEND modules "${VLC_DIR}/plugins/${p}")
-endforeach()
+kel_append_plugins(modules Qt "${QT_PLUGINS}" ${qt_plugins})
+kel_append_plugins(modules VLC "${VLC_DIR}/plugins" ${vlc_plugins})
 
 # The scan reads a copy of the player without its search path, so that every library resolves to
 # the system's file, not to a copy an earlier run put in lib/ (both at once would conflict).
