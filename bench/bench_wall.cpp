@@ -9,7 +9,8 @@
 // from the switch to the first frame of wall B (five times, median; the fade
 // is meant to last 0.625 s). Run on the test X server
 // (Mesa llvmpipe under Xvfb), e.g.
-//     . scripts/testenv.sh; kel_testenv_start; build/bench/bench_wall
+//     . scripts/testenv.sh; kel_testenv_start; build/bench/bench_wall [count...]
+// (item counts 60 and 500 unless named).
 #include <GL/glew.h>
 
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include "kelimagedrawer.h"
@@ -84,11 +86,22 @@ double Median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-// Median time of frames that each paint and pick anew: the camera (wall A) or
-// the pointer (wall B) moves a little between frames.
-double TimedFrames(CountingWall* wall, const float camera[4], bool wallB)
+// CPU time of the whole process in ms. On a machine shared with other work a
+// frame's wall-clock time mostly measures the wait for a core; the CPU time
+// the process (and Mesa's rasteriser threads) spent on it does not.
+double ProcessCpuMs()
 {
-    std::vector<double> times;
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Median time of frames that each paint and pick anew: the camera (wall A) or
+// the pointer (wall B) moves a little between frames. cpu receives the median
+// CPU time of the same frames.
+double TimedFrames(CountingWall* wall, const float camera[4], bool wallB, double& cpu)
+{
+    std::vector<double> times, cpuTimes;
     for (int i = 0; i < 30; ++i) {
         if (wallB) {
             const QPointF at(900 + 40 * (i % 2), 540);
@@ -101,10 +114,13 @@ double TimedFrames(CountingWall* wall, const float camera[4], bool wallB)
         }
         QElapsedTimer t;
         t.start();
+        const double cpuStart = ProcessCpuMs();
         wall->PaintGL();
         glFinish();
         times.push_back(t.nsecsElapsed() / 1e6);
+        cpuTimes.push_back(ProcessCpuMs() - cpuStart);
     }
+    cpu = Median(cpuTimes);
     return Median(times);
 }
 
@@ -135,11 +151,11 @@ void FrameWorkByMode(CountingWall* wall, int count)
             wall->SwitchWallModeA2B();
         for (int i = 0; i < 40; ++i) // the focus grows, a cross-fade ends
             wall->PaintGL();
-        double median[2];
+        double median[2], cpu[2];
         int drawn[2];
         for (int culling = 0; culling < 2; ++culling) {
             wall->SetCulling(culling == 1);
-            median[culling] = TimedFrames(wall, mode.camera, mode.wallB);
+            median[culling] = TimedFrames(wall, mode.camera, mode.wallB, cpu[culling]);
             drawn[culling] = wall->GetDrawnItemCount();
         }
         if (mode.wallB)
@@ -150,6 +166,8 @@ void FrameWorkByMode(CountingWall* wall, int count)
             std::printf("%d items: %s: frame work median %.1f ms with every item, %.1f ms with the culling "
                         "(%d of %d items drawn)\n",
                         count, mode.name, median[0], median[1], drawn[1], drawn[0]);
+        std::printf("%d items: %s: frame CPU time median %.1f ms with every item, %.1f ms with the culling\n", count,
+                    mode.name, cpu[0], cpu[1]);
         std::fflush(stdout);
     }
     wall->SwitchWallModeB2A();
@@ -274,8 +292,15 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     Q_INIT_RESOURCE(kelvora);
+    // Item counts may be named on the command line; 60 and 500 by default.
+    std::vector<int> counts;
+    for (int i = 1; i < argc; ++i)
+        if (QByteArray(argv[i]).toInt() > 0)
+            counts.push_back(QByteArray(argv[i]).toInt());
+    if (counts.empty())
+        counts = {60, 500};
     bool ok = true;
-    for (int count : {60, 500})
+    for (int count : counts)
         ok = Run(count) && ok;
     return ok ? 0 : 1;
 }

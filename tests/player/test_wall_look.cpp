@@ -1,0 +1,190 @@
+#include <QtTest>
+
+#include "kelwalltestsupport.h"
+
+using namespace kelWallTest;
+
+// The wall's frames in every mode, compared with reference frames of the
+// same scenes kept under tests/player/data/wall-look. Changes to how the wall
+// is drawn (batching, state handling, vertex arrays) must leave the picture as
+// it was. The pictures carry gradients and fine stripes, so that a texture
+// coordinate, a mipmap level or a fog coordinate drawn differently shows.
+//
+// KEL_WALL_LOOK_WRITE=<folder> writes the frames there instead of comparing
+// (to renew the references after an intended change of the look).
+class tst_WallLook : public QObject
+{
+    Q_OBJECT
+
+    static const int kItems = 30;
+
+    QTemporaryDir mFolder;
+    QScopedPointer<Wall> mWall;
+
+    // Item i: a diagonal gradient in its own hue with vertical stripes two
+    // pixels wide and a light square in one corner; item 7 is twice as wide
+    // as high, so that its halo and light frame follow a picture narrower
+    // than the box.
+    static QImage Picture(int i)
+    {
+        QImage picture(i == 7 ? QSize(400, 200) : QSize(320, 240), QImage::Format_RGB32);
+        QPainter painter(&picture);
+        QLinearGradient gradient(0, 0, picture.width(), picture.height());
+        gradient.setColorAt(0, QColor::fromHsv((i * 37) % 360, 220, 240));
+        gradient.setColorAt(1, QColor::fromHsv((i * 37 + 140) % 360, 180, 70));
+        painter.fillRect(picture.rect(), gradient);
+        for (int x = 0; x < picture.width(); x += 16)
+            painter.fillRect(x, 0, 2, picture.height(), QColor(255, 255, 255, 90));
+        painter.fillRect(10, 10, 40, 30, QColor(250, 250, 240));
+        painter.end();
+        return picture;
+    }
+
+    bool WritePackage(QString& file)
+    {
+        QString xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<config>\r\n"
+                      "<parameter thumbnailrowcount=\"3\"/>\r\n<media>\r\n";
+        for (int i = 0; i < kItems; ++i) {
+            const QString name = mFolder.filePath(QString("picture_%1.png").arg(i, 2, 10, QChar('0')));
+            if (!Picture(i).save(name))
+                return false;
+            xml += QString("<item caption=\"Picture %1\" filename=\"%2\"/>\r\n").arg(i).arg(name);
+        }
+        xml += "</media>\r\n<music/>\r\n</config>\r\n";
+        file = mFolder.filePath("default.xml");
+        QFile out(file);
+        return out.open(QIODevice::WriteOnly) && out.write(xml.toUtf8()) > 0;
+    }
+
+    // Paints until the focus has its full-resolution picture.
+    bool WaitForDistinct(int index)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 60000) {
+            mWall->Frames();
+            if ((*mWall)->GetImageDrawer(index)->GetDistinctTextureName() != 0)
+                return true;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QTest::qSleep(10);
+        }
+        return false;
+    }
+
+    // Every pixel within two levels of the reference: the same drawing on
+    // the same rasteriser gives the same frame; the margin only forgives the
+    // rounding of a blend done in another order.
+    void Compare(const QString& scene)
+    {
+        const QImage frame = mWall->Grab().convertToFormat(QImage::Format_RGB32);
+        const QByteArray folder = qgetenv("KEL_WALL_LOOK_WRITE");
+        if (!folder.isEmpty()) {
+            QVERIFY(frame.save(QDir(QString::fromLocal8Bit(folder)).filePath(scene + ".png")));
+            return;
+        }
+        const QString file = QString(KEL_SOURCE_DIR) + "/tests/player/data/wall-look/" + scene + ".png";
+        const QImage reference = QImage(file).convertToFormat(QImage::Format_RGB32);
+        QVERIFY2(!reference.isNull(), qPrintable(file));
+        QCOMPARE(frame.size(), reference.size());
+        int differ = 0, worst = 0;
+        QPoint first(-1, -1);
+        for (int y = 0; y < frame.height(); ++y) {
+            const QRgb* a = reinterpret_cast<const QRgb*>(frame.constScanLine(y));
+            const QRgb* b = reinterpret_cast<const QRgb*>(reference.constScanLine(y));
+            for (int x = 0; x < frame.width(); ++x) {
+                const int d = std::max({std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])),
+                                        std::abs(qBlue(a[x]) - qBlue(b[x]))});
+                worst = std::max(worst, d);
+                if (d > 2 && ++differ == 1)
+                    first = QPoint(x, y);
+            }
+        }
+        if (differ > 0) {
+            frame.save(QDir::temp().filePath("wall-look-" + scene + ".png"));
+            QFAIL(qPrintable(QString("%1: %2 pixels differ by more than 2 levels (worst %3), first at (%4, %5)")
+                                 .arg(scene)
+                                 .arg(differ)
+                                 .arg(worst)
+                                 .arg(first.x())
+                                 .arg(first.y())));
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QString file;
+        QVERIFY(WritePackage(file));
+        QVERIFY(kelMediaLoader::Initialize(QStringList{"kelvora", "-filename", file}));
+        mWall.reset(new Wall);
+        QVERIFY(mWall->Open(QSize(960, 540)));
+        QVERIFY(mWall->WaitForThumbnails());
+    }
+    void cleanupTestCase() { mWall.reset(); }
+
+    // In order: each scene starts from the one before.
+    void wallAAtRestWithCaption()
+    {
+        mWall->Camera(2.0f, 1.7f, 50.0f);
+        mWall->Mouse(QEvent::MouseMove, mWall->WallAPoint(4, 0.2, 0.1, 2.0f, 1.7f, 50));
+        mWall->Frames(2);
+        QVERIFY((*mWall)->GetHoverObject() == kelMainWidget::ObjectFirstItem + 4);
+        Compare("rest");
+    }
+    void wallATilted()
+    {
+        mWall->Camera(12.0f, 1.7f, 50.0f, -8.0f);
+        mWall->Frames(2);
+        Compare("tilted");
+    }
+    void wallAZoomedOut()
+    {
+        mWall->Camera(10.0f, 1.7f, 100.0f);
+        mWall->Frames(2);
+        Compare("zoomed-out");
+    }
+    void wallAFocused()
+    {
+        (*mWall)->SwitchWallAFocusImage(10);
+        QVERIFY(WaitForDistinct(10));
+        mWall->Camera(2.1f * 3, 1.7f, 20.0f);
+        mWall->Mouse(QEvent::MouseMove, QPoint(5, 270));
+        mWall->Frames(40);
+        QCOMPARE((*mWall)->GetEnlargement(10), 2.1f);
+        Compare("focused");
+    }
+    void wallAFocusMoving()
+    {
+        // Both full-resolution pictures are loaded first, so that the frame
+        // does not depend on when a load ends.
+        for (int index : {13, 7}) {
+            (*mWall)->SwitchWallAFocusImage(index);
+            QVERIFY(WaitForDistinct(index));
+            mWall->Frames(40);
+        }
+        mWall->Camera(2.1f * 2.5f, 0.85f, 30.0f);
+        // The new focus grows while the old one shrinks, both part-way.
+        (*mWall)->SwitchWallAFocusImage(13);
+        mWall->Frames(10);
+        QVERIFY((*mWall)->GetEnlargement(7) > 1.0f && (*mWall)->GetEnlargement(7) < 2.1f);
+        QVERIFY((*mWall)->GetEnlargement(13) > 1.0f && (*mWall)->GetEnlargement(13) < 2.1f);
+        Compare("focus-moving");
+        mWall->Frames(40);
+    }
+    void crossFadeToWallB()
+    {
+        (*mWall)->SwitchWallModeA2B();
+        mWall->Frames(12);
+        QCOMPARE((*mWall)->GetWallMode(), int(kelMainWidget::WallModeA2B));
+        Compare("cross-fade");
+    }
+    void wallB()
+    {
+        mWall->Frames(20);
+        QCOMPARE((*mWall)->GetWallMode(), int(kelMainWidget::WallModeB));
+        Compare("wall-b");
+    }
+};
+
+QTEST_MAIN(tst_WallLook)
+#include "test_wall_look.moc"
