@@ -98,11 +98,12 @@ double ProcessCpuMs()
 
 // Median time of frames that each paint and pick anew: the camera (wall A) or
 // the pointer (wall B) moves a little between frames. cpu receives the median
-// CPU time of the same frames.
-double TimedFrames(CountingWall* wall, const float camera[4], bool wallB, double& cpu)
+// and cpuMin the least CPU time of the same frames (the least is the frame
+// that other work on the machine disturbed least).
+double TimedFrames(CountingWall* wall, const float camera[4], bool wallB, double& cpu, double& cpuMin)
 {
     std::vector<double> times, cpuTimes;
-    for (int i = 0; i < 30; ++i) {
+    for (int i = 0; i < 60; ++i) {
         if (wallB) {
             const QPointF at(900 + 40 * (i % 2), 540);
             QMouseEvent move(QEvent::MouseMove, at, at, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
@@ -121,6 +122,7 @@ double TimedFrames(CountingWall* wall, const float camera[4], bool wallB, double
         cpuTimes.push_back(ProcessCpuMs() - cpuStart);
     }
     cpu = Median(cpuTimes);
+    cpuMin = *std::min_element(cpuTimes.begin(), cpuTimes.end());
     return Median(times);
 }
 
@@ -151,11 +153,11 @@ void FrameWorkByMode(CountingWall* wall, int count)
             wall->SwitchWallModeA2B();
         for (int i = 0; i < 40; ++i) // the focus grows, a cross-fade ends
             wall->PaintGL();
-        double median[2], cpu[2];
+        double median[2], cpu[2], cpuMin[2];
         int drawn[2];
         for (int culling = 0; culling < 2; ++culling) {
             wall->SetCulling(culling == 1);
-            median[culling] = TimedFrames(wall, mode.camera, mode.wallB, cpu[culling]);
+            median[culling] = TimedFrames(wall, mode.camera, mode.wallB, cpu[culling], cpuMin[culling]);
             drawn[culling] = wall->GetDrawnItemCount();
         }
         if (mode.wallB)
@@ -166,8 +168,9 @@ void FrameWorkByMode(CountingWall* wall, int count)
             std::printf("%d items: %s: frame work median %.1f ms with every item, %.1f ms with the culling "
                         "(%d of %d items drawn)\n",
                         count, mode.name, median[0], median[1], drawn[1], drawn[0]);
-        std::printf("%d items: %s: frame CPU time median %.1f ms with every item, %.1f ms with the culling\n", count,
-                    mode.name, cpu[0], cpu[1]);
+        std::printf("%d items: %s: frame CPU time median %.1f ms with every item, %.1f ms with the culling; "
+                    "least %.1f ms, %.1f ms\n",
+                    count, mode.name, cpu[0], cpu[1], cpuMin[0], cpuMin[1]);
         std::fflush(stdout);
     }
     wall->SwitchWallModeB2A();
