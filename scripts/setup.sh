@@ -16,6 +16,7 @@ PACKAGES=(
   qt5-image-formats-plugins kimageformat-plugins
   libheif-examples webp libavif-bin libjxl-tools
   patchelf
+  libexiv2-dev
 )
 
 # The composer's language test reads its files under a real Latin-1 locale.
