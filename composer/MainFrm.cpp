@@ -406,7 +406,7 @@ QString TMainForm::NewItemCaption(const QString& path)
     QString problem;
     const QString caption = kelPictureTitle::CaptionOr(path, name, &problem);
     if (!problem.isEmpty())
-        qCWarning(lcMainForm).noquote() << "Cannot read the title of" << path << ":" << problem;
+        qCWarning(lcMainForm).noquote().nospace() << "Cannot read the title of " << path << ": " << problem;
     return caption;
 }
 

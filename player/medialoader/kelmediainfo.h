@@ -19,21 +19,21 @@ class kelThumbnailCache;
 // One entry of the wall: a picture or video file with its caption.
 //
 // Three threads meet here. The main thread fills the strings, the type and the
-// caption texture before any other thread starts. An item named by a folder
-// run may later take the picture's own title as its caption: the thumbnail
-// thread reads it and replaces the caption and its texture under
-// mCaptionMutex, a leaf lock held only for copies, and counts the change in
-// mTextVersion so that the render thread uploads the new texture. The loader threads prepare
+// caption texture before any other thread starts. The loader threads prepare
 // the thumbnail and the distinct (display-resolution) image under the item's
 // mutexes; the render thread takes each prepared image once and frees it.
+// An item named by a folder run may later take the picture's own title as its
+// caption: the thumbnail thread reads it and replaces the caption and its
+// texture under mCaptionMutex, held only for copies, and counts the change in
+// mTextVersion so that the render thread uploads the new texture.
 //
 // The render thread must never wait for a decode. Its fast path reads only the
 // atomic ready flags. A flag is published (under its mutex, as the last step
 // of a load) only when nothing long is left to do under that mutex, and a load
 // re-tests its flag once it holds the mutex, so a set flag always means "the
 // mutex is free or held for a short copy".
-// Lock order: mDistinctMutex before mThumbnailMutex; mFailureMutex is taken
-// alone, for a copy.
+// Lock order: mDistinctMutex before mThumbnailMutex; mFailureMutex and
+// mCaptionMutex are taken alone, for a copy.
 class kelMediaInfo : public QObject
 {
     Q_OBJECT
