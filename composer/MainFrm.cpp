@@ -13,6 +13,7 @@
 #include "TLMController.h"
 #include "TLMIniFilter.h"
 #include "../common/kelpicturetypes.h"
+#include "../common/kelpicturetitle.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -392,17 +393,30 @@ void TMainForm::AppendRow(TMediaInfo* item)
     --FFilling;
 }
 
+// The picture's own title when it carries one, else the file name without
+// its last extension. A picture whose metadata cannot be read keeps the name
+// and is named in the log.
+QString TMainForm::NewItemCaption(const QString& path)
+{
+    const QString fileName = QFileInfo(path).fileName();
+    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const QString name = dot >= 0 ? fileName.left(dot) : fileName;
+    if (!kelPictureTypes::IsPictureName(fileName))
+        return name;
+    QString problem;
+    const QString caption = kelPictureTitle::CaptionOr(path, name, &problem);
+    if (!problem.isEmpty())
+        qCWarning(lcMainForm).noquote().nospace() << "Cannot read the title of " << path << ": " << problem;
+    return caption;
+}
+
 void TMainForm::AddMediaFiles(const QStringList& paths)
 {
     lsv1->clearSelection();
     TMediaInfoList* list = FManager->MediaList();
     for (const QString& path : paths) {
         TMediaInfo* item = list->Add();
-        QString caption = QFileInfo(path).fileName();
-        const int dot = caption.lastIndexOf(QLatin1Char('.'));
-        if (dot >= 0)
-            caption.truncate(dot);
-        item->SetCaption(caption);
+        item->SetCaption(NewItemCaption(path));
         item->SetFileName(path);
         AppendRow(item);
         lsv1->selectionModel()->select(lsv1->model()->index(lsv1->rowCount() - 1, 0),

@@ -43,6 +43,7 @@ public:
     void LoadStartupDocument();
 
     void AddMediaFiles(const QStringList& paths);
+    static QString NewItemCaption(const QString& path);
     void RefreshItemList();
     void ClearItemList();
     void UpdateTitle(QObject* sender, const QString& fileName, bool modified);

@@ -32,8 +32,8 @@ void DeleteTexture(GLuint texture)
 
 kelImageDrawer::kelImageDrawer(QGLWidget* widget, kelMediaInfo* mediaInfo, int index)
     : kelBaseDrawer(widget), mMediaInfo(mediaInfo), mIndex(index), mThumbnailTexture(0), mThumbnailSize(-1, -1),
-      mDistinctTexture(0), mDistinctSize(-1, -1), mTextTexture(0), mDrawnDistinct(false), mUnusedReadyFrames(0),
-      mDistinctReleased(false)
+      mDistinctTexture(0), mDistinctSize(-1, -1), mTextTexture(0), mTextVersion(0), mDrawnDistinct(false),
+      mUnusedReadyFrames(0), mDistinctReleased(false)
 {
     // Drawers are built in the GUI thread, so the first one alone creates the agent.
     if (mImageDrawerAgent == nullptr)
@@ -289,13 +289,20 @@ void kelImageDrawer::DrawFrame(FrameStyle style, bool pictureDrawn, const QSize&
     }
 }
 
+// The caption may be replaced after its first upload (by the picture's own
+// title, read in the thumbnail thread): the version is read before the image,
+// so a replacement between the two is uploaded again next frame, never lost.
 void kelImageDrawer::DrawCaption()
 {
-    if (mTextTexture == 0) {
+    const int version = mMediaInfo->GetTextVersion();
+    if (mTextTexture == 0 || version != mTextVersion) {
         QImage image;
         QSize unused(-1, -1);
-        if (mMediaInfo->GetTextTexture(image, unused))
+        if (mMediaInfo->GetTextTexture(image, unused)) {
+            DeleteTexture(mTextTexture);
             mTextTexture = BindTexture(image);
+            mTextVersion = version;
+        }
     }
     if (mTextTexture != 0)
         DrawText(mTextTexture);

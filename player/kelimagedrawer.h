@@ -114,6 +114,7 @@ private:
     std::atomic<GLuint> mDistinctTexture;
     QSize mDistinctSize;
     GLuint mTextTexture;
+    int mTextVersion; // the item's caption version that mTextTexture shows
     // Render thread only.
     bool mDrawnDistinct;    // a distinct draw since the last ReleaseUnused
     int mUnusedReadyFrames; // frames the loaded full-resolution picture has waited unused

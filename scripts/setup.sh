@@ -17,6 +17,7 @@ PACKAGES=(
   qt5-image-formats-plugins kimageformat-plugins
   libheif-examples webp libavif-bin libjxl-tools
   patchelf
+  libexiv2-dev
 )
 PACKAGES+=("$@")
 

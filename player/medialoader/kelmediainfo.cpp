@@ -6,12 +6,14 @@
 
 #include "kelbasedrawer.h"
 #include "../../common/kelpicturetypes.h"
+#include "kelpicturetitle.h"
 #include "kelpicturereader.h"
 #include "kelthumbnailcache.h"
 
 kelMediaInfo::kelMediaInfo()
-    : QObject(nullptr), mMediaType(MediaUnknown), mTextSize(-1, -1), mThumbnailReady(false),
-      mThumbnailSize(-1, -1), mThumbnailLoadedOnce(false), mDistinctReady(false), mDistinctSize(-1, -1)
+    : QObject(nullptr), mMediaType(MediaUnknown), mTextSize(-1, -1), mTextVersion(0), mCaptionFromName(false),
+      mTitleRead(false), mThumbnailReady(false), mThumbnailSize(-1, -1), mThumbnailLoadedOnce(false),
+      mDistinctReady(false), mDistinctSize(-1, -1)
 {
 }
 
@@ -40,11 +42,50 @@ bool kelMediaInfo::LoadFromFileInfo(const QFileInfo& info)
     mCaption = info.baseName();
     mFileName = info.filePath();
     mMediaType = GuessMediaType(mFileName);
+    mCaptionFromName = true;
     LoadTextTexture();
     return true;
 }
 
 void kelMediaInfo::LoadTextTexture()
+{
+    std::lock_guard<std::mutex> lock(mCaptionMutex);
+    mTextImage = MakeTextTexture(mCaption, mTextSize);
+}
+
+QString kelMediaInfo::GetCaption() const
+{
+    std::lock_guard<std::mutex> lock(mCaptionMutex);
+    return mCaption;
+}
+
+// The file is read and the texture drawn without the lock, so the render
+// thread, which takes it to copy the texture, never waits for a disk.
+bool kelMediaInfo::LoadTitleCaption()
+{
+    if (!mCaptionFromName || mMediaType != MediaImage || mTitleRead.exchange(true))
+        return false;
+    kelPictureTitle title(ReadableFileName());
+    if (!title.Read()) {
+        if (!title.Problem().isEmpty())
+            KEL_WARN(QString("Cannot read the title of %1: %2").arg(mFileName, title.Problem()));
+        return false;
+    }
+    QSize size(-1, -1);
+    const QImage image = MakeTextTexture(title.Title(), size);
+    {
+        std::lock_guard<std::mutex> lock(mCaptionMutex);
+        if (mCaption == title.Title())
+            return false;
+        mCaption = title.Title();
+        mTextImage = image;
+        mTextSize = size;
+    }
+    mTextVersion.fetch_add(1, std::memory_order_release);
+    return true;
+}
+
+QImage kelMediaInfo::MakeTextTexture(const QString& caption, QSize& size) const
 {
     QImage text(CaptionBox(), QImage::Format_ARGB32);
     text.fill(Qt::transparent);
@@ -55,9 +96,9 @@ void kelMediaInfo::LoadTextTexture()
         font.setWeight(75);
         painter.setFont(font);
         painter.setPen(QColor(192, 192, 192));
-        painter.drawText(QRect(0, 0, 256, 32), Qt::AlignCenter | Qt::TextSingleLine, mCaption);
+        painter.drawText(QRect(0, 0, 256, 32), Qt::AlignCenter | Qt::TextSingleLine, caption);
     }
-    mTextImage = kelBaseDrawer::CreateTexture(text, CaptionBox(), mTextSize);
+    return kelBaseDrawer::CreateTexture(text, CaptionBox(), size);
 }
 
 // Packages made for Windows name their pictures with backslashes; where such a
@@ -210,6 +251,7 @@ bool kelMediaInfo::GetDistinctTexture(QImage& image, QSize& size)
 
 bool kelMediaInfo::GetTextTexture(QImage& image, QSize& size)
 {
+    std::lock_guard<std::mutex> lock(mCaptionMutex);
     image = mTextImage;
     size = mTextSize;
     return true;

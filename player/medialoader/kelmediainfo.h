@@ -22,14 +22,18 @@ class kelThumbnailCache;
 // caption texture before any other thread starts. The loader threads prepare
 // the thumbnail and the distinct (display-resolution) image under the item's
 // mutexes; the render thread takes each prepared image once and frees it.
+// An item named by a folder run may later take the picture's own title as its
+// caption: the thumbnail thread reads it and replaces the caption and its
+// texture under mCaptionMutex, held only for copies, and counts the change in
+// mTextVersion so that the render thread uploads the new texture.
 //
 // The render thread must never wait for a decode. Its fast path reads only the
 // atomic ready flags. A flag is published (under its mutex, as the last step
 // of a load) only when nothing long is left to do under that mutex, and a load
 // re-tests its flag once it holds the mutex, so a set flag always means "the
 // mutex is free or held for a short copy".
-// Lock order: mDistinctMutex before mThumbnailMutex; mFailureMutex is taken
-// alone, for a copy.
+// Lock order: mDistinctMutex before mThumbnailMutex; mFailureMutex and
+// mCaptionMutex are taken alone, for a copy.
 class kelMediaInfo : public QObject
 {
     Q_OBJECT
@@ -45,6 +49,11 @@ public:
     bool LoadFromXml(const QDomElement& element);
     bool LoadFromFileInfo(const QFileInfo& info);
     void LoadTextTexture();
+
+    // Thumbnail thread, once per item: an item whose caption is its file's
+    // name takes the picture's own title instead, when it has one. True when
+    // the caption changed.
+    bool LoadTitleCaption();
 
     // How a thumbnail load went.
     enum ThumbnailLoad { ThumbnailWasReady, ThumbnailFromCache, ThumbnailDecoded, ThumbnailFailed };
@@ -62,12 +71,15 @@ public:
     bool GetThumbnailTexture(QImage& image, QSize& size);
     bool GetDistinctTexture(QImage& image, QSize& size);
     bool GetTextTexture(QImage& image, QSize& size);
+    // Grows by one each time the caption texture is replaced; the render
+    // thread compares it with the one it uploaded. No lock.
+    int GetTextVersion() const { return mTextVersion.load(std::memory_order_acquire); }
     void FreeThumbnailTexture();
     void FreeDistinctTexture();
 
     // Any thread.
     int GetMediaType() const { return mMediaType; }
-    QString GetCaption() const { return mCaption; }
+    QString GetCaption() const;
     QString GetFileName() const { return mFileName; }
 
     // Boxes of the prepared images.
@@ -87,11 +99,23 @@ private:
     // may be smaller than the whole picture of uprightSize).
     void SetThumbnail(const QImage& picture, const QSize& uprightSize);
 
+    // Any thread, no lock: the caption texture of caption.
+    QImage MakeTextTexture(const QString& caption, QSize& size) const;
+
     int mMediaType;
-    QString mCaption;
     QString mFileName;
+
+    // The caption and its texture. Written by the main thread while the list
+    // is built, later only by LoadTitleCaption; read by any thread.
+    QString mCaption;
     QImage mTextImage;
     QSize mTextSize;
+    std::atomic<int> mTextVersion;
+    mutable std::mutex mCaptionMutex;
+    // Set by LoadFromFileInfo: the caption is the file's name, which the
+    // picture's own title may replace. A package's caption is the user's.
+    bool mCaptionFromName;
+    std::atomic<bool> mTitleRead;
 
     std::atomic<bool> mThumbnailReady;
     QImage mThumbnailImage;

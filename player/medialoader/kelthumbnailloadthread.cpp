@@ -42,6 +42,10 @@ void kelThumbnailLoadThread::LoadAll()
     for (kelMediaInfo* item : items) {
         if (mStop.load())
             return;
+        // Here rather than while the list is built: reading every picture's
+        // metadata before the first frame would hold a large folder's wall
+        // back, so the caption follows together with the thumbnail.
+        item->LoadTitleCaption();
         const kelMediaInfo::ThumbnailLoad load = item->LoadThumbnailTexture(this, &mCache);
         if (load == kelMediaInfo::ThumbnailFromCache)
             ++mCacheReadCount;

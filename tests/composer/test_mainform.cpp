@@ -15,6 +15,8 @@
 #include "MessageFrm.h"
 #include "TLMController.h"
 #include "TLMIniFilter.h"
+#include "keltestmetadata.h"
+#include "keltestpictures.h"
 
 #include <QAction>
 #include <QDir>
@@ -43,6 +45,40 @@ private:
     TMainForm* FForm = nullptr;
 
     QString Path(const QString& name) const { return FDir->path() + "/" + name; }
+
+    // A small JPEG picture at path, carrying fields as its metadata.
+    static void TitledPicture(const QString& path, const kelTestMetadata::Fields& fields)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QVERIFY(kelTestPictures::WriteFile(path, kelTestPictures::Jpeg(kelTestPictures::Quadrants(QSize(32, 24)))));
+        QString error;
+        QVERIFY2(kelTestMetadata::Write(path, fields, &error), qPrintable(error));
+    }
+
+    // The pictures of addedPicturesTakeTheirTitles, in folder, and the
+    // captions they should get.
+    QMap<QString, QString> TitledFolder(const QString& folder)
+    {
+        kelTestMetadata::Fields xmp;
+        xmp.xmpTitles = {{"x-default", "Sunrise over the bay"}};
+        TitledPicture(Path(folder + "/sunrise.jpg"), xmp);
+        kelTestMetadata::Fields xp;
+        xp.xpTitle = QString::fromUtf8("東京タワー");
+        xp.hasXpTitle = true;
+        TitledPicture(Path(folder + "/tower.2019.jpg"), xp);
+        kelTestMetadata::Fields iptc;
+        iptc.iptcCaption = "Caf\xe9 du Port";
+        TitledPicture(Path(folder + "/cafe.jpg"), iptc);
+        TitledPicture(Path(folder + "/plain.jpg"), kelTestMetadata::Fields());
+        const QByteArray jpeg = kelTestPictures::Jpeg(kelTestPictures::Quadrants(QSize(32, 24)));
+        kelTestPictures::WriteFile(Path(folder + "/broken.jpg"),
+                                   kelTestMetadata::BrokenJpeg(jpeg, kelTestMetadata::Broken::ExifHeader));
+        return {{"sunrise.jpg", "Sunrise over the bay"},
+                {"tower.2019.jpg", QString::fromUtf8("東京タワー")},
+                {"cafe.jpg", QString::fromUtf8("Café du Port")},
+                {"plain.jpg", "plain"},
+                {"broken.jpg", "broken"}};
+    }
 
     static void Touch(const QString& path)
     {
@@ -227,6 +263,36 @@ private slots:
 
     // The chooser offers every type the player shows (the list the player's
     // folder scan reads), in one filter.
+    // A new row's caption is the title the picture carries, else its file
+    // name without the extension; through Add Files and Add Folder alike.
+    void addedPicturesTakeTheirTitles_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("Add Files") << false;
+        QTest::newRow("Add Folder") << true;
+    }
+    void addedPicturesTakeTheirTitles()
+    {
+        QFETCH(bool, folder);
+        const QMap<QString, QString> expected = TitledFolder("titled");
+        if (folder)
+            AnswerModal("QFileDialog", [&](QWidget* w) { AcceptFileDialog(w, Path(""), {Path("titled")}); });
+        else
+            AnswerModal("QFileDialog", [&](QWidget* w) { AcceptFileDialog(w, Path("titled"), expected.keys()); });
+        (folder ? FForm->Act_AddFolder : FForm->Act_AddFiles)->trigger();
+        QCOMPARE(FForm->lsv1->rowCount(), expected.size());
+        for (int row = 0; row < FForm->lsv1->rowCount(); ++row) {
+            const QString name = QFileInfo(FForm->lsv1->item(row, 1)->text()).fileName();
+            QCOMPARE(FForm->lsv1->item(row, 0)->text(), expected.value(name));
+        }
+        VerifyRowsMatchItems();
+        QVERIFY(FForm->windowTitle().endsWith(" *"));
+
+        // The title is where the caption starts: the user's edit replaces it.
+        FForm->lsv1->item(0, 0)->setText("Mine");
+        QCOMPARE(FManager->MediaList()->Items(0)->Caption(), QString("Mine"));
+    }
+
     void addFilesOffersEveryPictureType()
     {
         QStringList filters;

@@ -9,6 +9,8 @@
 #include "kellogcapture.h"
 #include "kelmediainfo.h"
 #include "keltestitems.h"
+#include "keltestmetadata.h"
+#include "keltestpictures.h"
 
 // What one wall item looks like in real GL: placeholder, thumbnail, reflection,
 // video mark, caption band and frames, in both build variants; what selection
@@ -379,6 +381,48 @@ private slots:
         QVERIFY2(textPoints > 20, qPrintable(QString("%1 text points of %2").arg(textPoints).arg(checked)));
         // The picture itself still ends at -0.6.
         QVERIFY(kelGLTestWindow::Near(mWindow->SceneColor(-0.4, -0.58), 0, 0, 1, kTolerance));
+    }
+
+    // A folder item's caption replaced after its first upload (by the title
+    // the thumbnail thread found in the picture) shows at the next drawing,
+    // and the band keeps showing it.
+    void captionReplacedAfterUpload()
+    {
+        const QString path = PicturePath("titled.jpg");
+        QVERIFY(
+            kelTestPictures::WriteFile(path, kelTestPictures::Jpeg(kelGLTestWindow::QuadrantPicture(QSize(200, 150)))));
+        kelTestMetadata::Fields fields;
+        fields.xmpTitles = {{"x-default", "WWWW MMMM WWWW"}};
+        QVERIFY(kelTestMetadata::Write(path, fields));
+        auto item = MakeItem("titled.jpg");
+        QCOMPARE(item->GetCaption(), QString("titled"));
+        kelImageDrawer drawer(mWindow, item.get(), 0);
+        mWindow->SetOrthoAround(QPointF(0, -0.7), 400);
+        const auto band = [&]() {
+            mWindow->Clear();
+            drawer.DrawImage(GL_RENDER, false, kelImageDrawer::FrameNone, 1, true, false);
+            const QImage frame = mWindow->Grab();
+            const QPoint topLeft = mWindow->ToWindow(-0.78, -0.68), bottomRight = mWindow->ToWindow(0.78, -0.79);
+            return frame.copy(QRect(topLeft, bottomRight).normalized());
+        };
+        const QImage name = band();
+        QVERIFY(drawer.GetTextTextureName() != 0);
+        QCOMPARE(band(), name);
+
+        QVERIFY(item->LoadTitleCaption());
+        const QImage title = band();
+        QVERIFY(drawer.GetTextTextureName() != 0);
+        QVERIFY(title != name);
+        QCOMPARE(band(), title);
+
+        // The same band as an item made with that caption from the start.
+        auto captioned = MakeCaptionedItem("titled.jpg", "WWWW MMMM WWWW");
+        kelImageDrawer fresh(mWindow, captioned.get(), 0);
+        mWindow->Clear();
+        fresh.DrawImage(GL_RENDER, false, kelImageDrawer::FrameNone, 1, true, false);
+        const QImage frame = mWindow->Grab();
+        const QPoint topLeft = mWindow->ToWindow(-0.78, -0.68), bottomRight = mWindow->ToWindow(0.78, -0.79);
+        QCOMPARE(frame.copy(QRect(topLeft, bottomRight).normalized()), title);
     }
 
     // The video mark: 0.4 x 0.4 in the bottom-left corner of the picture (or

@@ -1,0 +1,210 @@
+#include "kelpicturetitle.h"
+
+#include <QFile>
+#include <QStringList>
+#include <QTextCodec>
+
+#ifndef KEL_NO_EXIV2
+#include <exiv2/exiv2.hpp>
+#include <mutex>
+#endif
+
+kelPictureTitle::kelPictureTitle(const QString& fileName) : mFileName(fileName) {}
+
+QString kelPictureTitle::CaptionOr(const QString& fileName, const QString& fallback, QString* problem)
+{
+    kelPictureTitle title(fileName);
+    const bool found = title.Read();
+    if (problem)
+        *problem = title.Problem();
+    return found ? title.Title() : fallback;
+}
+
+QString kelPictureTitle::FromUtf8OrLatin(const QByteArray& bytes)
+{
+    QTextCodec::ConverterState state;
+    const QString utf8 = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
+    if (state.invalidChars == 0 && state.remainingChars == 0)
+        return utf8;
+    // Older software wrote the Windows code page, a superset of Latin-1 for
+    // every printable character.
+    if (QTextCodec* windows = QTextCodec::codecForName("windows-1252"))
+        return windows->toUnicode(bytes);
+    return QString::fromLatin1(bytes);
+}
+
+QString kelPictureTitle::FromUcs2Le(const QByteArray& bytes)
+{
+    QString text;
+    for (int i = 0; i + 1 < bytes.size(); i += 2) {
+        const ushort unit = ushort(uchar(bytes[i])) | ushort(uchar(bytes[i + 1])) << 8;
+        if (unit == 0)
+            break;
+        text.append(QChar(unit));
+    }
+    return text;
+}
+
+QString kelPictureTitle::Clean(const QString& text)
+{
+    QString clean = text;
+    // A string stored with its terminator (or padded with them) ends at the first.
+    const int zero = clean.indexOf(QChar(0));
+    if (zero >= 0)
+        clean.truncate(zero);
+    clean = clean.simplified();
+    // What cameras write into the description when the photographer wrote
+    // nothing: a caption of "OLYMPUS DIGITAL CAMERA" under every picture is
+    // worse than the file name.
+    static const QStringList stock{
+        QStringLiteral("OLYMPUS DIGITAL CAMERA"),     QStringLiteral("SONY DSC"), QStringLiteral("DIGITAL CAMERA"),
+        QStringLiteral("KODAK Digital Still Camera"), QStringLiteral("Default"),  QStringLiteral("DCIM")};
+    for (const QString& filler : stock)
+        if (clean.compare(filler, Qt::CaseInsensitive) == 0)
+            return QString();
+    return clean;
+}
+
+#ifdef KEL_NO_EXIV2
+
+bool kelPictureTitle::Read()
+{
+    return false;
+}
+
+#else
+
+namespace {
+
+// The library's parser set-up is not thread safe, and its own messages would
+// go to standard error: both are settled once, by the first reader.
+void SetUpLibrary()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+        Exiv2::XmpParser::initialize();
+        Exiv2::enableBMFF(true);
+    });
+}
+
+QByteArray Bytes(const Exiv2::Value& value)
+{
+    QByteArray bytes(int(value.size()), '\0');
+    if (!bytes.isEmpty())
+        value.copy(reinterpret_cast<Exiv2::byte*>(bytes.data()), Exiv2::littleEndian);
+    return bytes;
+}
+
+// dc:title is a language alternative: the default language, else the first
+// the library keeps (it orders them by its own rule, not the file's).
+QString XmpTitle(const Exiv2::XmpData& xmp)
+{
+    const auto it = xmp.findKey(Exiv2::XmpKey("Xmp.dc.title"));
+    if (it == xmp.end())
+        return QString();
+    const Exiv2::Value& value = it->value();
+    if (const auto* alternatives = dynamic_cast<const Exiv2::LangAltValue*>(&value)) {
+        const auto fallback = alternatives->value_.find("x-default");
+        if (fallback != alternatives->value_.end())
+            return kelPictureTitle::Clean(QString::fromStdString(fallback->second));
+        for (const auto& text : alternatives->value_) {
+            const QString clean = kelPictureTitle::Clean(QString::fromStdString(text.second));
+            if (!clean.isEmpty())
+                return clean;
+        }
+        return QString();
+    }
+    return kelPictureTitle::Clean(QString::fromStdString(value.toString()));
+}
+
+// IPTC text is UTF-8 when the envelope says so (1:90 holds ESC % G); the many
+// files without the marker are read as UTF-8 when their bytes are valid UTF-8
+// (what current software writes) and as windows-1252 otherwise (what older
+// software wrote). Bytes valid in both are rare outside plain ASCII, where the
+// two agree.
+QString IptcText(const Exiv2::IptcData& iptc, const char* key)
+{
+    const auto it = iptc.findKey(Exiv2::IptcKey(key));
+    if (it == iptc.end())
+        return QString();
+    const QByteArray bytes = Bytes(it->value());
+    const auto marker = iptc.findKey(Exiv2::IptcKey("Iptc.Envelope.CharacterSet"));
+    if (marker != iptc.end() && Bytes(marker->value()) == QByteArray("\x1b%G"))
+        return kelPictureTitle::Clean(QString::fromUtf8(bytes));
+    return kelPictureTitle::Clean(kelPictureTitle::FromUtf8OrLatin(bytes));
+}
+
+// ImageDescription is ASCII by the book; in practice programs write UTF-8
+// or their code page into it, so it is read like IPTC without a marker.
+QString ExifDescription(const Exiv2::ExifData& exif)
+{
+    const auto it = exif.findKey(Exiv2::ExifKey("Exif.Image.ImageDescription"));
+    if (it == exif.end())
+        return QString();
+    return kelPictureTitle::Clean(kelPictureTitle::FromUtf8OrLatin(Bytes(it->value())));
+}
+
+QString XpTitle(const Exiv2::ExifData& exif)
+{
+    const auto it = exif.findKey(Exiv2::ExifKey("Exif.Image.XPTitle"));
+    if (it == exif.end())
+        return QString();
+    return kelPictureTitle::Clean(kelPictureTitle::FromUcs2Le(Bytes(it->value())));
+}
+
+QString FirstTitle(const Exiv2::Image& image)
+{
+    QString title = XmpTitle(image.xmpData());
+    if (title.isEmpty())
+        title = IptcText(image.iptcData(), "Iptc.Application2.Caption");
+    if (title.isEmpty())
+        title = IptcText(image.iptcData(), "Iptc.Application2.ObjectName");
+    if (title.isEmpty())
+        title = ExifDescription(image.exifData());
+    if (title.isEmpty())
+        title = XpTitle(image.exifData());
+    return title;
+}
+
+// Opening also tells the file's type by its first bytes; a file that is no
+// picture the library knows (or too short to tell) has no title, which is no
+// fault of its metadata, so only a file that cannot be opened at all is one.
+Exiv2::Image::AutoPtr Open(const QString& fileName, QString& problem)
+{
+    try {
+        // Through a plain file reader: the library's own opening would take a
+        // name that starts like "http://" for an address to fetch.
+        Exiv2::BasicIo::AutoPtr io(new Exiv2::FileIo(QFile::encodeName(fileName).toStdString()));
+        return Exiv2::ImageFactory::open(std::move(io));
+    } catch (const Exiv2::AnyError& error) {
+        if (error.code() == Exiv2::kerDataSourceOpenFailed || error.code() == Exiv2::kerFileOpenFailed)
+            problem = QString::fromStdString(error.what());
+    } catch (const std::exception& error) {
+        problem = QString::fromLocal8Bit(error.what());
+    }
+    return Exiv2::Image::AutoPtr();
+}
+
+} // namespace
+
+bool kelPictureTitle::Read()
+{
+    mTitle.clear();
+    mProblem.clear();
+    SetUpLibrary();
+    Exiv2::Image::AutoPtr image = Open(mFileName, mProblem);
+    if (!image.get())
+        return false;
+    try {
+        image->readMetadata();
+        mTitle = FirstTitle(*image);
+    } catch (const std::exception& error) {
+        mProblem = QString::fromLocal8Bit(error.what());
+    } catch (...) {
+        mProblem = QStringLiteral("unknown failure");
+    }
+    return !mTitle.isEmpty();
+}
+
+#endif

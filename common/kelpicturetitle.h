@@ -1,0 +1,50 @@
+#ifndef KELPICTURETITLE_H
+#define KELPICTURETITLE_H
+
+#include <QByteArray>
+#include <QString>
+
+// The title that a picture carries in its own metadata, for the caption of a
+// picture that was given none (a folder run's items, the composer's new rows).
+// The first that holds more than blanks wins: XMP dc:title, IPTC
+// Caption-Abstract, IPTC Object Name, EXIF ImageDescription, Windows XPTitle.
+//
+// Never throws: a file without metadata, of a type the metadata library does
+// not know, or with a block it cannot parse gives an empty title; the last
+// also leaves a one-line Problem() for the caller's own log. The picture
+// itself is untouched, so a broken block costs the caption only.
+//
+// Any thread; one object per reading. Built without the metadata library
+// (the Windows build for now) every title is empty.
+class kelPictureTitle
+{
+public:
+    explicit kelPictureTitle(const QString& fileName);
+
+    // Reads the file; true when it held a title.
+    bool Read();
+
+    QString Title() const { return mTitle; }
+    // Empty unless the file's metadata could not be read.
+    QString Problem() const { return mProblem; }
+
+    // What a caption should be when the user wrote none: the title, else the
+    // given fallback (each program keeps its own file-name rule).
+    static QString CaptionOr(const QString& fileName, const QString& fallback, QString* problem = nullptr);
+
+    // Text decoding shared by the readers and checked on its own: bytes that
+    // are valid UTF-8 are read so, anything else as windows-1252.
+    static QString FromUtf8OrLatin(const QByteArray& bytes);
+    // Little-endian UTF-16 up to the first zero code unit.
+    static QString FromUcs2Le(const QByteArray& bytes);
+    // Runs of white space become one space; blanks only and camera makers'
+    // stock descriptions become empty.
+    static QString Clean(const QString& text);
+
+private:
+    QString mFileName;
+    QString mTitle;
+    QString mProblem;
+};
+
+#endif // KELPICTURETITLE_H

@@ -1,0 +1,41 @@
+#ifndef KELTESTMETADATA_H
+#define KELTESTMETADATA_H
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+// Metadata written into picture files by the test itself, through the
+// metadata library's own writer: titles in every place and encoding a
+// picture may carry them, and blocks broken in the ways that real files are.
+namespace kelTestMetadata {
+
+struct Fields
+{
+    // XMP dc:title alternatives, (language, text) in the order given.
+    QList<QPair<QString, QString>> xmpTitles;
+    // IPTC Caption-Abstract and Object Name, raw bytes; with utf8Marker the
+    // envelope's coded character set says UTF-8.
+    QByteArray iptcCaption;
+    QByteArray iptcObjectName;
+    bool iptcUtf8Marker = false;
+    // EXIF ImageDescription, raw bytes.
+    QByteArray exifDescription;
+    // Windows XPTitle, written as little-endian UTF-16 with its terminator.
+    QString xpTitle;
+    bool hasXpTitle = false;
+};
+
+// Writes fields into the picture file at path (any type the library writes).
+bool Write(const QString& path, const Fields& fields, QString* error = nullptr);
+
+// JPEG files whose metadata is broken: an EXIF block whose TIFF header is
+// garbage; an EXIF block whose directory lies outside it; an XMP packet
+// that is not XML.
+enum class Broken { ExifHeader, ExifDirectory, XmpPacket };
+QByteArray BrokenJpeg(const QByteArray& jpeg, Broken kind);
+
+} // namespace kelTestMetadata
+
+#endif // KELTESTMETADATA_H
