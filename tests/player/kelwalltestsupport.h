@@ -231,6 +231,13 @@ inline QString Describe(const QColor& c)
     return QString("(%1, %2, %3)").arg(c.red()).arg(c.green()).arg(c.blue());
 }
 
+// The usual start of a wall test: a package of count items in rows, loaded,
+// and its wall open at size.
+inline bool OpenWall(Package& package, Wall& wall, int count, int rows, const QSize& size = QSize(1920, 1080))
+{
+    return package.Write(count, rows) && package.Load() && wall.Open(size);
+}
+
 // The clear colour, grey 0.1.
 inline QColor Background()
 {

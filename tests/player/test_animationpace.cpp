@@ -51,10 +51,8 @@ private slots:
     {
         QFETCH(double, fps);
         Package package;
-        QVERIFY(package.Write(7, 3));
-        QVERIFY(package.Load());
         Wall wall;
-        QVERIFY(wall.Open(QSize(640, 360)));
+        QVERIFY(OpenWall(package, wall, 7, 3, QSize(640, 360)));
         wall->SwitchWallAFocusImage(4);
         wall.Frames(30);
         wall.Clock().SetFramesPerSecond(fps);
@@ -97,10 +95,8 @@ private slots:
     {
         QFETCH(double, fps);
         Package package;
-        QVERIFY(package.Write(7, 3));
-        QVERIFY(package.Load());
         Wall wall;
-        QVERIFY(wall.Open(QSize(640, 360)));
+        QVERIFY(OpenWall(package, wall, 7, 3, QSize(640, 360)));
         wall.Camera(2.1f, 1.7f, 50);
         wall.Frames(); // the clock's first frame, counted as one
         wall.Clock().SetFramesPerSecond(fps);

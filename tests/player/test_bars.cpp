@@ -47,10 +47,8 @@ private slots:
     void barHeights()
     {
         Package package;
-        QVERIFY(package.Write(7, 3));
-        QVERIFY(package.Load());
         Wall wall;
-        QVERIFY(wall.Open());
+        QVERIFY(OpenWall(package, wall, 7, 3));
         // The wall far below the screen: only the bars remain.
         wall.Camera(0, 100, 50);
         wall.Frames();
@@ -126,10 +124,8 @@ private slots:
     void playButtonStates()
     {
         Package package;
-        QVERIFY(package.Write(7, 3));
-        QVERIFY(package.Load());
         Wall wall;
-        QVERIFY(wall.Open());
+        QVERIFY(OpenWall(package, wall, 7, 3));
         wall->SwitchWallAFocusImage(2);
         wall->SwitchWallModeA2B();
         wall.Frames(26);

@@ -36,10 +36,8 @@ private slots:
     void threeRowsSevenItems()
     {
         Package package;
-        QVERIFY(package.Write(7, 3));
-        QVERIFY(package.Load());
         Wall wall;
-        QVERIFY(wall.Open());
+        QVERIFY(OpenWall(package, wall, 7, 3));
         QCOMPARE(wall->GetRowCount(), 3);
         // Three columns: the camera is bounded by [0, 4.2].
         QCOMPARE(wall.Controller()->GetMinX(), 0.0f);
@@ -76,10 +74,8 @@ private slots:
     void oneRowReflectsEverywhere()
     {
         Package package;
-        QVERIFY(package.Write(4, 1));
-        QVERIFY(package.Load());
         Wall wall;
-        QVERIFY(wall.Open());
+        QVERIFY(OpenWall(package, wall, 4, 1));
         QCOMPARE(wall.Controller()->GetY(), 0.0f);
         QVERIFY(wall.WaitForThumbnails());
         wall.Camera(2.1f, 0, 50);
@@ -95,10 +91,8 @@ private slots:
     void emptyWall()
     {
         Package package;
-        QVERIFY(package.Write(0, 3));
-        QVERIFY(package.Load());
         Wall wall;
-        QVERIFY(wall.Open());
+        QVERIFY(OpenWall(package, wall, 0, 3));
         QCOMPARE(wall->GetItemCount(), 0);
         wall.Controller()->Tick();
         QCOMPARE(wall.Controller()->GetX(), -2.1f);
@@ -118,10 +112,8 @@ private slots:
     void focusGrowsAndIsDrawnLast()
     {
         Package package;
-        QVERIFY(package.Write(7, 3));
-        QVERIFY(package.Load());
         Wall wall;
-        QVERIFY(wall.Open());
+        QVERIFY(OpenWall(package, wall, 7, 3));
         QVERIFY(wall.WaitForThumbnails());
         wall.Camera(2.1f, 1.7f, 50);
         wall.Frames();
@@ -167,10 +159,8 @@ private slots:
     void wallBShowsTheFocusNearlyScreenHigh()
     {
         Package package;
-        QVERIFY(package.Write(7, 3));
-        QVERIFY(package.Load());
         Wall wall;
-        QVERIFY(wall.Open());
+        QVERIFY(OpenWall(package, wall, 7, 3));
         QVERIFY(wall.WaitForThumbnails());
         wall->SwitchWallAFocusImage(4);
         wall->SwitchWallModeA2B();
@@ -197,10 +187,8 @@ private slots:
     void crossFadesMixBothLayouts()
     {
         Package package;
-        QVERIFY(package.Write(7, 3));
-        QVERIFY(package.Load());
         Wall wall;
-        QVERIFY(wall.Open());
+        QVERIFY(OpenWall(package, wall, 7, 3));
         QVERIFY(wall.WaitForThumbnails());
         wall->SwitchWallAFocusImage(4);
         wall.Camera(2.1f, 1.7f, 50);
@@ -312,10 +300,8 @@ private slots:
     void endOfACrossFadeNeverOverwritesAModeChange()
     {
         Package package;
-        QVERIFY(package.Write(7, 3));
-        QVERIFY(package.Load());
         Wall wall;
-        QVERIFY(wall.Open());
+        QVERIFY(OpenWall(package, wall, 7, 3));
         wall->SwitchWallModeA2B();
         wall.Frames(25);
         QCOMPARE(wall->GetWallMode(), int(kelMainWidget::WallModeB));
@@ -366,11 +352,9 @@ private slots:
     void framesNeverMixAnOldFocusWithANewCrossFade()
     {
         Package package;
-        // Eleven items: no fade between neighbours passes for a third item.
-        QVERIFY(package.Write(11, 3));
-        QVERIFY(package.Load());
         Wall wall;
-        QVERIFY(wall.Open(QSize(800, 450)));
+        // Eleven items: no fade between neighbours passes for a third item.
+        QVERIFY(OpenWall(package, wall, 11, 3, QSize(800, 450)));
         QVERIFY(wall.WaitForThumbnails());
         wall->SwitchWallModeA2B();
         wall.Frames(26);
@@ -453,10 +437,8 @@ private slots:
     void everyFrameTakesTheStripWithItsFocus()
     {
         Package package;
-        QVERIFY(package.Write(30, 3));
-        QVERIFY(package.Load());
         Wall wall;
-        QVERIFY(wall.Open(QSize(160, 90)));
+        QVERIFY(OpenWall(package, wall, 30, 3, QSize(160, 90)));
         wall->SwitchWallAFocusImage(14);
         wall->SwitchWallModeA2B();
         wall.Frames(26);

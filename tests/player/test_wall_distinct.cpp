@@ -69,10 +69,8 @@ private slots:
     void stepBackAcrossAPageEndsAtFullResolution()
     {
         Package package;
-        QVERIFY(package.Write(40, 3));
-        QVERIFY(package.Load());
         Wall wall;
-        QVERIFY(wall.Open());
+        QVERIFY(OpenWall(package, wall, 40, 3));
         QVERIFY(wall.WaitForThumbnails());
         QVERIFY(OpenWallB(wall));
         for (int i = 1; i <= 35; ++i)
@@ -103,10 +101,8 @@ private slots:
     void aFocusLetGoIsLoadedAgain()
     {
         Package package;
-        QVERIFY(package.Write(5, 3));
-        QVERIFY(package.Load());
         Wall wall;
-        QVERIFY(wall.Open());
+        QVERIFY(OpenWall(package, wall, 5, 3));
         QVERIFY(wall.WaitForThumbnails());
         QVERIFY(OpenWallB(wall));
         const GLuint texture = wall->GetImageDrawer(0)->GetDistinctTextureName();
@@ -129,10 +125,8 @@ private slots:
     void aLoadNoFrameUsesIsLetGo()
     {
         Package package;
-        QVERIFY(package.Write(5, 3));
-        QVERIFY(package.Load());
         Wall wall;
-        QVERIFY(wall.Open());
+        QVERIFY(OpenWall(package, wall, 5, 3));
         QVERIFY(wall.WaitForThumbnails());
         kelMediaInfo* item = wall->GetImageDrawer(2)->GetMediaInfo();
         kelMediaLoader::LoadDistinctImage(2);
