@@ -27,6 +27,43 @@ struct Fields
     bool hasXpTitle = false;
 };
 
+// Fields with one kind of title set.
+inline Fields Xmp(const QList<QPair<QString, QString>>& titles)
+{
+    Fields f;
+    f.xmpTitles = titles;
+    return f;
+}
+
+inline Fields XmpTitle(const QString& title)
+{
+    return Xmp({{QStringLiteral("x-default"), title}});
+}
+
+inline Fields Iptc(const QByteArray& caption, const QByteArray& objectName, bool utf8Marker)
+{
+    Fields f;
+    f.iptcCaption = caption;
+    f.iptcObjectName = objectName;
+    f.iptcUtf8Marker = utf8Marker;
+    return f;
+}
+
+inline Fields Exif(const QByteArray& description)
+{
+    Fields f;
+    f.exifDescription = description;
+    return f;
+}
+
+inline Fields XpTitle(const QString& title)
+{
+    Fields f;
+    f.xpTitle = title;
+    f.hasXpTitle = true;
+    return f;
+}
+
 // Writes fields into the picture file at path (any type the library writes).
 bool Write(const QString& path, const Fields& fields, QString* error = nullptr);
 

@@ -17,36 +17,10 @@ Q_DECLARE_METATYPE(kelTestMetadata::Broken)
 
 namespace {
 
-Fields Xmp(QList<QPair<QString, QString>> titles)
-{
-    Fields f;
-    f.xmpTitles = titles;
-    return f;
-}
-
-Fields Iptc(const QByteArray& caption, const QByteArray& objectName, bool utf8Marker)
-{
-    Fields f;
-    f.iptcCaption = caption;
-    f.iptcObjectName = objectName;
-    f.iptcUtf8Marker = utf8Marker;
-    return f;
-}
-
-Fields Exif(const QByteArray& description)
-{
-    Fields f;
-    f.exifDescription = description;
-    return f;
-}
-
-Fields XpTitle(const QString& title)
-{
-    Fields f;
-    f.xpTitle = title;
-    f.hasXpTitle = true;
-    return f;
-}
+using kelTestMetadata::Exif;
+using kelTestMetadata::Iptc;
+using kelTestMetadata::Xmp;
+using kelTestMetadata::XpTitle;
 
 Fields Everything()
 {

@@ -17,20 +17,8 @@ Q_DECLARE_METATYPE(kelTestMetadata::Fields)
 
 namespace {
 
-Fields XmpTitle(const QString& title)
-{
-    Fields f;
-    f.xmpTitles = {{"x-default", title}};
-    return f;
-}
-
-Fields XpTitle(const QString& title)
-{
-    Fields f;
-    f.xpTitle = title;
-    f.hasXpTitle = true;
-    return f;
-}
+using kelTestMetadata::XmpTitle;
+using kelTestMetadata::XpTitle;
 
 bool HasFields(const Fields& f)
 {
