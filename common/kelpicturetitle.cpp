@@ -1,6 +1,7 @@
 #include "kelpicturetitle.h"
 
 #include <QFile>
+#include <QtEndian>
 #include <QStringList>
 #include <QTextCodec>
 
@@ -167,12 +168,50 @@ QString FirstTitle(const Exiv2::Image& image)
     return title;
 }
 
-// Opening also tells the file's type by its first bytes; a file that is no
-// picture the library knows (or too short to tell) has no title, which is no
-// fault of its metadata, so only a file that cannot be opened at all is one.
-Exiv2::Image::AutoPtr Open(const QString& fileName, QString& problem)
+// A PNG's metadata chunks without its pixel data: the library walks every
+// chunk it is given, and the image data of a large PNG is nearly all of the
+// file (12-23 ms for 9.5 MB, which a composer adding a folder would feel).
+// Empty when the file is no PNG or cannot be read; a chunk that runs past the
+// end ends the walk, and what came before it is still read.
+QByteArray PngWithoutPixels(const QString& fileName)
+{
+    static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
+    static const QByteArray end("\0\0\0\0IEND\xae\x42\x60\x82", 12);
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    // Mapped: only the pages of the chunk heads are read, where reads and
+    // seeks would cost a few system calls for each of a large PNG's thousand
+    // pixel chunks.
+    const qint64 size = file.size();
+    const uchar* data = size >= 8 ? file.map(0, size) : nullptr;
+    if (!data || QByteArray::fromRawData(reinterpret_cast<const char*>(data), 8) != signature)
+        return QByteArray();
+    QByteArray png = signature;
+    qint64 at = 8;
+    while (size - at >= 12) {
+        const qint64 length = qFromBigEndian<quint32>(data + at);
+        const QByteArray type = QByteArray(reinterpret_cast<const char*>(data + at + 4), 4);
+        if (length > size - at - 12)
+            break;
+        if (type != "IDAT")
+            png.append(reinterpret_cast<const char*>(data + at), int(length + 12));
+        if (type == "IEND")
+            return png;
+        at += length + 12;
+    }
+    // Cut short: closed as a whole file would be, so the library reads what is there.
+    return png + end;
+}
+
+// png receives a PNG's metadata chunks, which the image reads in place: the
+// caller keeps them for as long as it reads the image.
+Exiv2::Image::AutoPtr Open(const QString& fileName, QByteArray& png, QString& problem)
 {
     try {
+        png = PngWithoutPixels(fileName);
+        if (!png.isEmpty())
+            return Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(png.constData()), long(png.size()));
         // Through a plain file reader: the library's own opening would take a
         // name that starts like "http://" for an address to fetch.
         Exiv2::BasicIo::AutoPtr io(new Exiv2::FileIo(QFile::encodeName(fileName).toStdString()));
@@ -193,7 +232,8 @@ bool kelPictureTitle::Read()
     mTitle.clear();
     mProblem.clear();
     SetUpLibrary();
-    Exiv2::Image::AutoPtr image = Open(mFileName, mProblem);
+    QByteArray png;
+    Exiv2::Image::AutoPtr image = Open(mFileName, png, mProblem);
     if (!image.get())
         return false;
     try {

@@ -1,4 +1,5 @@
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 #include "kelpicturereader.h"
@@ -37,7 +38,51 @@ QString U(const char* utf8)
     return QString::fromUtf8(utf8);
 }
 
+// A PNG's chunks, each whole (length, type, body, CRC), in file order.
+QList<QByteArray> PngChunks(const QByteArray& png)
+{
+    QList<QByteArray> chunks;
+    for (int at = 8; at + 12 <= png.size();) {
+        const int length = int(qFromBigEndian<quint32>(png.constData() + at));
+        chunks << png.mid(at, length + 12);
+        at += length + 12;
+    }
+    return chunks;
+}
+
+// The chunks of a PNG put together in another order or shape: the
+// metadata chunks moved behind the pixels, the file cut inside its pixels,
+// or a chunk that claims more bytes than the file holds.
+enum class PngShape { MetadataAfterPixels, CutInsidePixels, OverlongChunk };
+
+QByteArray Reshaped(const QByteArray& png, PngShape shape)
+{
+    QByteArray head = png.left(8), metadata, pixels, end;
+    for (const QByteArray& chunk : PngChunks(png)) {
+        const QByteArray type = chunk.mid(4, 4);
+        if (type == "IHDR")
+            head += chunk;
+        else if (type == "IDAT")
+            pixels += chunk;
+        else if (type == "IEND")
+            end = chunk;
+        else
+            metadata += chunk;
+    }
+    switch (shape) {
+    case PngShape::MetadataAfterPixels:
+        return head + pixels + metadata + end;
+    case PngShape::CutInsidePixels:
+        return head + metadata + pixels.left(pixels.size() / 2);
+    case PngShape::OverlongChunk:
+        return head + metadata + QByteArray("\x7f\xff\xff\xf0IDAT", 8) + pixels;
+    }
+    return png;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(PngShape)
 
 class tst_PictureTitle : public QObject
 {
@@ -166,6 +211,30 @@ private slots:
         kelPictureReader picture(path);
         QVERIFY2(picture.Read(QSize(200, 150)), qPrintable(picture.Error()));
         QCOMPARE(picture.UprightSize(), QSize(64, 48));
+    }
+
+    // PNG titles are read from the metadata chunks alone, wherever they lie,
+    // also when the pixel data is cut off or claims more than the file holds.
+    void pngChunks_data()
+    {
+        QTest::addColumn<PngShape>("shape");
+        QTest::newRow("title behind the pixels") << PngShape::MetadataAfterPixels;
+        QTest::newRow("pixels cut off") << PngShape::CutInsidePixels;
+        QTest::newRow("pixel chunk longer than the file") << PngShape::OverlongChunk;
+    }
+    void pngChunks()
+    {
+        QFETCH(PngShape, shape);
+        const QString path = WritePicture("titled.png", PictureBytes("png"));
+        QVERIFY(kelTestMetadata::Write(path, Xmp({{"x-default", "PNG title"}})));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray png = file.readAll();
+        file.close();
+        const QString reshaped = WritePicture("reshaped.png", Reshaped(png, shape));
+        kelPictureTitle reader(reshaped);
+        QVERIFY2(reader.Read(), qPrintable(reader.Problem()));
+        QCOMPARE(reader.Title(), QString("PNG title"));
     }
 
     // Files that are no picture the library knows, or no file at all.
