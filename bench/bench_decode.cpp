@@ -42,6 +42,7 @@
 #include <functional>
 #include <vector>
 
+#include "benchmediaitem.h"
 #include "benchphotolike.h"
 #include "kelbasedrawer.h"
 #include "kelmediainfo.h"
@@ -183,16 +184,6 @@ QStringList PicturesIn(const QString& folder)
         if (kelMediaInfo::GuessMediaType(name) == kelMediaInfo::MediaImage)
             files << dir.filePath(name);
     return files;
-}
-
-kelMediaInfo* NewItem(const QString& fileName)
-{
-    QDomDocument document;
-    QDomElement element = document.createElement("item");
-    element.setAttribute("filename", fileName);
-    auto* item = new kelMediaInfo;
-    item->LoadFromXml(element);
-    return item;
 }
 
 // The reduced decode as the item asks for it; a full decode where it does not reduce.

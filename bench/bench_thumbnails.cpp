@@ -22,21 +22,12 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "benchmediaitem.h"
 #include "benchphotolike.h"
 #include "kelmediainfo.h"
 #include "kelthumbnailloadthread.h"
 
 namespace {
-
-kelMediaInfo* NewItem(const QString& fileName)
-{
-    QDomDocument document;
-    QDomElement element = document.createElement("item");
-    element.setAttribute("filename", fileName);
-    auto* item = new kelMediaInfo;
-    item->LoadFromXml(element);
-    return item;
-}
 
 // One start: fresh items, one thumbnail pass; seconds until it ended.
 double Start(const QStringList& files, int& ready)
