@@ -1,10 +1,11 @@
 // Paint time of one wall-A frame at 1920 x 1080 with 60 and 500 items: with
 // the scene still (nothing to pick), with the camera moving (the pick geometry
-// made anew and the pointer picked on every frame), and one pick alone; the
+// made anew and the pointer picked on every frame), and one pick alone; a
+// turn of the render loop with the scene still (which paints nothing); the
 // frame work in each mode with every item drawn and with the items out of
-// view left out; then
-// the player's frame rate with its render thread over ten seconds, and its
-// resident memory before and after those seconds; then, with the render
+// view left out; then the player's loop with its render thread over ten
+// seconds at rest (turns and painted frames per second, the process's CPU
+// share), and its resident memory before and after those seconds; then, with the render
 // thread still running, how long the cross-fade from wall A to wall B takes
 // from the switch to the first frame of wall B (five times, median; the fade
 // is meant to last 0.625 s). Run on the test X server
@@ -21,6 +22,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <atomic>
@@ -35,15 +37,22 @@
 
 namespace {
 
-// The main widget with a frame counter on the render thread's call.
+// The main widget counting the render loop's turns and the frames they
+// painted (a turn with nothing changed paints nothing).
 class CountingWall : public kelMainWidget
 {
 public:
     std::atomic<int> frames{0};
-    void PaintGL() override
+    std::atomic<int> painted{0};
+    bool paintEveryTurn = false; // as the loop did before still frames were left unpainted
+    bool PaintFrame() override
     {
-        kelMainWidget::PaintGL();
+        if (paintEveryTurn)
+            PaintGL();
+        const bool paints = paintEveryTurn || kelMainWidget::PaintFrame();
         ++frames;
+        painted += paints ? 1 : 0;
+        return paints;
     }
 };
 
@@ -178,7 +187,7 @@ void FrameWorkByMode(CountingWall* wall, int count)
         wall->PaintGL();
 }
 
-bool Run(int count)
+bool Run(int count, bool paintEveryTurn)
 {
     QTemporaryDir dir;
     QString package;
@@ -188,6 +197,7 @@ bool Run(int count)
         return false;
     }
     auto* wall = new CountingWall;
+    wall->paintEveryTurn = paintEveryTurn;
     wall->setFixedSize(1920, 1080);
     wall->show();
     QElapsedTimer clock;
@@ -242,19 +252,49 @@ bool Run(int count)
                 "(picking on every frame); one pick %.4f ms\n",
                 count, Median(still), Median(moving), Median(pick));
 
+    // The render loop's turn with the scene still: it paints nothing.
+    std::vector<double> turns, turnsCpu;
+    int paintedTurns = 0;
+    for (int i = 0; i < 40; ++i) {
+        QElapsedTimer t;
+        t.start();
+        const double cpuStart = ProcessCpuMs();
+        paintedTurns += wall->PaintFrame() ? 1 : 0;
+        glFinish();
+        turns.push_back(t.nsecsElapsed() / 1e6);
+        turnsCpu.push_back(ProcessCpuMs() - cpuStart);
+    }
+    std::printf("%d items: wall-A render-loop turn with the scene still: median %.3f ms, CPU time median %.3f ms "
+                "(%d of 40 turns painted)\n",
+                count, Median(turns), Median(turnsCpu), paintedTurns);
+
     FrameWorkByMode(wall, count);
 
     // The player's own loop: render thread, 25 ms sleep per frame, live controller.
     wall->GetController()->SetTimerRunning(true);
     wall->StartRender();
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    // The loop's first seconds still show the start (its first frames, the
+    // rasteriser catching up); what is measured is the wall standing.
+    {
+        QEventLoop loop;
+        QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
     const int before = wall->frames.load();
+    const int paintedBefore = wall->painted.load();
     const long rssBefore = RssKb();
+    const double cpuBefore = ProcessCpuMs();
     clock.restart();
-    while (clock.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    const int painted = wall->frames.load() - before;
+    {
+        // Waits in the event loop, so that the GUI thread's share is its own work.
+        QEventLoop loop;
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    const int turned = wall->frames.load() - before;
+    const int painted = wall->painted.load() - paintedBefore;
     const double seconds = clock.elapsed() / 1000.0;
+    const double cpuShare = (ProcessCpuMs() - cpuBefore) / (seconds * 10.0);
     const long rssAfter = RssKb();
 
     // The A-to-B cross-fade as the viewer sees it: from the switch (GUI
@@ -280,9 +320,10 @@ bool Run(int count)
     std::printf("%d items: A-to-B cross-fade %.3f s median (min %.3f, max %.3f) in %.0f frames\n", count, Median(fade),
                 *std::min_element(fade.begin(), fade.end()), *std::max_element(fade.begin(), fade.end()),
                 Median(fadeFrames));
-    std::printf("%d items: player frame rate %.1f frames/s over %.1f s; resident memory %ld kB -> %ld kB "
-                "(%+.0f kB/s)\n",
-                count, painted / seconds, seconds, rssBefore, rssAfter, (rssAfter - rssBefore) / seconds);
+    std::printf("%d items: player loop at rest over %.1f s: %.1f turns/s, %.1f frames/s painted, process CPU %.0f %% "
+                "of one core; resident memory %ld kB -> %ld kB (%+.0f kB/s)\n",
+                count, seconds, turned / seconds, painted / seconds, cpuShare, rssBefore, rssAfter,
+                (rssAfter - rssBefore) / seconds);
     std::fflush(stdout);
     delete wall;
     kelMediaLoader::Finalize();
@@ -296,14 +337,20 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     Q_INIT_RESOURCE(kelvora);
     // Item counts may be named on the command line; 60 and 500 by default.
+    // --paint-every-turn: the render loop paints on every turn, as before
+    // still frames were left unpainted (for before/after figures).
     std::vector<int> counts;
-    for (int i = 1; i < argc; ++i)
-        if (QByteArray(argv[i]).toInt() > 0)
+    bool paintEveryTurn = false;
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]) == "--paint-every-turn")
+            paintEveryTurn = true;
+        else if (QByteArray(argv[i]).toInt() > 0)
             counts.push_back(QByteArray(argv[i]).toInt());
+    }
     if (counts.empty())
         counts = {60, 500};
     bool ok = true;
     for (int count : counts)
-        ok = Run(count) && ok;
+        ok = Run(count, paintEveryTurn) && ok;
     return ok ? 0 : 1;
 }

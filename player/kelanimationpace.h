@@ -27,6 +27,8 @@ public:
     // stall (a suspended machine, a blocked thread) counts as at most one
     // second, which ends any animation anyway.
     float NextFrame();
+    // The clock's reading at the latest NextFrame (ns).
+    qint64 LastNs() const { return mLastNs; }
 
 private:
     kelAnimationClock* mClock;

@@ -60,8 +60,8 @@ void kelGLRenderThread::run()
         QSize size;
         if (TakePendingSize(size))
             mWidget->ResizeGL(size.width(), size.height());
-        mWidget->PaintGL();
-        mWidget->swapBuffers();
+        if (mWidget->PaintFrame())
+            mWidget->swapBuffers();
         msleep(25);
     }
     // Give the context back so that the GUI thread can release GL objects.

@@ -4,6 +4,7 @@
 #include <GL/glew.h>
 
 #include <QGLWidget>
+#include <atomic>
 
 #include "kellog.h"
 
@@ -31,10 +32,24 @@ public:
     virtual bool InitializeGL() = 0;
     virtual void PaintGL() = 0;
     virtual void ResizeGL(int width, int height) = 0;
+    // Render thread, context current: one turn of the render loop. Returns
+    // whether it painted a new frame into the back buffer; only then are the
+    // buffers swapped, so a frame that would look like the one on screen may
+    // leave it there. Paints every time unless a subclass knows better.
+    virtual bool PaintFrame();
+
+    // Any thread: the next turn paints, whatever the subclass would skip
+    // (the window's contents were lost or its size changed).
+    void RequestRedraw() { mRedrawRequested.store(true); }
 
     kelGLRenderThread* GetRenderThread() const { return mRenderThread; }
 
 protected:
+    // Render thread: whether a redraw was asked for since the last call.
+    bool TakeRedrawRequest() { return mRedrawRequested.exchange(false); }
+
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     // Never called: painting happens in the render thread only.
@@ -42,6 +57,8 @@ protected:
 
 private:
     kelGLRenderThread* mRenderThread;
+    std::atomic<bool> mRedrawRequested;
+    bool mWatchingWindow; // GUI thread: the window's expose events reach eventFilter
 };
 
 #endif // KELGLWIDGET_H

@@ -41,6 +41,9 @@ const float kCrossFadeStep = 0.04f;
 const float kEnlargeStep = 0.05f;
 const float kShrinkStep = 0.07f;
 const float kFocusEnlargement = 2.1f;
+// A wall at rest is painted again at least this often, whatever it shows: a
+// screen that lost the picture unnoticed is put right within a second.
+const qint64 kStillFrameRepaintNs = 1000000000;
 
 const int kInputTimerMs = 20;
 // The cursor of hidecursor="idle" goes after this long without motion.
@@ -58,6 +61,7 @@ kelMainWidget::kelMainWidget(QWidget* parent)
       mFrameFocus(-1), mFramePreviousFocus(-1), mFrameStripFirst(0),
       mFrameMode(WallModeA), mFrame{WallModeA, 0.0f, {-1, -1, 0}, 0}, mEnlargementGeneration(0), mPickGeometryScene{},
       mPickGeometryValid(false), mHoverScene{}, mHoverValid(false), mPickCount(0), mCulling(true), mDrawnItemCount(0), mPace(&mOwnClock),
+      mPaintedScene{}, mPaintedSceneValid(false), mPaintedAtNs(0),
       mRows(3), mHideCursor(false), mHideCloseButton(false),
       mHandOver(WallModeA, FrameInputs{-1, -1, 0}, RenderParameter{0, 0, 0, 0}),
       mViewWidth(kelWallLayout::ViewHeight()), mViewHeight(kelWallLayout::ViewHeight()), mHoverObject(ObjectNone),
@@ -281,15 +285,56 @@ void kelMainWidget::Projection(float fieldOfView)
 
 void kelMainWidget::PaintGL()
 {
+    DrawFrame(PrepareFrame());
+}
+
+bool kelMainWidget::PaintFrame()
+{
+    const ModeState state = PrepareFrame();
+    const PaintScene scene = CurrentPaintScene(state);
+    const qint64 now = mPace.LastNs();
+    const bool asked = TakeRedrawRequest();
+    if (!asked && mPaintedSceneValid && scene == mPaintedScene && now - mPaintedAtNs < kStillFrameRepaintNs)
+        return false;
+    DrawFrame(state);
+    // Read before painting: a picture uploaded while painting moves the
+    // counts on, so the next frame paints once more rather than never.
+    mPaintedScene = scene;
+    mPaintedSceneValid = true;
+    mPaintedAtNs = now;
+    return true;
+}
+
+// The frame's inputs are taken and its animations advanced whether or not it
+// is painted, so that they keep time.
+kelMainWidget::ModeState kelMainWidget::PrepareFrame()
+{
     TakeRenderParameter();
     TakeFrameState();
     const float frames = mPace.NextFrame();
     if (AdvanceEnlargement(frames))
         ++mEnlargementGeneration;
     UpdateHoverObject();
+    return AdvanceCrossFade(frames);
+}
 
+bool kelMainWidget::PaintScene::operator==(const PaintScene& o) const
+{
+    return pick == o.pick && previousFocus == o.previousFocus && transition == o.transition && hover == o.hover &&
+           bars.pressed == o.bars.pressed && bars.playing == o.bars.playing &&
+           bars.hideCloseButton == o.bars.hideCloseButton && ready == o.ready && culling == o.culling;
+}
+
+kelMainWidget::PaintScene kelMainWidget::CurrentPaintScene(const ModeState& state) const
+{
+    return PaintScene{CurrentPickScene(),    mFramePreviousFocus, state.transition,
+                      mHoverObject.load(),   BarState(),          kelMediaInfo::GetReadyGeneration(),
+                      mCulling};
+}
+
+void kelMainWidget::DrawFrame(const ModeState& state)
+{
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    const ModeState state = AdvanceCrossFade(frames);
     switch (state.mode) {
     case WallModeA:
         Projection(mRenderParameter.pScale);

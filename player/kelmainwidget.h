@@ -65,7 +65,13 @@ public:
     // The fixed GL state that every frame relies on (fog, depth, clear colour);
     // the context must be current. Also used by benchmarks and GL tests.
     static void ApplyGLState();
+    // Paints a frame, always (tests and benchmarks paint through this).
     void PaintGL() override;
+    // The render loop's turn: takes the frame's inputs and advances its
+    // animations as PaintGL does, but paints only when something that shows
+    // changed since the last painted frame, the window asked for it, or a
+    // second went by; a wall at rest costs next to nothing.
+    bool PaintFrame() override;
     void ResizeGL(int width, int height) override;
     void PaintWallA(unsigned renderMode, float alpha);
     void PaintWallB(unsigned renderMode, int index, float alpha);
@@ -168,6 +174,20 @@ private:
         bool operator==(const PickScene& other) const;
     };
 
+    // Everything a frame's pixels are made from beyond the pick scene: equal
+    // to the last painted frame's, the picture on screen is still right.
+    struct PaintScene
+    {
+        PickScene pick;
+        int previousFocus;
+        float transition;
+        int hover;
+        kelBarPainter::State bars;
+        unsigned ready; // kelMediaInfo::GetReadyGeneration()
+        bool culling;
+        bool operator==(const PaintScene& other) const;
+    };
+
     // GUI thread.
     void PublishMode(const FrameInputs& inputs, int mode, float transition);
     void RequestDistinct(int index);
@@ -187,6 +207,9 @@ private:
     void HideIdleCursor();
 
     // Render thread.
+    ModeState PrepareFrame();
+    void DrawFrame(const ModeState& state);
+    PaintScene CurrentPaintScene(const ModeState& state) const;
     void TakeRenderParameter();
     void TakeFrameState();
     bool AdvanceEnlargement(float frames);
@@ -245,6 +268,9 @@ private:
     int mDrawnItemCount;
     kelAnimationClock mOwnClock;
     kelAnimationPace mPace; // frames of the nominal rate, by the clock
+    PaintScene mPaintedScene; // what the last frame that PaintFrame painted was made from
+    bool mPaintedSceneValid;
+    qint64 mPaintedAtNs;      // the animation clock at that frame
 
     // Fixed after construction.
     int mRows;

@@ -10,6 +10,8 @@
 #include "kelpicturereader.h"
 #include "kelthumbnailcache.h"
 
+std::atomic<unsigned> kelMediaInfo::mReadyGeneration{0};
+
 kelMediaInfo::kelMediaInfo()
     : QObject(nullptr), mMediaType(MediaUnknown), mTextSize(-1, -1), mTextVersion(0), mCaptionFromName(false),
       mTitleRead(false), mThumbnailReady(false), mThumbnailSize(-1, -1), mThumbnailLoadedOnce(false),
@@ -51,6 +53,7 @@ void kelMediaInfo::LoadTextTexture()
 {
     std::lock_guard<std::mutex> lock(mCaptionMutex);
     mTextImage = MakeTextTexture(mCaption, mTextSize);
+    NoteReady();
 }
 
 QString kelMediaInfo::GetCaption() const
@@ -82,6 +85,7 @@ bool kelMediaInfo::LoadTitleCaption()
         mTextSize = size;
     }
     mTextVersion.fetch_add(1, std::memory_order_release);
+    NoteReady();
     return true;
 }
 
@@ -195,6 +199,7 @@ void kelMediaInfo::SetThumbnail(const QImage& picture, const QSize& uprightSize)
     mThumbnailImage = kelBaseDrawer::StretchTexture(picture, mThumbnailSize);
     mThumbnailLoadedOnce = true;
     mThumbnailReady.store(true, std::memory_order_release);
+    NoteReady();
 }
 
 // Distinct image thread. When the request comes before the thumbnail thread
@@ -226,6 +231,7 @@ bool kelMediaInfo::LoadDistinctTexture(QThread* /*caller*/)
     mDistinctImage = distinctImage;
     mDistinctSize = distinctSize;
     mDistinctReady.store(true, std::memory_order_release);
+    NoteReady();
     return true;
 }
 

@@ -74,6 +74,10 @@ public:
     // Grows by one each time the caption texture is replaced; the render
     // thread compares it with the one it uploaded. No lock.
     int GetTextVersion() const { return mTextVersion.load(std::memory_order_acquire); }
+    // Any thread: moves on after every thumbnail, picture or caption of any
+    // item is made ready for the render thread, so a frame that read the same
+    // count before it painted has nothing new to take.
+    static unsigned GetReadyGeneration() { return mReadyGeneration.load(std::memory_order_acquire); }
     void FreeThumbnailTexture();
     void FreeDistinctTexture();
 
@@ -98,6 +102,9 @@ private:
     // mThumbnailMutex held: publishes the thumbnail made from picture (which
     // may be smaller than the whole picture of uprightSize).
     void SetThumbnail(const QImage& picture, const QSize& uprightSize);
+
+    // After a ready flag or the caption version was published.
+    static void NoteReady() { mReadyGeneration.fetch_add(1, std::memory_order_release); }
 
     // Any thread, no lock: the caption texture of caption.
     QImage MakeTextTexture(const QString& caption, QSize& size) const;
@@ -132,6 +139,8 @@ private:
     // leaf lock, held only for the copy, by either loader thread.
     QString mFailedStamp;
     std::mutex mFailureMutex;
+
+    static std::atomic<unsigned> mReadyGeneration;
 };
 
 #endif // KELMEDIAINFO_H
