@@ -60,10 +60,9 @@ kelMainWidget::kelMainWidget(QWidget* parent)
     : kelGLWidget(parent), mBarPainter(nullptr), mRenderParameter{0, 0, 0, 0}, mAspect(1.0f), mEnlargement(nullptr),
       mFrameFocus(-1), mFramePreviousFocus(-1), mFrameStripFirst(0),
       mFrameMode(WallModeA), mFrame{WallModeA, 0.0f, {-1, -1, 0}, 0}, mEnlargementGeneration(0), mPickGeometryScene{},
-      mPickGeometryValid(false), mHoverScene{}, mHoverValid(false), mPickCount(0), mCulling(true), mDrawnItemCount(0), mPace(&mOwnClock),
-      mPaintedScene{}, mPaintedSceneValid(false), mPaintedAtNs(0),
-      mRows(3), mHideCursor(false), mHideCloseButton(false),
-      mHandOver(WallModeA, FrameInputs{-1, -1, 0}, RenderParameter{0, 0, 0, 0}),
+      mPickGeometryValid(false), mHoverScene{}, mHoverValid(false), mPickCount(0), mCulling(true), mDrawnItemCount(0),
+      mPace(&mOwnClock), mPaintedScene{}, mPaintedSceneValid(false), mPaintedAtNs(0), mRows(3), mHideCursor(false),
+      mHideCloseButton(false), mHandOver(WallModeA, FrameInputs{-1, -1, 0}, RenderParameter{0, 0, 0, 0}),
       mViewWidth(kelWallLayout::ViewHeight()), mViewHeight(kelWallLayout::ViewHeight()), mHoverObject(ObjectNone),
       mPressedObject(ObjectNone), mMousePos(QPoint(0, 0)), mPlaying(false), mController(nullptr),
       mCursorHidesWhenIdle(false), mCursorShown(true), mLastMotion(0), mPressEndedShow(false), mTimerId(0),
@@ -327,8 +326,12 @@ bool kelMainWidget::PaintScene::operator==(const PaintScene& o) const
 
 kelMainWidget::PaintScene kelMainWidget::CurrentPaintScene(const ModeState& state) const
 {
-    return PaintScene{CurrentPickScene(),    mFramePreviousFocus, state.transition,
-                      mHoverObject.load(),   BarState(),          kelMediaInfo::GetReadyGeneration(),
+    return PaintScene{CurrentPickScene(),
+                      mFramePreviousFocus,
+                      state.transition,
+                      mHoverObject.load(),
+                      BarState(),
+                      kelMediaInfo::GetReadyGeneration(),
                       mCulling};
 }
 

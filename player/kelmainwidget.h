@@ -270,7 +270,7 @@ private:
     kelAnimationPace mPace; // frames of the nominal rate, by the clock
     PaintScene mPaintedScene; // what the last frame that PaintFrame painted was made from
     bool mPaintedSceneValid;
-    qint64 mPaintedAtNs;      // the animation clock at that frame
+    qint64 mPaintedAtNs; // the animation clock at that frame
 
     // Fixed after construction.
     int mRows;
