@@ -19,8 +19,10 @@ const float kBoxHeight = 1.2f;
 const float kShadowHaloWidth = 0.03f;
 const float kRodRadius = 0.007f;
 const float kVideoFlagSide = 0.4f;
-// About two seconds of frames: a picture loaded for the focus is drawn within
-// a frame or two, one that has waited this long was loaded for nothing.
+// Painted frames (about two seconds of a moving wall; a wall at rest paints
+// one a second): a picture loaded for the focus is drawn within a frame or
+// two of its arrival, which itself makes a frame; one that has waited this
+// long was loaded for nothing.
 const int kUnusedReadyFrameLimit = 60;
 
 void DeleteTexture(GLuint texture)
