@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
+#include <functional>
 
 #include "kelimagedrawer.h"
 #include "kelinteractivecontroller.h"
@@ -55,6 +56,18 @@ public:
     bool Write(int count, int rows, bool hideCursor = false, bool hideCloseButton = false,
                const QSize& pictureSize = QSize(320, 240))
     {
+        const auto plain = [&pictureSize](int i) {
+            QImage picture(pictureSize, QImage::Format_RGB32);
+            picture.fill(ItemColour(i));
+            return picture;
+        };
+        return WritePictures(count, rows, plain, "png", hideCursor, hideCloseButton);
+    }
+    // The same with pictures of the caller's making, saved in the format of
+    // suffix ("png", "jpg").
+    bool WritePictures(int count, int rows, const std::function<QImage(int)>& picture, const char* suffix,
+                       bool hideCursor = false, bool hideCloseButton = false)
+    {
         if (!mDir.isValid())
             return false;
         QString xml = QString("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<config>\r\n"
@@ -64,10 +77,8 @@ public:
                           .arg(hideCursor ? "true" : "false")
                           .arg(hideCloseButton ? "true" : "false");
         for (int i = 0; i < count; ++i) {
-            const QString name = mDir.filePath(QString("picture_%1.png").arg(i, 3, 10, QChar('0')));
-            QImage picture(pictureSize, QImage::Format_RGB32);
-            picture.fill(ItemColour(i));
-            if (!picture.save(name))
+            const QString name = mDir.filePath(QString("picture_%1.%2").arg(i, 3, 10, QChar('0')).arg(suffix));
+            if (!picture(i).save(name, nullptr, QByteArray(suffix) == "jpg" ? 90 : -1))
                 return false;
             xml += QString("<item caption=\"Picture %1\" filename=\"%2\"/>\r\n").arg(i).arg(name);
         }
@@ -224,6 +235,16 @@ inline bool Near(const QColor& actual, const QColor& expected, int tolerance = 4
     return std::abs(actual.red() - expected.red()) <= tolerance &&
            std::abs(actual.green() - expected.green()) <= tolerance &&
            std::abs(actual.blue() - expected.blue()) <= tolerance;
+}
+
+// How many pixels of two frames of one size differ at all.
+inline int CountDifferentPixels(const QImage& a, const QImage& b)
+{
+    int differ = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            differ += a.pixel(x, y) != b.pixel(x, y);
+    return differ;
 }
 
 inline QString Describe(const QColor& c)

@@ -30,33 +30,22 @@ class tst_StillFrame : public QObject
         SecondPasses
     };
 
-    QTemporaryDir mDir;
+    QScopedPointer<Package> mPackage;
     QScopedPointer<Wall> mWall;
     QPoint mEmpty; // a point over no object with the camera at rest
 
     // Pictures with fine stripes, so that a thumbnail and the full picture
     // differ on screen, and large enough that the full picture takes a while.
-    bool WritePackage(QString& file)
+    static QImage Picture(int i)
     {
-        QString xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<config>\r\n"
-                      "<parameter thumbnailrowcount=\"3\"/>\r\n<media>\r\n";
-        for (int i = 0; i < kItems; ++i) {
-            const QString name = mDir.filePath(QString("picture_%1.jpg").arg(i, 3, 10, QChar('0')));
-            QImage picture(2400, 1800, QImage::Format_RGB32);
-            picture.fill(ItemColour(i));
-            QPainter painter(&picture);
-            painter.setPen(QPen(Qt::black, 1));
-            for (int x = 0; x < picture.width(); x += 3)
-                painter.drawLine(x, 0, x, picture.height());
-            painter.end();
-            if (!picture.save(name, "JPG", 90))
-                return false;
-            xml += QString("<item caption=\"Picture %1\" filename=\"%2\"/>\r\n").arg(i).arg(name);
-        }
-        xml += "</media>\r\n<music/>\r\n</config>\r\n";
-        file = mDir.filePath("default.xml");
-        QFile out(file);
-        return out.open(QIODevice::WriteOnly) && out.write(xml.toUtf8()) > 0;
+        QImage picture(2400, 1800, QImage::Format_RGB32);
+        picture.fill(ItemColour(i));
+        QPainter painter(&picture);
+        painter.setPen(QPen(Qt::black, 1));
+        for (int x = 0; x < picture.width(); x += 3)
+            painter.drawLine(x, 0, x, picture.height());
+        painter.end();
+        return picture;
     }
 
     // Turns of the render loop until three in a row paint nothing; false when
@@ -104,10 +93,7 @@ class tst_StillFrame : public QObject
         const QImage fresh = wall.Grab();
         if (kept == fresh)
             return;
-        int differ = 0;
-        for (int y = 0; y < fresh.height(); ++y)
-            for (int x = 0; x < fresh.width(); ++x)
-                differ += kept.pixel(x, y) != fresh.pixel(x, y);
+        const int differ = CountDifferentPixels(kept, fresh);
         kept.save(QDir::temp().filePath("stillframe-kept.png"));
         fresh.save(QDir::temp().filePath("stillframe-fresh.png"));
         QFAIL(qPrintable(QString("the frame on screen is stale: %1 pixels differ from a fresh one").arg(differ)));
@@ -116,9 +102,9 @@ class tst_StillFrame : public QObject
 private slots:
     void initTestCase()
     {
-        QString file;
-        QVERIFY(WritePackage(file));
-        QVERIFY(kelMediaLoader::Initialize(QStringList{"kelvora", "-filename", file}));
+        mPackage.reset(new Package);
+        QVERIFY(mPackage->WritePictures(kItems, 3, Picture, "jpg"));
+        QVERIFY(mPackage->Load());
         mWall.reset(new Wall);
         QVERIFY(mWall->Open());
         QVERIFY(mWall->WaitForThumbnails());

@@ -94,10 +94,7 @@ private slots:
         QCOMPARE(hoverCulled, hoverAll);
         QCOMPARE(picksCulled, picksAll);
         if (culled != all) {
-            int differ = 0;
-            for (int py = 0; py < all.height(); ++py)
-                for (int px = 0; px < all.width(); ++px)
-                    differ += culled.pixel(px, py) != all.pixel(px, py);
+            const int differ = CountDifferentPixels(culled, all);
             all.save(QDir::temp().filePath("culling-all.png"));
             culled.save(QDir::temp().filePath("culling-culled.png"));
             QFAIL(qPrintable(QString("%1 pixels differ").arg(differ)));

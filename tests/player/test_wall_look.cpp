@@ -18,7 +18,7 @@ class tst_WallLook : public QObject
 
     static const int kItems = 30;
 
-    QTemporaryDir mFolder;
+    QScopedPointer<Package> mPackage;
     QScopedPointer<Wall> mWall;
 
     // Item i: a diagonal gradient in its own hue with vertical stripes two
@@ -38,22 +38,6 @@ class tst_WallLook : public QObject
         painter.fillRect(10, 10, 40, 30, QColor(250, 250, 240));
         painter.end();
         return picture;
-    }
-
-    bool WritePackage(QString& file)
-    {
-        QString xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<config>\r\n"
-                      "<parameter thumbnailrowcount=\"3\"/>\r\n<media>\r\n";
-        for (int i = 0; i < kItems; ++i) {
-            const QString name = mFolder.filePath(QString("picture_%1.png").arg(i, 2, 10, QChar('0')));
-            if (!Picture(i).save(name))
-                return false;
-            xml += QString("<item caption=\"Picture %1\" filename=\"%2\"/>\r\n").arg(i).arg(name);
-        }
-        xml += "</media>\r\n<music/>\r\n</config>\r\n";
-        file = mFolder.filePath("default.xml");
-        QFile out(file);
-        return out.open(QIODevice::WriteOnly) && out.write(xml.toUtf8()) > 0;
     }
 
     // Paints until the focus has its full-resolution picture.
@@ -113,9 +97,9 @@ class tst_WallLook : public QObject
 private slots:
     void initTestCase()
     {
-        QString file;
-        QVERIFY(WritePackage(file));
-        QVERIFY(kelMediaLoader::Initialize(QStringList{"kelvora", "-filename", file}));
+        mPackage.reset(new Package);
+        QVERIFY(mPackage->WritePictures(kItems, 3, Picture, "png"));
+        QVERIFY(mPackage->Load());
         mWall.reset(new Wall);
         QVERIFY(mWall->Open(QSize(960, 540)));
         QVERIFY(mWall->WaitForThumbnails());
