@@ -17,6 +17,7 @@
 #include "kelimagedrawer.h"
 #include "kelinteractivecontroller.h"
 #include "kelmediainfo.h"
+#include "kelglrenderthread.h"
 #include "kelmedialoader.h"
 #include "kelparameter.h"
 #include "kelscreensaverinhibitor.h"
@@ -106,6 +107,8 @@ kelMainWidget::kelMainWidget(QWidget* parent)
         setCursor(Qt::BlankCursor);
     mTimerId = startTimer(kInputTimerMs, Qt::PreciseTimer);
     kelMediaLoader::Start();
+    // Called in the render thread as the first frame is swapped.
+    connect(GetRenderThread(), &kelGLRenderThread::OnFirstFrame, &kelMediaLoader::FirstFrameShown);
     mController->ZoomTo(kOpeningScale);
     // A kiosk wall must not blank while it is watched.
     mScreenSaverInhibitor = new kelScreenSaverInhibitor;
