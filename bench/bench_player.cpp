@@ -14,6 +14,7 @@
 // The first start of each package also gives how long the thumbnails took
 // from the first frame to the end of the pass (the process's CPU falling
 // idle), and a second start of the same package the same with the cache warm.
+// With KEL_BENCH_PERF=FILE the first drag is also recorded by perf into FILE.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -22,9 +23,12 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <vector>
+#include <unistd.h>
 
 #include "benchphotolike.h"
 #include "kelplayerprocess.h"
@@ -204,6 +208,11 @@ bool RunPlayer(const QString& folder, const QString& package, const QString& hom
     const SwapLog swaps(swapFile);
     const qint64 idle = WaitUntilIdle(player.Pid(), 300);
     const qint64 first = swaps.First();
+    // Builds that log the end of their thumbnail pass say it more exactly
+    // than the CPU falling idle (which waits for the opening zoom too).
+    for (const QString& line : player.Output().split('\n'))
+        if (line.contains("Thumbnails of "))
+            std::printf("%s\n", qPrintable(line.mid(line.indexOf("Thumbnails of "))));
     std::printf("%d items, start %d: first frame %.2f s after the start, thumbnail pass over %.2f s after the "
                 "first frame (CPU idle), resident %ld kB\n",
                 count, start, (first - started) / 1e9, idle ? (idle - first) / 1e9 : -1.0, RssKb(player.Pid()));
@@ -213,7 +222,26 @@ bool RunPlayer(const QString& folder, const QString& package, const QString& hom
     }
     X({"mousemove", "960", "1000", "click", "1"});
     Sleep(2);
+    // KEL_BENCH_PERF=FILE: the first drag is recorded by perf (call graphs of
+    // the player and of the X server) into FILE.
+    QProcess perf;
+    const QString perfFile = qEnvironmentVariable("KEL_BENCH_PERF");
+    if (!perfFile.isEmpty()) {
+        QString pids = QString::number(player.Pid());
+        QProcess xserver;
+        xserver.start("pgrep", {"-f", "Xvfb " + qEnvironmentVariable("DISPLAY") + " "});
+        xserver.waitForFinished();
+        for (const QString& pid : QString::fromLatin1(xserver.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
+            pids += "," + pid;
+        perf.start("perf", {"record", "-g", "-F", "499", "-o", perfFile, "-p", pids});
+        perf.waitForStarted();
+        Sleep(1);
+    }
     const double dragged = Drag(swaps);
+    if (!perfFile.isEmpty()) {
+        perf.terminate();
+        perf.waitForFinished(60000);
+    }
     Sleep(3);
     X({"click", "5"});
     Sleep(3);
