@@ -10,6 +10,8 @@
 
 class kelGLWidget;
 
+// The render thread itself (run); Resize and stop are called from the GUI thread.
+//
 // Runs every GL call of the player: set-up once, then per turn apply a
 // pending resize, paint and swap (when the turn painted), and wait for the
 // rest of the turn's 25 ms (kelFramePacer), until asked to stop.
