@@ -76,6 +76,7 @@ const TAbbreviation KAbbreviations[] = {
     {QLocale::Portuguese, QLocale::AnyCountry, "PTG"}, {QLocale::Dutch, QLocale::AnyCountry, "NLD"},
     {QLocale::Polish, QLocale::AnyCountry, "PLK"},     {QLocale::Swedish, QLocale::AnyCountry, "SVE"},
 };
+
 } // namespace
 
 TtlmIniFilter::TtlmIniFilter(QObject* owner)

@@ -13,8 +13,7 @@ TScript ScriptOf(uint c)
         return scSymbol;
     // Latin-1 and Latin Extended-A letters, and those of Extended-B that
     // Romanian and Vietnamese write.
-    if ((c >= 0xC0 && c <= 0x17F) || (c >= 0x218 && c <= 0x21B) || c == 0x1A0 || c == 0x1A1 || c == 0x1AF ||
-        c == 0x1B0)
+    if ((c >= 0xC0 && c <= 0x17F) || (c >= 0x218 && c <= 0x21B) || c == 0x1A0 || c == 0x1A1 || c == 0x1AF || c == 0x1B0)
         return scLatin;
     if (c >= 0x386 && c <= 0x3CE)
         return scGreek;
@@ -154,8 +153,8 @@ bool TTextEncodingGuess::ReadsAsWestern(const QByteArray& bytes)
         }
         if (end - i > 3)
             return false;
-        const bool touches = (i > 0 && IsAsciiLetterOrDigit(bytes[i - 1])) ||
-                             (end < size && IsAsciiLetterOrDigit(bytes[end]));
+        const bool touches =
+            (i > 0 && IsAsciiLetterOrDigit(bytes[i - 1])) || (end < size && IsAsciiLetterOrDigit(bytes[end]));
         if (end - i > 1 && !touches)
             return false;
         i = end;

@@ -63,9 +63,11 @@ void InstallLanguages(const QString& folder)
 {
     QVERIFY(QDir().mkpath(folder));
     for (const char* extension : {"ENU", "DEU", "CHS"}) {
-        const QString target = folder + TtlmIniFilter::ExecutableBaseName() + QLatin1Char('.') + QLatin1String(extension);
+        const QString target =
+            folder + TtlmIniFilter::ExecutableBaseName() + QLatin1Char('.') + QLatin1String(extension);
         QFile::remove(target);
-        QVERIFY(QFile::copy(QStringLiteral(KEL_SOURCE_DIR "/composer/lang/composer.") + QLatin1String(extension), target));
+        QVERIFY(
+            QFile::copy(QStringLiteral(KEL_SOURCE_DIR "/composer/lang/composer.") + QLatin1String(extension), target));
     }
 }
 
@@ -117,7 +119,8 @@ private slots:
         const TProject chinese{U("故宫的雪景"), U("C:\\图片\\故宫.jpg"), U("西湖"), U("C:\\图片\\西湖.jpg")};
         // Short enough to be valid UTF-8 in GBK as well.
         const TProject shortChinese{U("山水"), U("C:\\图片\\山水.jpg"), U("小山"), U("C:\\图片\\小山.jpg")};
-        const TProject german{U("Grüße aus München"), U("C:\\Bilder\\Käse.jpg"), U("Straße"), U("C:\\Bilder\\Übersicht.jpg")};
+        const TProject german{U("Grüße aus München"), U("C:\\Bilder\\Käse.jpg"), U("Straße"),
+                              U("C:\\Bilder\\Übersicht.jpg")};
         struct TFile
         {
             const char* name;
@@ -146,7 +149,8 @@ private slots:
                     TProject edited = file.project;
                     edited.caption1 = readable ? file.edit : QStringLiteral("Edited");
                     QTest::addRow("%s, %s, %s", language.extension,
-                                  setting.isEmpty() ? "code page unset" : ("code page " + setting).constData(), file.name)
+                                  setting.isEmpty() ? "code page unset" : ("code page " + setting).constData(),
+                                  file.name)
                         << QString::fromLatin1(language.extension) << setting
                         << Encoded(ProjectText(file.project), file.form)
                         << (readable ? file.project.caption0 : QString()) << (readable ? file.project.file0 : QString())
@@ -194,7 +198,8 @@ private slots:
     void fixtures()
     {
         bool ascii = true;
-        const QByteArray shortGbk = Encoded(U("Caption=山水\r\nFileName=C:\\图片\\山水.jpg\r\nCaption=小山\r\n"), "GBK");
+        const QByteArray shortGbk =
+            Encoded(U("Caption=山水\r\nFileName=C:\\图片\\山水.jpg\r\nCaption=小山\r\n"), "GBK");
         QVERIFY(TTextEncoding::IsValidUtf8(shortGbk.constData(), shortGbk.size(), &ascii) && !ascii);
         const QByteArray gbk = Encoded(U("故宫的雪景"), "GBK");
         QVERIFY(!TTextEncoding::IsValidUtf8(gbk.constData(), gbk.size(), &ascii));
