@@ -41,11 +41,12 @@ QString WritePackage(const QString& folder, int count, const std::function<QImag
 {
     const QDir dir(folder);
     QString xml = QString("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<config>\r\n"
-                          "<parameter thumbnailrowcount=\"%1\" hidecursor=\"%2\" hideclosebutton=\"%3\"/>\r\n"
+                          "<parameter thumbnailrowcount=\"%1\" hidecursor=\"%2\" hideclosebutton=\"%3\"%4/>\r\n"
                           "<media>\r\n")
                       .arg(switches.rows)
-                      .arg(switches.hideCursor ? "true" : "false")
-                      .arg(switches.hideCloseButton ? "true" : "false");
+                      .arg(switches.hideCursor)
+                      .arg(switches.hideCloseButton ? "true" : "false")
+                      .arg(switches.more.isEmpty() ? QString() : " " + switches.more);
     for (int i = 0; i < count; ++i) {
         const QString name = dir.filePath(QString("picture_%1.%2").arg(i, 3, 10, QChar('0')).arg(suffix));
         if (!picture(i).save(name, nullptr, QByteArray(suffix) == "jpg" ? 90 : -1))

@@ -30,8 +30,9 @@ QString Describe(const QColor& colour);
 struct Switches
 {
     int rows = 3;
-    bool hideCursor = false;
+    QString hideCursor = "false"; // "true", "false" or "idle"
     bool hideCloseButton = false;
+    QString more; // further attributes of the element, as written there
 };
 
 // Writes count pictures, picture(i) saved in the format of suffix ("png",

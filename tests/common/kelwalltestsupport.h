@@ -58,7 +58,7 @@ public:
             return false;
         Switches switches;
         switches.rows = rows;
-        switches.hideCursor = hideCursor;
+        switches.hideCursor = hideCursor ? "true" : "false";
         switches.hideCloseButton = hideCloseButton;
         mFile = WritePackage(mDir.path(), count, picture, suffix, switches);
         return !mFile.isEmpty();

@@ -99,22 +99,17 @@ class tst_WallE2E : public QObject
 
     void Key(const QString& key) { QVERIFY(X({"key", "--clearmodifiers", key})); }
 
-    // A package of the first count pictures with the given parameter
-    // attributes; its path, or empty when it could not be written.
-    QString WritePackage(const QString& name, int count, const QString& parameters)
+    // A package of count pictures in a folder of its own with the given
+    // display switches; its path, or empty when it could not be written.
+    QString WritePackage(const QString& name, int count, const kelWallTest::Switches& switches)
     {
-        QString xml =
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<config>\r\n<parameter " + parameters + "/>\r\n<media>\r\n";
-        for (int i = 0; i < count; ++i)
-            xml += QString("<item caption=\"Picture %1\" filename=\"%2\"/>\r\n")
-                       .arg(i)
-                       .arg(mDir.filePath(QString("picture_%1.png").arg(i, 2, 10, QChar('0'))));
-        xml += "</media>\r\n<music/>\r\n</config>\r\n";
-        QFile file(mDir.filePath(name));
-        if (!file.open(QIODevice::WriteOnly) || file.write(xml.toUtf8()) < 0)
+        const QString folder = mDir.filePath(name);
+        if (!QDir().mkpath(folder))
             return QString();
-        return file.fileName();
+        return kelWallTest::WritePackage(folder, count, PlainPicture, "png", switches);
     }
+
+    static QImage PlainPicture(int i) { return kelWallTest::PlainPicture(i, QSize(640, 480)); }
 
     // Starts the player in a HOME of its own and waits for its full-screen
     // window (full screen even without a window manager on the test display).
@@ -133,8 +128,7 @@ private slots:
     {
         QVERIFY(QFileInfo(kelPlayerProcess::Program()).isExecutable());
         QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "needs the test X server");
-        mPackage = kelWallTest::WritePackage(
-            mDir.path(), 12, [](int i) { return kelWallTest::PlainPicture(i, QSize(640, 480)); }, "png");
+        mPackage = kelWallTest::WritePackage(mDir.path(), 12, PlainPicture, "png");
         QVERIFY(!mPackage.isEmpty());
     }
 
@@ -260,17 +254,11 @@ private slots:
     // last; a move of the mouse stops it, and it starts again when left alone.
     void idleSlideshowLoops()
     {
-        QFile source(mPackage);
-        QVERIFY(source.open(QIODevice::ReadOnly));
-        QString xml = QString::fromUtf8(source.readAll());
-        xml.replace("<parameter thumbnailrowcount=\"3\"/>",
-                    "<parameter thumbnailrowcount=\"3\" slideshowinterval=\"1\" slideshowloop=\"true\" "
-                    "idleslideshow=\"2\" hidecursor=\"idle\"/>");
-        const QString kiosk = mDir.filePath("kiosk.xml");
-        QFile file(kiosk);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(xml.toUtf8());
-        file.close();
+        kelWallTest::Switches switches;
+        switches.hideCursor = "idle";
+        switches.more = "slideshowinterval=\"1\" slideshowloop=\"true\" idleslideshow=\"2\"";
+        const QString kiosk = WritePackage("kiosk", 12, switches);
+        QVERIFY(!kiosk.isEmpty());
 
         StartPlayer("home-kiosk", {"-filename", kiosk});
         if (QTest::currentTestFailed())
@@ -302,7 +290,9 @@ private slots:
     // idle time start it again.
     void idleSlideshowRunsOnceUntilUsed()
     {
-        const QString kiosk = WritePackage("kiosk-once.xml", 3, "slideshowinterval=\"1\" idleslideshow=\"2\"");
+        kelWallTest::Switches switches;
+        switches.more = "slideshowinterval=\"1\" idleslideshow=\"2\"";
+        const QString kiosk = WritePackage("kiosk-once", 3, switches);
         QVERIFY(!kiosk.isEmpty());
         QElapsedTimer sinceStart;
         sinceStart.start();
