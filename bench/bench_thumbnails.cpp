@@ -3,14 +3,17 @@
 // and on a second start of the same package (the desktop's thumbnail cache
 // filled by the first, where the build has one).
 //
-//   bench_thumbnails [--count N] [--distinct D] [--size WxH]
+//   bench_thumbnails [--count N] [--distinct D] [--size WxH] [--workers W]
 //
 // The package has N photo-like JPEGs (default 500, 2048 x 1536): D different
 // pictures (default 10) copied under N names, so that making them stays quick
 // while every item is a file of its own to decode (or to find in the cache).
 // The cache lives in a temporary $XDG_CACHE_HOME. Each start is a fresh list
 // of items and a fresh thread, as in a new player process; the page cache is
-// warm for both (the files were just written).
+// warm for both (the files were just written). W workers (default: one per
+// core) share the pass; the time reported is until the last thumbnail was
+// ready, and the cache entries (written by a thread of idle priority) are
+// all written before the second start.
 #include <QCoreApplication>
 #include <QDir>
 #include <QDomDocument>
@@ -29,8 +32,10 @@
 
 namespace {
 
-// One start: fresh items, one thumbnail pass; seconds until it ended.
-double Start(const QStringList& files, int& ready)
+// One start: fresh items, one thumbnail pass with the given number of
+// workers; seconds until the last thumbnail was ready (pass) and until the
+// thread ended, its cache entries written (all).
+double Start(const QStringList& files, int workers, int& ready, double& all)
 {
     QList<kelMediaInfo*> items;
     for (const QString& file : files)
@@ -38,9 +43,11 @@ double Start(const QStringList& files, int& ready)
     QElapsedTimer timer;
     timer.start();
     kelThumbnailLoadThread thread(&items);
+    thread.SetWorkerCount(workers);
     thread.start(QThread::LowPriority);
     thread.wait();
-    const double seconds = timer.nsecsElapsed() / 1e9;
+    all = timer.nsecsElapsed() / 1e9;
+    const double seconds = thread.PassMs() / 1e3;
     ready = 0;
     for (kelMediaInfo* item : items) {
         QImage image;
@@ -56,12 +63,14 @@ double Start(const QStringList& files, int& ready)
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
-    int count = 500, distinct = 10;
+    int count = 500, distinct = 10, workers = QThread::idealThreadCount();
     QSize size(2048, 1536);
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == "--count")
             count = args[++i].toInt();
+        else if (args[i] == "--workers")
+            workers = args[++i].toInt();
         else if (args[i] == "--distinct")
             distinct = args[++i].toInt();
         else if (args[i] == "--size") {
@@ -89,12 +98,14 @@ int main(int argc, char** argv)
             return 1;
         files << name;
     }
-    std::printf("%d photos of %d x %d (%d different), cache in %s\n", count, size.width(), size.height(), distinct,
-                qPrintable(cacheHome));
+    std::printf("%d photos of %d x %d (%d different), %d workers, cache in %s\n", count, size.width(), size.height(),
+                distinct, workers, qPrintable(cacheHome));
     int ready = 0;
-    const double first = Start(files, ready);
-    std::printf("first start:  all thumbnails after %.2f s (%d of %d ready)\n", first, ready, count);
-    const double second = Start(files, ready);
+    double all = 0;
+    const double first = Start(files, workers, ready, all);
+    std::printf("first start:  all thumbnails after %.2f s (%d of %d ready), entries written after %.2f s\n", first,
+                ready, count, all);
+    const double second = Start(files, workers, ready, all);
     std::printf("second start: all thumbnails after %.2f s (%d of %d ready)\n", second, ready, count);
     const QDir large(cacheHome + "/thumbnails/large");
     std::printf("cache entries: %d\n", large.exists() ? int(large.entryList(QDir::Files).size()) : 0);

@@ -1,6 +1,7 @@
 #include "keldistinctimageloadthread.h"
 
 #include "kelmediainfo.h"
+#include "kelthumbnailloadthread.h"
 
 kelDistinctImageLoadThread::kelDistinctImageLoadThread(QList<kelMediaInfo*>* mediaInfoList)
     : QThread(nullptr), mMediaInfoList(mediaInfoList), mStop(false), mRunEnded(false)
@@ -79,6 +80,10 @@ void kelDistinctImageLoadThread::ServeRequests()
             return;
         // No lock of this thread is held here: requests and stops made during
         // the load are seen by the next WaitForRequest.
+        if (mThumbnails)
+            mThumbnails->HoldExtraWorkers();
         item->LoadDistinctTexture(this);
+        if (mThumbnails)
+            mThumbnails->ReleaseExtraWorkers();
     }
 }

@@ -10,6 +10,7 @@
 #include "kellog.h"
 
 class kelMediaInfo;
+class kelThumbnailLoadThread;
 
 // Sleeps until the wall asks for an item's display-resolution picture, then
 // prepares it. At most one request waits: a newer one replaces it, so quick
@@ -31,6 +32,9 @@ public:
     void LoadDistinctImage(int index);
     // Main thread: ask the thread to end and wake it; returns at once.
     void stop();
+    // Main thread, before start: the thumbnail thread whose extra workers
+    // wait while a picture is loaded here, so that the focus keeps a core.
+    void SetThumbnailLoadThread(kelThumbnailLoadThread* thumbnails) { mThumbnails = thumbnails; }
 
 protected:
     void run() override;
@@ -42,6 +46,7 @@ private:
     void ServeRequests();
 
     QList<kelMediaInfo*>* mMediaInfoList;
+    kelThumbnailLoadThread* mThumbnails = nullptr;
     std::atomic<bool> mStop;
     QList<int> mRequestList;
     std::mutex mRequestMutex;

@@ -15,7 +15,7 @@ std::atomic<unsigned> kelMediaInfo::mReadyGeneration{0};
 kelMediaInfo::kelMediaInfo()
     : QObject(nullptr), mMediaType(MediaUnknown), mTextSize(-1, -1), mTextVersion(0), mCaptionFromName(false),
       mTitleRead(false), mThumbnailReady(false), mThumbnailSize(-1, -1), mThumbnailLoadedOnce(false),
-      mDistinctReady(false), mDistinctSize(-1, -1)
+      mThumbnailPending(false), mDistinctReady(false), mDistinctSize(-1, -1)
 {
 }
 
@@ -154,17 +154,30 @@ bool kelMediaInfo::LoadThumbnailTexture(QThread* caller)
 
 kelMediaInfo::ThumbnailLoad kelMediaInfo::LoadThumbnailTexture(QThread* /*caller*/, kelThumbnailCache* cache)
 {
+    kelThumbnailCache::Entry toWrite;
+    const ThumbnailLoad load = PrepareThumbnail(cache, toWrite);
+    PublishThumbnail();
+    if (cache && !toWrite.image.isNull())
+        cache->Write(toWrite);
+    return load;
+}
+
+kelMediaInfo::ThumbnailLoad kelMediaInfo::PrepareThumbnail(const kelThumbnailCache* cache,
+                                                           kelThumbnailCache::Entry& toWrite)
+{
+    toWrite.image = QImage();
     if (mThumbnailReady.load(std::memory_order_acquire))
         return ThumbnailWasReady;
     std::lock_guard<std::mutex> lock(mThumbnailMutex);
-    // A distinct load may have prepared it while this thread waited for the
-    // mutex; decoding now would keep a render thread that saw the flag waiting.
-    if (mThumbnailReady.load(std::memory_order_relaxed))
+    // A distinct load or another worker may have prepared it while this thread
+    // waited for the mutex; decoding now would keep a render thread that saw
+    // the flag waiting.
+    if (mThumbnailReady.load(std::memory_order_relaxed) || mThumbnailPending)
         return ThumbnailWasReady;
     // Only pictures: an entry that another program made for a video file
     // would turn the wall's video mark into a picture.
     if (cache && mMediaType == MediaImage && cache->Covers(ThumbnailBox()))
-        return LoadCachedThumbnail(*cache);
+        return PrepareCachedThumbnail(*cache, toWrite);
     kelPictureReader picture(ReadableFileName());
     if (!Decode(picture, ThumbnailBox()))
         return ThumbnailFailed;
@@ -174,7 +187,8 @@ kelMediaInfo::ThumbnailLoad kelMediaInfo::LoadThumbnailTexture(QThread* /*caller
 
 // The file is described before it is read, so that a picture changed while
 // it is decoded gets an entry with the older time and is read again next time.
-kelMediaInfo::ThumbnailLoad kelMediaInfo::LoadCachedThumbnail(kelThumbnailCache& cache)
+kelMediaInfo::ThumbnailLoad kelMediaInfo::PrepareCachedThumbnail(const kelThumbnailCache& cache,
+                                                                 kelThumbnailCache::Entry& toWrite)
 {
     const kelThumbnailCache::Source source = kelThumbnailCache::Describe(ReadableFileName());
     QImage entry;
@@ -187,7 +201,9 @@ kelMediaInfo::ThumbnailLoad kelMediaInfo::LoadCachedThumbnail(kelThumbnailCache&
     if (!Decode(picture, kelThumbnailCache::EntryBox()))
         return ThumbnailFailed;
     entry = kelThumbnailCache::MakeEntry(picture.Image(), picture.UprightSize());
-    cache.Write(source, entry, picture.UprightSize());
+    toWrite.source = source;
+    toWrite.image = entry;
+    toWrite.pictureSize = picture.UprightSize();
     // Made from the entry, so that this start and the next show the same.
     SetThumbnail(entry, picture.UprightSize());
     return ThumbnailDecoded;
@@ -198,6 +214,20 @@ void kelMediaInfo::SetThumbnail(const QImage& picture, const QSize& uprightSize)
     mThumbnailSize = kelBaseDrawer::FitSize(uprightSize, ThumbnailBox());
     mThumbnailImage = kelBaseDrawer::StretchTexture(picture, mThumbnailSize);
     mThumbnailLoadedOnce = true;
+    mThumbnailPending = true;
+}
+
+void kelMediaInfo::PublishThumbnail()
+{
+    std::lock_guard<std::mutex> lock(mThumbnailMutex);
+    PublishThumbnailLocked();
+}
+
+void kelMediaInfo::PublishThumbnailLocked()
+{
+    if (!mThumbnailPending)
+        return;
+    mThumbnailPending = false;
     mThumbnailReady.store(true, std::memory_order_release);
     NoteReady();
 }
@@ -221,6 +251,8 @@ bool kelMediaInfo::LoadDistinctTexture(QThread* /*caller*/)
         // thread. The distinct flag is not published yet, so the render
         // thread cannot be caught behind that wait on mDistinctMutex.
         std::lock_guard<std::mutex> thumbnailLock(mThumbnailMutex);
+        // A thumbnail kept back for its turn shows now: this is the focus.
+        PublishThumbnailLocked();
         if (!mThumbnailReady.load(std::memory_order_relaxed) && !mThumbnailLoadedOnce) {
             mThumbnailSize = kelBaseDrawer::FitSize(picture.UprightSize(), ThumbnailBox());
             mThumbnailImage = kelBaseDrawer::StretchTexture(picture.Image(), mThumbnailSize);

@@ -11,10 +11,10 @@
 #include <mutex>
 
 #include "kellog.h"
+#include "kelthumbnailcache.h"
 
 class QThread;
 class kelPictureReader;
-class kelThumbnailCache;
 
 // One entry of the wall: a picture or video file with its caption.
 //
@@ -31,7 +31,9 @@ class kelThumbnailCache;
 // atomic ready flags. A flag is published (under its mutex, as the last step
 // of a load) only when nothing long is left to do under that mutex, and a load
 // re-tests its flag once it holds the mutex, so a set flag always means "the
-// mutex is free or held for a short copy".
+// mutex is free or held for a short copy". Thumbnail workers may prepare a
+// thumbnail and keep it back (mThumbnailPending) until the pass shows it in
+// list order; publishing it takes mThumbnailMutex for the flag alone.
 // Lock order: mDistinctMutex before mThumbnailMutex; mFailureMutex and
 // mCaptionMutex are taken alone, for a copy.
 class kelMediaInfo : public QObject
@@ -64,6 +66,16 @@ public:
     // covers the thumbnail box (a picture's entry is read instead of the
     // picture, and written after a decode). cache may be null.
     ThumbnailLoad LoadThumbnailTexture(QThread* caller, kelThumbnailCache* cache);
+    // Thumbnail workers: the same preparation, but the thumbnail is kept back
+    // until PublishThumbnail (so that several workers show thumbnails in list
+    // order), and an entry to store is handed to the caller in toWrite (its
+    // image null when there is none) instead of being written here. Of
+    // several threads preparing one item, one decodes; the others find it
+    // prepared (ThumbnailWasReady).
+    ThumbnailLoad PrepareThumbnail(const kelThumbnailCache* cache, kelThumbnailCache::Entry& toWrite);
+    // Any loader thread: shows a thumbnail kept back by PrepareThumbnail to
+    // the render thread; nothing when none is kept back.
+    void PublishThumbnail();
     bool LoadDistinctTexture(QThread* caller);
 
     // Render thread. Get hands out the waiting image (false when none waits,
@@ -96,12 +108,14 @@ private:
     // Loader threads: reads the file for box unless it failed before and has
     // not changed since; logs a new failure.
     bool Decode(kelPictureReader& picture, const QSize& box);
-    // Thumbnail thread, mThumbnailMutex held: the thumbnail from a
-    // decode that the cache also keeps.
-    ThumbnailLoad LoadCachedThumbnail(kelThumbnailCache& cache);
-    // mThumbnailMutex held: publishes the thumbnail made from picture (which
-    // may be smaller than the whole picture of uprightSize).
+    // Thumbnail thread, mThumbnailMutex held: the thumbnail from the cache's
+    // entry, or from a decode whose new entry is left in toWrite.
+    ThumbnailLoad PrepareCachedThumbnail(const kelThumbnailCache& cache, kelThumbnailCache::Entry& toWrite);
+    // mThumbnailMutex held: prepares the thumbnail made from picture (which
+    // may be smaller than the whole picture of uprightSize) and keeps it back.
     void SetThumbnail(const QImage& picture, const QSize& uprightSize);
+    // mThumbnailMutex held: shows the thumbnail kept back, if any.
+    void PublishThumbnailLocked();
 
     // After a ready flag or the caption version was published.
     static void NoteReady() { mReadyGeneration.fetch_add(1, std::memory_order_release); }
@@ -129,6 +143,8 @@ private:
     QSize mThumbnailSize;
     std::mutex mThumbnailMutex;
     bool mThumbnailLoadedOnce;
+    // Prepared and kept back: mThumbnailImage holds it, the flag is not set yet.
+    bool mThumbnailPending;
 
     std::atomic<bool> mDistinctReady;
     QImage mDistinctImage;

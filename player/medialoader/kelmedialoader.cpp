@@ -22,6 +22,12 @@ kelMediaLoader::kelMediaLoader()
     : QObject(nullptr), mParameter(new kelParameter), mThumbnailLoadThread(new kelThumbnailLoadThread(&mMediaInfoList)),
       mDistinctImageLoadThread(new kelDistinctImageLoadThread(&mMediaInfoList)), mMusicPlayer(new kelMusicPlayer)
 {
+    // A first start decodes every picture: one worker per core. The extra
+    // ones wait for the first frame (FirstFrameShown), and for every
+    // focus picture being decoded, so that those get the cores they had.
+    mThumbnailLoadThread->SetWorkerCount(QThread::idealThreadCount());
+    mThumbnailLoadThread->HoldExtraWorkers();
+    mDistinctImageLoadThread->SetThumbnailLoadThread(mThumbnailLoadThread);
 }
 
 kelMediaLoader::~kelMediaLoader()
@@ -116,6 +122,12 @@ kelParameter* kelMediaLoader::GetParameter()
 void kelMediaLoader::GetMediaInfoList(QList<kelMediaInfo*>& list)
 {
     list = mThis->mMediaInfoList;
+}
+
+void kelMediaLoader::FirstFrameShown()
+{
+    if (mThis && !mThis->mFirstFrameShown.exchange(true))
+        mThis->mThumbnailLoadThread->ReleaseExtraWorkers();
 }
 
 void kelMediaLoader::LoadDistinctImage(int index)

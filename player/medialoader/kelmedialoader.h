@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QSet>
 #include <QStringList>
+#include <atomic>
 
 #include "kellog.h"
 
@@ -37,6 +38,9 @@ public:
     static kelParameter* GetParameter();
     static void GetMediaInfoList(QList<kelMediaInfo*>& list);
     static void LoadDistinctImage(int index);
+    // Any thread (the render thread calls it): the first frame is on the
+    // screen, so all thumbnail workers may start. Once; later calls do nothing.
+    static void FirstFrameShown();
     // The one instance, or nullptr before Initialize / after Finalize.
     static kelMediaLoader* Instance() { return mThis; }
 
@@ -74,6 +78,7 @@ private:
     kelDistinctImageLoadThread* mDistinctImageLoadThread;
     kelMusicPlayer* mMusicPlayer;
     QStringList mMusicFileList;
+    std::atomic<bool> mFirstFrameShown{false};
 };
 
 #endif // KELMEDIALOADER_H

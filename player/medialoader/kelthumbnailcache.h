@@ -20,8 +20,9 @@
 // never enlarged), which covers the wall's thumbnail box; boxes larger than
 // that are not served from here.
 //
-// Used by one thread (the thumbnail thread). The Linux build only; elsewhere
-// Enabled() is false.
+// Read (const) by every thumbnail worker at once; written by one thread at a
+// time (Write keeps a little state of its own). The Linux build only;
+// elsewhere Enabled() is false.
 class kelThumbnailCache
 {
     KEL_CLASS_LOGGER(kelThumbnailCache)
@@ -34,6 +35,14 @@ public:
         qint64 mtimeNs; // the nanoseconds within that second
         qint64 size;    // bytes
         bool valid;     // the file was found
+    };
+
+    // An entry made for a picture and not yet written.
+    struct Entry
+    {
+        Source source;
+        QImage image;
+        QSize pictureSize;
     };
 
     // The cache under the user's cache folder ($XDG_CACHE_HOME or ~/.cache).
@@ -66,6 +75,7 @@ public:
     // into place; the file 0600, the folders 0700). False when it could not;
     // the first such failure is logged, the rest are not.
     bool Write(const Source& source, const QImage& thumbnail, const QSize& pictureSize);
+    bool Write(const Entry& entry) { return Write(entry.source, entry.image, entry.pictureSize); }
 
 private:
     bool MakeFolders();

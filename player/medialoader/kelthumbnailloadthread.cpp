@@ -1,60 +1,118 @@
 #include "kelthumbnailloadthread.h"
 
+#include <QElapsedTimer>
+#include <memory>
+#include <vector>
+
 #include "kelmediainfo.h"
+#include "kelthumbnailworker.h"
 
 kelThumbnailLoadThread::kelThumbnailLoadThread(QList<kelMediaInfo*>* mediaInfoList)
-    : QThread(nullptr), mMediaInfoList(mediaInfoList), mStop(false), mDecodeCount(0), mCacheReadCount(0),
-      mRunEnded(false)
+    : QThread(nullptr), mMediaInfoList(mediaInfoList), mWriter(mCache)
 {
-    setObjectName("kelThumbnailLoadThread");
+    Init();
 }
 
 kelThumbnailLoadThread::kelThumbnailLoadThread(QList<kelMediaInfo*>* mediaInfoList, const QString& thumbnailsFolder)
-    : QThread(nullptr), mMediaInfoList(mediaInfoList), mCache(thumbnailsFolder), mStop(false), mDecodeCount(0),
-      mCacheReadCount(0), mRunEnded(false)
+    : QThread(nullptr), mMediaInfoList(mediaInfoList), mCache(thumbnailsFolder), mWriter(mCache)
+{
+    Init();
+}
+
+void kelThumbnailLoadThread::Init()
 {
     setObjectName("kelThumbnailLoadThread");
+    mWorkerCount = 1;
+    mStop = false;
+    mDecodeCount = 0;
+    mCacheReadCount = 0;
+    mFailCount = 0;
+    mPassMs = -1;
+    mRunEnded = false;
 }
 
 kelThumbnailLoadThread::~kelThumbnailLoadThread()
 {
-    mStop.store(true);
+    stop();
     wait();
     mRunEnded.load(std::memory_order_acquire);
+}
+
+void kelThumbnailLoadThread::SetWorkerCount(int count)
+{
+    mWorkerCount = qMax(1, count);
 }
 
 void kelThumbnailLoadThread::stop()
 {
     mStop.store(true);
+    mPass.Stop();
+    mWriter.stop();
 }
 
 void kelThumbnailLoadThread::run()
 {
     kelLog::SetThreadName(objectName());
-    LoadAll();
+    QElapsedTimer timer;
+    timer.start();
+    // The list is complete before the thread starts and never changes after.
+    mPass.Begin(*mMediaInfoList);
+    if (mCache.Enabled())
+        mWriter.start(QThread::IdlePriority);
+    std::vector<std::unique_ptr<kelThumbnailWorker>> extras;
+    for (int i = 1; i < mWorkerCount; ++i) {
+        extras.emplace_back(new kelThumbnailWorker(this));
+        extras.back()->start(priority());
+    }
+    Work(false);
+    for (auto& extra : extras)
+        extra->wait();
+    mPassMs.store(timer.elapsed());
+    if (!mStop.load())
+        LogPass(mMediaInfoList->size(), timer.elapsed());
+    mWriter.Finish();
+    mWriter.wait();
     mRunEnded.store(true, std::memory_order_release);
 }
 
-void kelThumbnailLoadThread::LoadAll()
+void kelThumbnailLoadThread::Work(bool extraWorker)
 {
-    // The list is complete before the thread starts and never changes after.
     const QList<kelMediaInfo*> items = *mMediaInfoList;
-    for (kelMediaInfo* item : items) {
-        if (mStop.load())
+    for (;;) {
+        const int index = mPass.Take(extraWorker);
+        if (index < 0)
             return;
+        kelMediaInfo* item = items[index];
         // Here rather than while the list is built: reading every picture's
         // metadata before the first frame would hold a large folder's wall
         // back, so the caption follows together with the thumbnail.
         item->LoadTitleCaption();
-        const kelMediaInfo::ThumbnailLoad load = item->LoadThumbnailTexture(this, &mCache);
+        kelThumbnailCache::Entry entry;
+        const kelMediaInfo::ThumbnailLoad load = item->PrepareThumbnail(&mCache, entry);
+        mPass.Finish(index);
+        if (!entry.image.isNull())
+            mWriter.Write(entry);
         if (load == kelMediaInfo::ThumbnailFromCache)
             ++mCacheReadCount;
-        // After every decode, failed ones too: the pause is what keeps this
-        // thread from competing with the render thread. A cache read costs
+        if (load == kelMediaInfo::ThumbnailFailed)
+            ++mFailCount;
+        // After every decode, failed ones too: the pause is what keeps each
+        // worker from competing with the render thread. A cache read costs
         // far less and goes straight on.
         if (load == kelMediaInfo::ThumbnailDecoded || load == kelMediaInfo::ThumbnailFailed) {
             ++mDecodeCount;
             msleep(10);
         }
     }
+}
+
+void kelThumbnailLoadThread::LogPass(int items, qint64 ms) const
+{
+    KEL_INFO(QString("Thumbnails of %1 items ready after %2 s (%3 workers; %4 decoded, %5 from the cache, %6 failed)")
+                 .arg(items)
+                 .arg(ms / 1000.0, 0, 'f', 2)
+                 .arg(mWorkerCount)
+                 .arg(mDecodeCount.load())
+                 .arg(mCacheReadCount.load())
+                 .arg(mFailCount.load()));
 }

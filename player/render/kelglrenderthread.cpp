@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include "kelanimationclock.h"
+#include "kelframepacer.h"
 #include "kelglwidget.h"
 
 kelGLRenderThread::kelGLRenderThread(kelGLWidget* widget)
@@ -56,13 +58,22 @@ void kelGLRenderThread::run()
         QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(-3); }, Qt::QueuedConnection);
         return;
     }
+    kelAnimationClock clock;
+    kelFramePacer pacer(&clock);
+    bool swapped = false;
     while (!mStopRequested.load()) {
+        pacer.BeginTurn();
         QSize size;
         if (TakePendingSize(size))
             mWidget->ResizeGL(size.width(), size.height());
-        if (mWidget->PaintFrame())
+        if (mWidget->PaintFrame()) {
             mWidget->swapBuffers();
-        msleep(25);
+            if (!swapped) {
+                swapped = true;
+                emit OnFirstFrame();
+            }
+        }
+        usleep(static_cast<unsigned long>(pacer.PauseNs() / 1000));
     }
     // Give the context back so that the GUI thread can release GL objects.
     mWidget->doneCurrent();

@@ -12,8 +12,9 @@ class kelGLWidget;
 
 // The render thread itself (run); Resize and stop are called from the GUI thread.
 //
-// Runs every GL call of the player: set-up once, then per frame apply a
-// pending resize, paint, swap and sleep 25 ms, until asked to stop.
+// Runs every GL call of the player: set-up once, then per turn apply a
+// pending resize, paint and swap (when the turn painted), and wait for the
+// rest of the turn's 25 ms (kelFramePacer), until asked to stop.
 class kelGLRenderThread : public QThread
 {
     Q_OBJECT
@@ -26,6 +27,10 @@ public:
     void Resize(const QSize& size);
     // GUI thread. Ends the loop after the frame in progress and waits for it.
     void stop();
+
+signals:
+    // Render thread, once: the first painted frame was swapped to the screen.
+    void OnFirstFrame();
 
 protected:
     void run() override;

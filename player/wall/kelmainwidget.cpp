@@ -9,6 +9,7 @@
 #include <QWindow>
 
 #include "kelbarpainter.h"
+#include "kelglrenderthread.h"
 #include "kelimagedrawer.h"
 #include "kelinteractivecontroller.h"
 #include "kelmediainfo.h"
@@ -70,6 +71,8 @@ kelMainWidget::kelMainWidget(QWidget* parent)
         setCursor(Qt::BlankCursor);
     mTimerId = startTimer(kInputTimerMs, Qt::PreciseTimer);
     kelMediaLoader::Start();
+    // Called in the render thread as the first frame is swapped.
+    connect(GetRenderThread(), &kelGLRenderThread::OnFirstFrame, &kelMediaLoader::FirstFrameShown);
     mController->ZoomTo(kOpeningScale);
     // A kiosk wall must not blank while it is watched.
     mScreenSaverInhibitor = new kelScreenSaverInhibitor;

@@ -1,5 +1,6 @@
 #include <QtTest>
 #include <memory>
+#include <atomic>
 #include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include "kellogcapture.h"
 #include "kelmediainfo.h"
 #include "kelfilehold.h"
+#include "kelthumbnailcache.h"
 #include "kelthumbnailloadthread.h"
 #include "keltestitems.h"
 #include "keltestpictures.h"
@@ -271,6 +273,119 @@ private slots:
         thread.LoadDistinctImage(0);
         QTRY_VERIFY_WITH_TIMEOUT(capture.Contains("Error when load image, nothing-here.png.", "WARN"), 30000);
         QCOMPARE(capture.Lines().first().thread, QString("kelDistinctImageLoadThread"));
+    }
+
+    // Two workers of one pass reach the same item at once (the list names it
+    // twice): one decodes while the other waits for the item's lock, the
+    // render thread never waits, and the item is decoded once.
+    void twoWorkersRaceForOneItem()
+    {
+        MakeHeldItems(1);
+        QList<kelMediaInfo*> twice{mItems[0], mItems[0]};
+        kelThumbnailLoadThread thread(&twice);
+        thread.SetWorkerCount(2);
+        thread.start(QThread::LowPriority);
+        QVERIFY(mHolds[0]->WaitForReader());
+        QVERIFY(!HasThumbnail(mItems[0])); // no lock taken while the decode runs
+        mHolds[0]->Release();
+        QVERIFY(thread.wait(60000));
+        QVERIFY(HasThumbnail(mItems[0]));
+        QCOMPARE(thread.DecodeCount(), 1);
+        QCOMPARE(thread.FinishedCount(), 2);
+    }
+
+    // The same race on the item alone: the worker that comes second finds the
+    // thumbnail prepared, and nothing shows until it is published.
+    void secondPreparationFindsTheItemPrepared()
+    {
+        MakeHeldItems(1);
+        kelMediaInfo* item = mItems[0];
+        std::atomic<int> first{-1}, second{-1};
+        std::thread a([&] {
+            kelThumbnailCache::Entry entry;
+            first = item->PrepareThumbnail(nullptr, entry);
+        });
+        QVERIFY(mHolds[0]->WaitForReader());
+        std::thread b([&] {
+            kelThumbnailCache::Entry entry;
+            second = item->PrepareThumbnail(nullptr, entry);
+        });
+        mHolds[0]->Release();
+        a.join();
+        b.join();
+        QCOMPARE(first.load(), int(kelMediaInfo::ThumbnailDecoded));
+        QCOMPARE(second.load(), int(kelMediaInfo::ThumbnailWasReady));
+        QVERIFY(!HasThumbnail(item));
+        item->PublishThumbnail();
+        QVERIFY(HasThumbnail(item));
+    }
+
+    // A worker that finishes a later item first keeps its thumbnail back
+    // until the earlier one shows: the wall fills front to back.
+    void twoWorkersShowThumbnailsInOrder()
+    {
+        MakeHeldItems(4);
+        kelThumbnailLoadThread thread(&mItems);
+        thread.SetWorkerCount(2);
+        thread.start(QThread::LowPriority);
+        QVERIFY(mHolds[0]->WaitForReader());
+        QVERIFY(mHolds[1]->WaitForReader()); // both workers decode
+        mHolds[1]->Release();
+        QVERIFY(mHolds[2]->WaitForReader()); // item 1 is done, its worker went on
+        QVERIFY(!HasThumbnail(mItems[1]));
+        QCOMPARE(thread.FinishedCount(), 0);
+        mHolds[0]->Release();
+        QTRY_VERIFY_WITH_TIMEOUT(HasThumbnail(mItems[0]) && HasThumbnail(mItems[1]), 60000);
+        mHolds[2]->Release();
+        mHolds[3]->Release();
+        QVERIFY(thread.wait(60000));
+        for (kelMediaInfo* item : mItems)
+            QVERIFY(HasThumbnail(item));
+        QCOMPARE(thread.DecodeCount(), 4);
+    }
+
+    // Extra workers take nothing while the pass is held (the first frame, a
+    // focus picture): the first worker alone goes on.
+    void extraWorkersWaitWhileHeld_data()
+    {
+        QTest::addColumn<bool>("byFocus");
+        QTest::newRow("held until released") << false;
+        QTest::newRow("held while the focus decodes") << true;
+    }
+    void extraWorkersWaitWhileHeld()
+    {
+        QFETCH(bool, byFocus);
+        MakeHeldItems(4);
+        kelThumbnailLoadThread thumbnails(&mItems);
+        thumbnails.SetWorkerCount(2);
+        kelDistinctImageLoadThread distinct(&mItems);
+        distinct.SetThumbnailLoadThread(&thumbnails);
+        if (byFocus) {
+            distinct.start(QThread::LowestPriority);
+            distinct.LoadDistinctImage(3);
+            QVERIFY(mHolds[3]->WaitForReader()); // the focus decodes
+        } else {
+            thumbnails.HoldExtraWorkers();
+        }
+        thumbnails.start(QThread::LowPriority);
+        QVERIFY(mHolds[0]->WaitForReader());
+        QVERIFY(!mHolds[1]->WaitForReader(500)); // the extra worker waits
+        if (byFocus) {
+            mHolds[3]->Release();
+            QTRY_VERIFY_WITH_TIMEOUT(HasDistinct(mItems[3]), 60000);
+        } else {
+            thumbnails.ReleaseExtraWorkers();
+        }
+        QVERIFY(mHolds[1]->WaitForReader()); // item 0 is still held: the extra worker took item 1
+        mHolds[0]->Release();
+        mHolds[1]->Release();
+        mHolds[2]->Release();
+        mHolds[3]->Release();
+        QVERIFY(thumbnails.wait(60000));
+        for (kelMediaInfo* item : mItems)
+            QVERIFY(HasThumbnail(item));
+        distinct.stop();
+        QVERIFY(distinct.wait(60000));
     }
 };
 

@@ -43,13 +43,15 @@ class tst_ThumbnailCache : public QObject
     QList<kelMediaInfo*> mItems;
 
     // One pass of the thumbnail thread over fresh items for mFiles.
-    void Pass(int& decodes, int& cacheReads, QList<QImage>* textures = nullptr, QList<QSize>* sizes = nullptr)
+    void Pass(int& decodes, int& cacheReads, QList<QImage>* textures = nullptr, QList<QSize>* sizes = nullptr,
+              int workers = 1)
     {
         qDeleteAll(mItems);
         mItems.clear();
         for (const QString& file : mFiles)
             mItems.append(NewMediaItem(file));
         kelThumbnailLoadThread thread(&mItems);
+        thread.SetWorkerCount(workers);
         thread.start(QThread::LowPriority);
         QVERIFY(thread.wait(120000));
         decodes = thread.DecodeCount();
@@ -99,12 +101,21 @@ private slots:
         QDir::setCurrent(mHome);
     }
 
+    // With one worker per core the entries are written by the cache's own
+    // writer thread; the next start finds every one of them.
+    void secondStartReadsTheCache_data()
+    {
+        QTest::addColumn<int>("workers");
+        QTest::newRow("one worker") << 1;
+        QTest::newRow("two workers") << 2;
+    }
     void secondStartReadsTheCache()
     {
+        QFETCH(int, workers);
         int decodes = -1, reads = -1;
         QList<QImage> first, second;
         QList<QSize> firstSizes, secondSizes;
-        Pass(decodes, reads, &first, &firstSizes);
+        Pass(decodes, reads, &first, &firstSizes, workers);
         QCOMPARE(decodes, 4);
         QCOMPARE(reads, 0);
         QCOMPARE(Mode(mCacheHome), 0700);
@@ -125,7 +136,7 @@ private slots:
                      QString::number(QFileInfo(mFiles[i]).lastModified().toSecsSinceEpoch()));
         }
 
-        Pass(decodes, reads, &second, &secondSizes);
+        Pass(decodes, reads, &second, &secondSizes, workers);
         QCOMPARE(decodes, 0);
         QCOMPARE(reads, 4);
         QCOMPARE(secondSizes, firstSizes);
