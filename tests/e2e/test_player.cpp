@@ -1,6 +1,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
+#include <sys/stat.h>
 
 #include "kelplayerprocess.h"
 
@@ -77,6 +78,8 @@ private slots:
                                              << "ERROR kelMediaLoader - Error when open xml file.";
         QTest::newRow("package under a file") << QStringList{"-filename", "@notxml/default.xml"}
                                               << "ERROR kelMediaLoader - Error when open xml file.";
+        QTest::newRow("package is a named pipe")
+            << QStringList{"-filename", "@fifo"} << "ERROR kelMediaLoader - Error when open xml file.";
         QTest::newRow("not xml") << QStringList{"-filename", "@notxml"}
                                  << "ERROR kelMediaLoader - Error when set xml content.";
         QTest::newRow("entity expansion") << QStringList{"-filename", "@bomb"}
@@ -96,8 +99,11 @@ private slots:
         const QString bomb = Write("bomb.xml", "<!DOCTYPE config [<!ENTITY a \"" + QByteArray(3000, 'x') +
                                                    "\">]>\n<config><media><item caption=\"" +
                                                    QByteArray("&a;").repeated(200000) + "\"/></media></config>\n");
+        // Nobody ever writes into it: a reader would wait for ever.
+        const QString fifo = mDir.filePath("fifo.xml");
+        QVERIFY(QFileInfo(fifo).exists() || ::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
         for (QString& a : arguments)
-            a.replace("@notxml", notXml).replace("@bomb", bomb).replace("@dir", mDir.path());
+            a.replace("@notxml", notXml).replace("@bomb", bomb).replace("@fifo", fifo).replace("@dir", mDir.path());
 
         const QString home = NewHome();
         kelPlayerProcess player(home);
