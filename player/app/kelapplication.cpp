@@ -19,9 +19,11 @@
 
 #include "kelcommandline.h"
 #include "kelimagedraweragent.h"
+#include "kellogfiles.h"
 #include "kellogstream.h"
 #include "kelmedialoader.h"
 #include "kelquitsignal.h"
+#include "kelrollinglogappender.h"
 #include "kelscreensaver.h"
 
 namespace {
@@ -123,8 +125,8 @@ void kelApplication::KeepSplashUp(const QElapsedTimer& shown)
 }
 
 // An appender that writes TTCC lines with ISO 8601 dates as UTF-8 to the
-// stream. log4cxx's FileAppender and ConsoleAppender would encode the lines
-// (and the file's name) through the locale; see kelLogStream.
+// stream. log4cxx's ConsoleAppender would encode the lines through the
+// locale; see kelLogStream.
 log4cxx::AppenderPtr kelApplication::Utf8Appender(const log4cxx::LogString& name,
                                                   const log4cxx::helpers::OutputStreamPtr& stream)
 {
@@ -147,20 +149,25 @@ bool kelApplication::InitializeLog4Qt()
     root->removeAllAppenders();
 
     const QDir logs = mUserPath.GetUserSubPath("logs", true);
-    const QString fileName =
-        logs.path() + "/" + QDateTime::currentDateTime().toString("yyyyMMdd_hhmmss") + ".log";
+    const QString name = kelLogFiles::RunFileName(QDateTime::currentDateTime());
+    const QString fileName = logs.path() + "/" + name;
     // Without a writable folder there is no log file; the console goes on.
     const QFileInfo folder(logs.path());
-    auto fileStream = std::make_shared<kelLogStream>(fileName);
-    const bool canWrite = folder.isDir() && folder.isWritable() && fileStream->IsOpen();
+    auto fileAppender = std::make_shared<kelRollingLogAppender>();
+    fileAppender->setName(LOG4CXX_STR("FileAppender"));
+    const bool canWrite = folder.isDir() && folder.isWritable() &&
+                          fileAppender->Open(fileName, kelLogFiles::MaxFileBytes, kelLogFiles::BackupCount,
+                                             std::make_shared<PatternLayout>(LOG4CXX_STR(kelLog::TtccPattern())));
     if (canWrite) {
-        root->addAppender(Utf8Appender(LOG4CXX_STR("FileAppender"), fileStream));
+        root->addAppender(fileAppender);
         mLogFileName = fileName;
     }
     root->addAppender(Utf8Appender(LOG4CXX_STR("ConsoleAppender"), std::make_shared<kelLogStream>()));
 
     if (!canWrite)
         KEL_WARN(QString("No log file: cannot write into %1.").arg(logs.path()));
+    else
+        kelLogFiles::Prune(logs, name);
     return true;
 }
 

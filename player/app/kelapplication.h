@@ -24,7 +24,8 @@ public:
 
     // Splash, logging, start-up lines, media list. True when the player can run.
     bool Initialize();
-    // Root logger: a fresh file under the user folder's "logs", and stdout.
+    // Root logger: a fresh file under the user folder's "logs" (rolled over
+    // at a size; the oldest runs' files go), and stdout.
     bool InitializeLog4Qt();
     bool Finalize();
 

@@ -14,6 +14,7 @@
 #include "kelmediainfo.h"
 #include "kelmusicplayer.h"
 #include "kelparameter.h"
+#include "kelregularfile.h"
 #include "kelthumbnailloadthread.h"
 
 kelMediaLoader* kelMediaLoader::mThis = nullptr;
@@ -180,21 +181,24 @@ bool kelMediaLoader::ParseDocument(const QByteArray& content, QDomDocument& docu
     return document.setContent(&reader, true);
 }
 
+// Only a regular file of a sane size is read: a named pipe called
+// "default.xml" would hold the start-up for ever, and "-filename /dev/zero"
+// would read until memory runs out. Either is a file that cannot be opened.
 bool kelMediaLoader::LoadMediaListFromFile(const QString& fileName)
 {
-    QFile file(fileName);
-    if (QFileInfo(fileName).isDir() || !file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    QString error;
+    QByteArray content;
+    if (!kelRegularFile::Open(fileName, file, error) || !kelRegularFile::ReadAll(file, MaxFileBytes, content, error)) {
         KEL_ERROR("Error when open xml file.");
         return false;
     }
-    const QByteArray content = file.readAll();
+    file.close();
     QDomDocument document;
-    if (file.error() != QFileDevice::NoError || !ParseDocument(content, document)) {
-        file.close();
+    if (!ParseDocument(content, document)) {
         KEL_ERROR("Error when set xml content.");
         return false;
     }
-    file.close();
 
     const QDomElement root = document.documentElement();
     mParameter->LoadFromXml(root.firstChildElement("parameter"));

@@ -27,6 +27,9 @@ class kelMediaLoader : public QObject
     KEL_CLASS_LOGGER(kelMediaLoader)
 public:
     static const int MaxItemCount = 500;
+    // A package file of the most items, with long captions and paths, is a
+    // few hundred kilobytes; anything far beyond is no package.
+    static const qint64 MaxFileBytes = 8 * 1024 * 1024;
 
     // Creates the instance and loads the list from the source that the
     // command line names (QCoreApplication::arguments(), program name first).

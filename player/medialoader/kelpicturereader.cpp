@@ -9,32 +9,15 @@
 
 #include "kelbasedrawer.h"
 #include "kelpictureguard.h"
+#include "kelregularfile.h"
 #include "kelsegmentdevice.h"
 
 #ifndef Q_OS_WIN
 #include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 namespace {
-
-#ifndef Q_OS_WIN
-QString FileKind(mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return "a folder";
-    if (S_ISFIFO(mode))
-        return "a named pipe";
-    if (S_ISSOCK(mode))
-        return "a socket";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "a device";
-    return "not a regular file";
-}
-#endif
 
 // The JPEG decoder reduces by 1/2, 1/4 or 1/8 while it decodes and scales the
 // rest smoothly; estimate the buffer of the reduced decode conservatively.
@@ -93,51 +76,10 @@ QString kelPictureReader::FileStamp(const QString& fileName)
 #endif
 }
 
-// Refuses what is not a regular file before opening it. The opened file is
-// checked again: the name may have been given to a pipe in between, and the
-// non-blocking open keeps that from hanging here.
 bool kelPictureReader::Open(QFile& file)
 {
-#ifdef Q_OS_WIN
-    const QFileInfo info(mFileName);
-    if (!info.exists())
-        return Fail("the file does not exist");
-    if (!info.isFile())
-        return Fail("the name is not a regular file");
-    file.setFileName(mFileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return Fail(file.errorString());
-    return true;
-#else
-    if (mFileName.isEmpty())
-        return Fail("no file name");
-    const QByteArray path = QFile::encodeName(mFileName);
-    struct stat st;
-    if (::stat(path.constData(), &st) != 0)
-        return Fail(QString::fromLocal8Bit(strerror(errno)));
-    if (!S_ISREG(st.st_mode))
-        return Fail(QString("the name is %1").arg(FileKind(st.st_mode)));
-    int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    // A lease on the file (a file server's, say) turns a non-blocking open
-    // away until its holder has let go; a regular file is worth that wait,
-    // which the kernel bounds.
-    if (fd < 0 && (errno == EWOULDBLOCK || errno == EAGAIN))
-        fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return Fail(QString::fromLocal8Bit(strerror(errno)));
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return Fail("the name is not a regular file");
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags != -1)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return Fail(file.errorString());
-    }
-    return true;
-#endif
+    QString error;
+    return kelRegularFile::Open(mFileName, file, error) || Fail(error);
 }
 
 bool kelPictureReader::Read(const QSize& box)

@@ -1,5 +1,6 @@
 #include <QtTest>
 #include <csignal>
+#include <sys/stat.h>
 
 #include "kelplayerprocess.h"
 #include "kelplayersandbox.h"
@@ -52,6 +53,8 @@ private slots:
                                              << "ERROR kelMediaLoader - Error when open xml file.";
         QTest::newRow("package under a file") << QStringList{"-filename", "@notxml/default.xml"}
                                               << "ERROR kelMediaLoader - Error when open xml file.";
+        QTest::newRow("package is a named pipe")
+            << QStringList{"-filename", "@fifo"} << "ERROR kelMediaLoader - Error when open xml file.";
         QTest::newRow("not xml") << QStringList{"-filename", "@notxml"}
                                  << "ERROR kelMediaLoader - Error when set xml content.";
         QTest::newRow("entity expansion") << QStringList{"-filename", "@bomb"}
@@ -71,8 +74,11 @@ private slots:
         const QString bomb = mSandbox.Write("bomb.xml", "<!DOCTYPE config [<!ENTITY a \"" + QByteArray(3000, 'x') +
                                                    "\">]>\n<config><media><item caption=\"" +
                                                    QByteArray("&a;").repeated(200000) + "\"/></media></config>\n");
+        // Nobody ever writes into it: a reader would wait for ever.
+        const QString fifo = mSandbox.Path() + "/fifo.xml";
+        QVERIFY(QFileInfo(fifo).exists() || ::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
         for (QString& a : arguments)
-            a.replace("@notxml", notXml).replace("@bomb", bomb).replace("@dir", mSandbox.Path());
+            a.replace("@notxml", notXml).replace("@bomb", bomb).replace("@fifo", fifo).replace("@dir", mSandbox.Path());
 
         const QString home = mSandbox.NewHome();
         kelPlayerProcess player(home);

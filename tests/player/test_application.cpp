@@ -5,6 +5,9 @@
 #include <QtTest>
 
 #include <log4cxx/logger.h>
+#include <log4cxx/rolling/fixedwindowrollingpolicy.h>
+#include <log4cxx/rolling/rollingfileappender.h>
+#include <log4cxx/rolling/sizebasedtriggeringpolicy.h>
 
 #include "kelapplication.h"
 #include "kellogcapture.h"
@@ -187,6 +190,41 @@ private slots:
         auto* app = static_cast<kelApplication*>(QCoreApplication::instance());
         QVERIFY(app->InitializeLog4Qt());
         QCOMPARE(int(log4cxx::Logger::getRootLogger()->getAllAppenders().size()), 2);
+    }
+
+    // The run's file rolls over at 10 MB keeping three older parts, and a
+    // start leaves the logs of the newest 20 runs, its own among them;
+    // nothing else in the folder goes.
+    void logFilesStayBounded()
+    {
+        auto* app = static_cast<kelApplication*>(QCoreApplication::instance());
+        const QDir logs(QDir::homePath() + "/.Kelvora/logs");
+        QVERIFY(logs.mkpath("."));
+        for (const QString& name : logs.entryList(QDir::Files))
+            QVERIFY(QFile::remove(logs.filePath(name)));
+        QStringList old;
+        for (int day = 1; day <= 25; ++day)
+            old << QString("201901%1_120000.log").arg(day, 2, 10, QChar('0'));
+        for (const QString& name : old + QStringList{"20190101_120000.log.1", "20190125_120000.log.3", "notes.txt"}) {
+            QFile file(logs.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(app->InitializeLog4Qt());
+        const QString current = QFileInfo(app->GetLogFileName()).fileName();
+        const QStringList expected = old.mid(6) + QStringList{"20190125_120000.log.3", current, "notes.txt"};
+        QCOMPARE(logs.entryList(QDir::Files, QDir::Name), expected);
+
+        using namespace log4cxx::rolling;
+        auto appender = log4cxx::cast<RollingFileAppender>(
+            log4cxx::Logger::getRootLogger()->getAppender(LOG4CXX_STR("FileAppender")));
+        QVERIFY(appender != nullptr);
+        auto trigger = log4cxx::cast<SizeBasedTriggeringPolicy>(appender->getTriggeringPolicy());
+        QVERIFY(trigger != nullptr);
+        QCOMPARE(qint64(trigger->getMaxFileSize()), qint64(10 * 1024 * 1024));
+        auto window = log4cxx::cast<FixedWindowRollingPolicy>(appender->getRollingPolicy());
+        QVERIFY(window != nullptr);
+        QCOMPARE(window->getMinIndex(), 1);
+        QCOMPARE(window->getMaxIndex(), 3);
     }
 };
 

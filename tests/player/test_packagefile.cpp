@@ -286,6 +286,56 @@ private slots:
         QCOMPARE(log.Count("Error when set xml content.", "ERROR"), loaded ? 0 : 1);
     }
 
+    // A package file is read only when it is a regular file of at most
+    // MaxFileBytes: a named pipe would block the start for ever and a device
+    // may never end. Whatever a reader opened of the pipe, a watchdog
+    // completes with an empty file and counts, so the test never hangs.
+    void onlyRegularFilesOfSaneSize_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("loaded");
+        QTest::newRow("named pipe") << "pipe" << false;
+        QTest::newRow("/dev/null") << "/dev/null" << false;
+        QTest::newRow("/dev/zero") << "/dev/zero" << false;
+        QTest::newRow("one byte over the limit") << "over" << false;
+        QTest::newRow("at the limit") << "at" << true;
+    }
+    void onlyRegularFilesOfSaneSize()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, loaded);
+        kelPipeFeeder pipe(mDir.filePath("default.xml"));
+        QVERIFY(pipe.IsValid());
+        QString path = kind;
+        if (kind == "pipe") {
+            path = pipe.Path();
+        } else if (kind == "over" || kind == "at") {
+            // A whole document, padded with white space after its root.
+            QByteArray xml = "<config><media>" + Items(1) + "</media></config>\n";
+            xml += QByteArray(int(kelMediaLoader::MaxFileBytes - xml.size() + (kind == "over" ? 1 : 0)), ' ');
+            path = Write("padded.xml", xml);
+        }
+        std::atomic<bool> done{false};
+        std::atomic<int> opens{0};
+        std::thread watchdog([&] {
+            while (!done) {
+                if (pipe.ProbeReader())
+                    ++opens;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+        kelLogCapture log;
+        const bool ok = LoadFile(path);
+        done = true;
+        watchdog.join();
+        QCOMPARE(opens.load(), 0);
+        QCOMPARE(ok, loaded);
+        QCOMPARE(List().size(), loaded ? 1 : 0);
+        QCOMPARE(log.Count("Error when open xml file.", "ERROR"), loaded ? 0 : 1);
+        if (!loaded)
+            QCOMPARE(log.Lines().size(), 1);
+    }
+
     void sourceChoice_data()
     {
         QTest::addColumn<QStringList>("arguments");
