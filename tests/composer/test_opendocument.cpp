@@ -19,6 +19,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <chrono>
+#include <future>
+
 Q_DECLARE_METATYPE(TDialogService::TAnswer)
 
 class TestOpenDocument : public QObject
@@ -151,7 +154,14 @@ private slots:
         const QString project = Path("docs/handed over ü.kmf");
         WriteProject(project, {"one", "two"});
 
-        QVERIFY(TInstanceGuard::HandOver(Path("activation.socket"), project, 10000));
+        // The second start is another process; here another thread, so that this one's event
+        // loop answers as the running composer's does.
+        const QString channel = Path("activation.socket");
+        std::future<bool> handed = std::async(std::launch::async, [channel, project]() {
+            return TInstanceGuard::HandOver(channel, project, 10000);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(handed.wait_for(std::chrono::seconds(0)) == std::future_status::ready, 20000);
+        QVERIFY(handed.get());
         QTRY_COMPARE(otherManager.FileName(), project);
         QCOMPARE(running.lsv1->rowCount(), 2);
         QVERIFY(running.windowTitle().endsWith(QString::fromUtf8("handed over ü.kmf")));
