@@ -117,7 +117,7 @@ private slots:
     void silentInstall()
     {
         QCOMPARE(RunToEnd({Installer(), "/S"}), 0);
-        for (const QString& file : {"composer.exe", "win32/kelvora.exe", "uninstall.exe", "platforms/qwindows.dll"})
+        for (const char* file : {"composer.exe", "win32/kelvora.exe", "uninstall.exe", "platforms/qwindows.dll"})
             QVERIFY2(QFile::exists(ProgramFolder() + "/" + file), qPrintable(file));
         QVERIFY(QDir(ProgramFolder() + "/lang").exists());
         QVERIFY(QDir(ProgramFolder() + "/win32/platforms").exists());
