@@ -27,13 +27,13 @@ ABS_BIN=$(cd "$BIN" && pwd)
 {
   (cd "$BIN" && find . -type d | sed 's#^\./\{0,1\}##' | sort) | while read -r dir; do
     echo "SetOutPath \"\$INSTDIR${dir:+\\$(printf '%s' "$dir" | nsis_text)}\""
-    (cd "$BIN/${dir:-.}" && find . -maxdepth 1 -type f | sed 's#^\./##' | sort) | while read -r file; do
+    (cd "$BIN/${dir:-.}" && find . -maxdepth 1 \( -type f -o -type l \) | sed 's#^\./##' | sort) | while read -r file; do
       printf 'File "%s"\n' "$(printf '%s' "$ABS_BIN/${dir:+$dir/}$file" | sed 's/\$/$$/g')"
     done
   done
 } >"$WORK/files.nsh"
 {
-  (cd "$BIN" && find . -type f | sed 's#^\./##' | sort) | while read -r file; do
+  (cd "$BIN" && find . \( -type f -o -type l \) | sed 's#^\./##' | sort) | while read -r file; do
     echo "Delete \"\$INSTDIR\\$(printf '%s' "$file" | nsis_text)\""
   done
   # Folders deepest first; each goes only when nothing else is left in it.
