@@ -78,6 +78,9 @@ build_lcms2() {
 build_libjxl() {
   step source unpack_source "jpeg-xl=0.7.0-10+deb12u1" "$PART/src"
   libjxl_build() {
+    # GCC does not keep Windows x64 stacks 32-byte aligned, which the AVX2 and AVX-512 code paths
+    # need for their spills (GCC bug 54412): only the SSE paths are built.
+    echo '#define HWY_DISABLED_TARGETS (HWY_AVX2 | HWY_AVX3 | HWY_AVX3_DL)' >"$PART/hwy-targets.h"
     PKG_CONFIG_LIBDIR=$(pkgconfig_of brotli highway lcms2) cmake_cross "$PART/src" "$PART/build" \
       -DKEL_WIN_TOOLCHAIN="$(roots_of brotli highway lcms2)" -DBUILD_SHARED_LIBS=ON -DBUILD_TESTING=OFF \
       -DJPEGXL_ENABLE_TOOLS=OFF -DJPEGXL_ENABLE_DEVTOOLS=OFF -DJPEGXL_ENABLE_BENCHMARK=OFF \
@@ -86,7 +89,7 @@ build_libjxl() {
       -DJPEGXL_ENABLE_DOXYGEN=OFF -DJPEGXL_ENABLE_MANPAGES=OFF -DJPEGXL_ENABLE_PLUGINS=OFF \
       -DJPEGXL_ENABLE_VIEWERS=OFF -DJPEGXL_ENABLE_FUZZERS=OFF -DJPEGXL_ENABLE_TCMALLOC=OFF \
       -DJPEGXL_WARNINGS_AS_ERRORS=OFF -DJPEGXL_FORCE_SYSTEM_BROTLI=ON -DJPEGXL_FORCE_SYSTEM_HWY=ON \
-      -DJPEGXL_FORCE_SYSTEM_LCMS2=ON
+      -DJPEGXL_FORCE_SYSTEM_LCMS2=ON -DCMAKE_CXX_FLAGS="-include $PART/hwy-targets.h"
   }
   step build libjxl_build
 }
