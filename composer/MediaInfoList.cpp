@@ -3,6 +3,7 @@
 #include "ComposerError.h"
 #include "ProfileIni.h"
 
+#include <QFileInfo>
 #include <QLoggingCategory>
 
 #include <algorithm>
@@ -88,6 +89,7 @@ bool TMediaInfoList::Delete(int index)
 void TMediaInfoList::Clear()
 {
     FItems.clear();
+    FReadFile.clear();
 }
 
 void TMediaInfoList::LoadFromFile(const QString& fileName)
@@ -108,6 +110,8 @@ void TMediaInfoList::LoadFromFile(const QString& fileName)
     }
     FItems.reserve(FItems.size() + loaded.size());
     std::move(loaded.begin(), loaded.end(), std::back_inserter(FItems));
+    FReadFile = QFileInfo(fileName).absoluteFilePath();
+    FReadEncoding = ini.Encoding();
     qCInfo(lcMediaInfoList) << "Read" << count << "items from" << fileName;
 }
 
@@ -119,7 +123,10 @@ void TMediaInfoList::SaveToFile(const QString& fileName) const
     if (!refusal.isEmpty())
         throw Exception(TProfileIni::WriteError(fileName, refusal));
     TProfileIni ini;
-    ini.LoadFromFile(fileName);
+    if (!FReadFile.isEmpty() && QFileInfo(fileName).absoluteFilePath() == FReadFile)
+        ini.LoadFromFile(fileName, FReadEncoding);
+    else
+        ini.LoadFromFile(fileName);
     ini.WriteInteger(GeneralSection, CountKey, Count());
     for (int i = 0; i < Count(); ++i) {
         const QString section = ItemSection(i);

@@ -2,6 +2,7 @@
 #define MEDIAINFOLIST_H
 
 #include "MediaInfo.h"
+#include "TextEncoding.h"
 
 #include <QString>
 
@@ -58,6 +59,12 @@ private:
     void ItemChanged(TMediaInfo* sender);
 
     std::vector<std::unique_ptr<TMediaInfo>> FItems;
+    // The file last read and the encoding it was read in: saving into it
+    // reads it the same way, even after the user switched to a language with
+    // another code page, so that values read then compare equal and keep
+    // their bytes.
+    QString FReadFile;
+    TTextEncoding FReadEncoding = TTextEncoding::Utf8WithBom();
 };
 
 #endif // MEDIAINFOLIST_H

@@ -18,6 +18,8 @@ Q_LOGGING_CATEGORY(lcProfileIni, "composer.ini")
 namespace {
 
 const char Utf8Bom[] = "\xEF\xBB\xBF";
+const char Utf16LeBom[] = "\xFF\xFE";
+const char Utf16BeBom[] = "\xFE\xFF";
 
 bool IsBlank(char c)
 {
@@ -137,10 +139,18 @@ QString TProfileIni::Refusal(const QString& fileName)
 
 void TProfileIni::LoadFromFile(const QString& fileName)
 {
-    if (!QFileInfo::exists(fileName)) {
-        LoadFromBytes(QByteArray());
-        return;
-    }
+    Parse(ReadBytes(fileName), nullptr);
+}
+
+void TProfileIni::LoadFromFile(const QString& fileName, const TTextEncoding& earlier)
+{
+    Parse(ReadBytes(fileName), &earlier);
+}
+
+QByteArray TProfileIni::ReadBytes(const QString& fileName) const
+{
+    if (!QFileInfo::exists(fileName))
+        return QByteArray();
     const QString reason = Refusal(fileName);
     if (!reason.isEmpty()) {
         qCWarning(lcProfileIni) << "Refused to read" << fileName << ":" << reason;
@@ -169,19 +179,41 @@ void TProfileIni::LoadFromFile(const QString& fileName)
         qCWarning(lcProfileIni) << "Cannot read" << fileName << ":" << why;
         throw Exception(ReadError(fileName, why));
     }
-    LoadFromBytes(bytes);
+    return bytes;
 }
 
 void TProfileIni::LoadFromBytes(const QByteArray& bytes)
 {
-    FData = bytes;
+    Parse(bytes, nullptr);
+}
+
+void TProfileIni::LoadFromBytes(const QByteArray& bytes, const TTextEncoding& earlier)
+{
+    Parse(bytes, &earlier);
+}
+
+void TProfileIni::Parse(const QByteArray& bytes, const TTextEncoding* earlier)
+{
     FSpans.clear();
     FExtra.clear();
     FHeaders.clear();
     FLoadedIndex.clear();
     FAddedIndex.clear();
-    FEncoding = TTextEncoding::Detect(FData);
-    FBomInFile = FData.startsWith(Utf8Bom);
+    FUtf16 = bytes.startsWith(Utf16LeBom) ? boLittleEndian : bytes.startsWith(Utf16BeBom) ? boBigEndian : boNone;
+    if (FUtf16 != boNone) {
+        // Held as UTF-8, which every search below handles; the bytes come
+        // back unit for unit when saved.
+        const int units = (bytes.size() - 2) / 2;
+        FData = TTextEncoding::Utf16ToUtf8(bytes.constData() + 2, 2 * units, FUtf16 == boBigEndian);
+        FUtf16Tail = bytes.mid(2 + 2 * units);
+        FEncoding = TTextEncoding::Utf8();
+    } else {
+        FData = bytes;
+        FUtf16Tail.clear();
+        FEncoding = earlier ? TTextEncoding::Detect(FData, *earlier) : TTextEncoding::Detect(FData);
+    }
+    // In UTF-16 the mark was the first unit; a U+FEFF after it is text.
+    FBomInFile = FUtf16 == boNone && FData.startsWith(Utf8Bom);
     int pos = FBomInFile ? 3 : 0;
     const int firstBreak = FData.indexOf('\n', pos);
     FEol = (firstBreak > pos && FData[firstBreak - 1] == '\r') || firstBreak < 0 ? QByteArray("\r\n") : QByteArray("\n");
@@ -266,6 +298,9 @@ QByteArray TProfileIni::SaveToBytes() const
         if (!out.endsWith('\n') && !out.endsWith('\r') && i + 1 < FSpans.size())
             out += LineEndAt(int(i));
     }
+    if (FUtf16 != boNone)
+        return QByteArray(FUtf16 == boBigEndian ? Utf16BeBom : Utf16LeBom) +
+               TTextEncoding::Utf8ToUtf16(out, FUtf16 == boBigEndian) + FUtf16Tail;
     return out;
 }
 

@@ -31,7 +31,9 @@
 // - the file keeps its own text encoding (TTextEncoding): UTF-8 when it says
 //   so, else the Windows ANSI code page. A value that code page cannot hold
 //   turns the whole file into UTF-8 with a byte order mark, which both builds
-//   read; a new file starts that way. Lines added to an existing file take
+//   read; a new file starts that way. A file in UTF-16 with a byte order
+//   mark (Windows' "Unicode"), which the Windows functions read and write as
+//   such, stays UTF-16 in its byte order. Lines added to an existing file take
 //   its line end; a new file gets CR LF, the line end of the Windows build,
 //   so files are the same on both systems.
 //
@@ -55,10 +57,14 @@ public:
     // exists but is no readable regular file (a folder, a pipe, no permission,
     // larger than MaxFileSize) raises Exception naming the file.
     void LoadFromFile(const QString& fileName);
+    // As above; a file without a byte order mark is read as earlier was when
+    // that still fits (TTextEncoding::Detect).
+    void LoadFromFile(const QString& fileName, const TTextEncoding& earlier);
     // Why LoadFromFile would refuse fileName without opening it (a folder, a
     // pipe, too large), or empty.
     static QString Refusal(const QString& fileName);
     void LoadFromBytes(const QByteArray& bytes);
+    void LoadFromBytes(const QByteArray& bytes, const TTextEncoding& earlier);
 
     // Replaces fileName whole. Raises Exception naming the file when it
     // cannot be written; the old file is then untouched.
@@ -85,8 +91,12 @@ public:
     void WriteString(const QString& section, const QString& key, const QString& value);
     void WriteInteger(const QString& section, const QString& key, int value);
 
-    // The encoding the file is read and will be written in.
+    // The encoding the file is read and will be written in; for a UTF-16
+    // file, UTF-8, which it is held in (see Utf16ByteOrder).
     const TTextEncoding& Encoding() const { return FEncoding; }
+    enum TByteOrder { boNone, boLittleEndian, boBigEndian };
+    // Whether the file is UTF-16, and in which byte order.
+    TByteOrder Utf16ByteOrder() const { return FUtf16; }
 
     // How a line counts: plain (blank, comment, no INI), a section header or
     // a key line.
@@ -115,6 +125,8 @@ private:
     TSpanKind ClassifyLine(const char* begin, const char* end, bool inSection) const;
     QByteArray LineEndAt(int index) const;
     void ConvertToUtf8();
+    QByteArray ReadBytes(const QString& fileName) const;
+    void Parse(const QByteArray& bytes, const TTextEncoding* earlier);
 
     int FindSection(const QString& section) const; // ordinal in FHeaders, or -1
     int SectionEnd(int ordinal) const;             // span index after its last span
@@ -138,6 +150,10 @@ private:
     // or -1; lines added there end the same way.
     int FCrRegionStart = -1;
     bool FBomInFile = false;
+    // A UTF-16 file is held as UTF-8 and turned back when saved; an odd last
+    // byte, which is no code unit, is kept aside.
+    TByteOrder FUtf16 = boNone;
+    QByteArray FUtf16Tail;
     TTextEncoding FEncoding = TTextEncoding::Utf8WithBom();
 };
 

@@ -2,6 +2,7 @@
 
 #include "ComposerError.h"
 #include "ProfileIni.h"
+#include "TextEncoding.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -36,6 +37,7 @@ QList<TListener>& Listeners()
     static QList<TListener> listeners;
     return listeners;
 }
+
 const char* const KGeneral = "General";
 
 // The remembered choice lives in a per-user store of ours, keyed by the
@@ -45,6 +47,35 @@ QSettings* NewChoiceStore()
     return new QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Norvane"),
                          QStringLiteral("LanguageChoice"));
 }
+
+// The abbreviations Windows reports as the user's language, for the
+// languages the composer is likely to meet.
+struct TAbbreviation
+{
+    QLocale::Language language;
+    QLocale::Country country;
+    const char* abbreviation;
+};
+
+const TAbbreviation KAbbreviations[] = {
+    {QLocale::English, QLocale::UnitedStates, "ENU"},  {QLocale::English, QLocale::UnitedKingdom, "ENG"},
+    {QLocale::English, QLocale::Australia, "ENA"},     {QLocale::English, QLocale::Canada, "ENC"},
+    {QLocale::English, QLocale::NewZealand, "ENZ"},    {QLocale::English, QLocale::Ireland, "ENI"},
+    {QLocale::English, QLocale::AnyCountry, "ENU"},    {QLocale::Chinese, QLocale::China, "CHS"},
+    {QLocale::Chinese, QLocale::Singapore, "ZHI"},     {QLocale::Chinese, QLocale::Taiwan, "CHT"},
+    {QLocale::Chinese, QLocale::HongKong, "ZHH"},      {QLocale::Chinese, QLocale::Macau, "ZHM"},
+    {QLocale::Chinese, QLocale::AnyCountry, "CHS"},    {QLocale::German, QLocale::Germany, "DEU"},
+    {QLocale::German, QLocale::Austria, "DEA"},        {QLocale::German, QLocale::Switzerland, "DES"},
+    {QLocale::German, QLocale::Luxembourg, "DEL"},     {QLocale::German, QLocale::AnyCountry, "DEU"},
+    {QLocale::French, QLocale::France, "FRA"},         {QLocale::French, QLocale::Canada, "FRC"},
+    {QLocale::French, QLocale::Belgium, "FRB"},        {QLocale::French, QLocale::Switzerland, "FRS"},
+    {QLocale::French, QLocale::AnyCountry, "FRA"},     {QLocale::Spanish, QLocale::Mexico, "ESM"},
+    {QLocale::Spanish, QLocale::AnyCountry, "ESN"},    {QLocale::Italian, QLocale::AnyCountry, "ITA"},
+    {QLocale::Japanese, QLocale::AnyCountry, "JPN"},   {QLocale::Korean, QLocale::AnyCountry, "KOR"},
+    {QLocale::Russian, QLocale::AnyCountry, "RUS"},    {QLocale::Portuguese, QLocale::Brazil, "PTB"},
+    {QLocale::Portuguese, QLocale::AnyCountry, "PTG"}, {QLocale::Dutch, QLocale::AnyCountry, "NLD"},
+    {QLocale::Polish, QLocale::AnyCountry, "PLK"},     {QLocale::Swedish, QLocale::AnyCountry, "SVE"},
+};
 
 } // namespace
 
@@ -61,8 +92,10 @@ TtlmIniFilter::TtlmIniFilter(QObject* owner)
 TtlmIniFilter::~TtlmIniFilter()
 {
     Filters().removeAll(this);
-    if (GCurrentFilter == this)
+    if (GCurrentFilter == this) {
         GCurrentFilter = nullptr;
+        TTextEncoding::SetLanguageCodePage(QByteArray());
+    }
 }
 
 void TtlmIniFilter::ListenToAll(QObject* receiver, const std::function<void()>& slot)
@@ -93,13 +126,16 @@ void TtlmIniFilter::SetActive(bool active)
     FActive = active;
     FLanguages.clear();
     FActiveIndex = -1;
-    if (!active)
+    if (!active) {
+        PublishCodePage();
         return;
+    }
     ListLanguages();
     FActiveIndex = InitialIndex();
     if (FActiveIndex >= 0)
         qCInfo(lcLanguage).noquote() << "Language" << FLanguages[FActiveIndex].name << "from"
                                      << FLanguages[FActiveIndex].file;
+    PublishCodePage();
 }
 
 QString TtlmIniFilter::ExecutableBaseName()
@@ -217,6 +253,7 @@ bool TtlmIniFilter::SwitchLanguage(int index)
     FActiveIndex = index;
     Remember(FLanguages[index].file);
     qCInfo(lcLanguage).noquote() << "Language switched to" << FLanguages[index].name;
+    PublishCodePage();
     emit OnLanguageChange();
     return true;
 }
@@ -289,39 +326,74 @@ int TtlmIniFilter::FontSize() const
     return ok && value > 0 ? value : -1;
 }
 
+QByteArray TtlmIniFilter::CodePage() const
+{
+    if (!ActiveLanguage())
+        return QByteArray();
+    const QByteArray byCharset = CodePageOfCharset(Charset());
+    if (!byCharset.isEmpty())
+        return byCharset;
+    return CodePageOfAbbreviation(QFileInfo(ActiveLanguage()->file).suffix());
+}
+
+// Only the filter the composer consults decides the code page of its files.
+void TtlmIniFilter::PublishCodePage() const
+{
+    if (GCurrentFilter == this)
+        TTextEncoding::SetLanguageCodePage(CodePage());
+}
+
+QByteArray TtlmIniFilter::CodePageOfCharset(int charset)
+{
+    // The character sets of the Windows font API and their ANSI code pages.
+    switch (charset) {
+    case 0: // ANSI_CHARSET
+        return "1252";
+    case 128: // SHIFTJIS_CHARSET
+        return "932";
+    case 129: // HANGUL_CHARSET
+        return "949";
+    case 134: // GB2312_CHARSET
+        return "936";
+    case 136: // CHINESEBIG5_CHARSET
+        return "950";
+    case 161: // GREEK_CHARSET
+        return "1253";
+    case 162: // TURKISH_CHARSET
+        return "1254";
+    case 163: // VIETNAMESE_CHARSET
+        return "1258";
+    case 177: // HEBREW_CHARSET
+        return "1255";
+    case 178: // ARABIC_CHARSET
+        return "1256";
+    case 186: // BALTIC_CHARSET
+        return "1257";
+    case 204: // RUSSIAN_CHARSET
+        return "1251";
+    case 222: // THAI_CHARSET
+        return "874";
+    case 238: // EASTEUROPE_CHARSET
+        return "1250";
+    default: // DEFAULT_CHARSET (1) and the rest say nothing about a code page
+        return QByteArray();
+    }
+}
+
+QByteArray TtlmIniFilter::CodePageOfAbbreviation(const QString& abbreviation)
+{
+    for (const TAbbreviation& entry : KAbbreviations)
+        if (abbreviation.compare(QLatin1String(entry.abbreviation), Qt::CaseInsensitive) == 0)
+            return TTextEncoding::AnsiCodePageName(QLocale(entry.language, entry.country));
+    return QByteArray();
+}
+
 QString TtlmIniFilter::LanguageAbbreviation(const QLocale& locale)
 {
-    // The abbreviations Windows reports as the user's language, for the
-    // languages the composer is likely to meet.
-    struct Entry
-    {
-        QLocale::Language language;
-        QLocale::Country country;
-        const char* abbreviation;
-    };
-    static const Entry table[] = {
-        {QLocale::English, QLocale::UnitedStates, "ENU"},  {QLocale::English, QLocale::UnitedKingdom, "ENG"},
-        {QLocale::English, QLocale::Australia, "ENA"},     {QLocale::English, QLocale::Canada, "ENC"},
-        {QLocale::English, QLocale::NewZealand, "ENZ"},    {QLocale::English, QLocale::Ireland, "ENI"},
-        {QLocale::English, QLocale::AnyCountry, "ENU"},    {QLocale::Chinese, QLocale::China, "CHS"},
-        {QLocale::Chinese, QLocale::Singapore, "ZHI"},     {QLocale::Chinese, QLocale::Taiwan, "CHT"},
-        {QLocale::Chinese, QLocale::HongKong, "ZHH"},      {QLocale::Chinese, QLocale::Macau, "ZHM"},
-        {QLocale::Chinese, QLocale::AnyCountry, "CHS"},    {QLocale::German, QLocale::Germany, "DEU"},
-        {QLocale::German, QLocale::Austria, "DEA"},        {QLocale::German, QLocale::Switzerland, "DES"},
-        {QLocale::German, QLocale::Luxembourg, "DEL"},     {QLocale::German, QLocale::AnyCountry, "DEU"},
-        {QLocale::French, QLocale::France, "FRA"},         {QLocale::French, QLocale::Canada, "FRC"},
-        {QLocale::French, QLocale::Belgium, "FRB"},        {QLocale::French, QLocale::Switzerland, "FRS"},
-        {QLocale::French, QLocale::AnyCountry, "FRA"},     {QLocale::Spanish, QLocale::Mexico, "ESM"},
-        {QLocale::Spanish, QLocale::AnyCountry, "ESN"},    {QLocale::Italian, QLocale::AnyCountry, "ITA"},
-        {QLocale::Japanese, QLocale::AnyCountry, "JPN"},   {QLocale::Korean, QLocale::AnyCountry, "KOR"},
-        {QLocale::Russian, QLocale::AnyCountry, "RUS"},    {QLocale::Portuguese, QLocale::Brazil, "PTB"},
-        {QLocale::Portuguese, QLocale::AnyCountry, "PTG"}, {QLocale::Dutch, QLocale::AnyCountry, "NLD"},
-        {QLocale::Polish, QLocale::AnyCountry, "PLK"},     {QLocale::Swedish, QLocale::AnyCountry, "SVE"},
-    };
-    for (const Entry& entry : table)
+    for (const TAbbreviation& entry : KAbbreviations)
         if (entry.language == locale.language() && entry.country == locale.country())
             return QString::fromLatin1(entry.abbreviation);
-    for (const Entry& entry : table)
+    for (const TAbbreviation& entry : KAbbreviations)
         if (entry.language == locale.language() && entry.country == QLocale::AnyCountry)
             return QString::fromLatin1(entry.abbreviation);
     return QString();

@@ -60,6 +60,17 @@ public:
     QString UserLanguageAbbreviation() const { return FUserAbbreviation; }
     void SetUserLanguageAbbreviation(const QString& abbreviation) { FUserAbbreviation = abbreviation; }
 
+    // The ANSI code page that goes with the active language, which files
+    // without a UTF-8 mark are read in (TTextEncoding): the one of its
+    // "Charset", else the one Windows uses for the language its extension
+    // names ("CHS": "936"); empty when no language is active or neither says.
+    QByteArray CodePage() const;
+    // The code page of a Windows character set number (134, GB2312: "936");
+    // empty for the default set (1) and unknown numbers.
+    static QByteArray CodePageOfCharset(int charset);
+    // The code page of a language abbreviation ("DEU": "1252"), empty when unknown.
+    static QByteArray CodePageOfAbbreviation(const QString& abbreviation);
+
     // The Windows three-letter language abbreviation of a locale ("ENU" for
     // English in the United States), empty for locales without one.
     static QString LanguageAbbreviation(const QLocale& locale);
@@ -92,6 +103,7 @@ private:
     void Remember(const QString& file) const;
     const TLanguage* ActiveLanguage() const;
     QString GeneralValue(const QString& key) const;
+    void PublishCodePage() const;
 
     QString FLanguagePath;
     bool FActive = false;

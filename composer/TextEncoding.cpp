@@ -1,6 +1,7 @@
 #include "TextEncoding.h"
 
 #include "ComposerPlatform.h"
+#include "TextEncodingGuess.h"
 
 #include <QHash>
 #include <QLoggingCategory>
@@ -10,6 +11,7 @@
 #include <array>
 #include <bitset>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 Q_LOGGING_CATEGORY(lcTextEncoding, "composer.encoding")
@@ -180,6 +182,22 @@ QString DecodeUtf8(const char* data, int size)
     return text;
 }
 
+std::mutex GLanguageCodePageMutex;
+QByteArray GLanguageCodePage;
+
+void AppendUnit(QByteArray* out, ushort unit, bool bigEndian)
+{
+    const char high = char(unit >> 8);
+    const char low = char(unit & 0xFF);
+    if (bigEndian) {
+        *out += high;
+        *out += low;
+    } else {
+        *out += low;
+        *out += high;
+    }
+}
+
 } // namespace
 
 const char* const TTextEncoding::CodePageVariable = "KELVORA_CODEPAGE";
@@ -194,10 +212,40 @@ TTextEncoding TTextEncoding::Detect(const QByteArray& bytes)
 {
     if (bytes.isEmpty() || bytes.startsWith(KBom))
         return Utf8WithBom();
+    const TTextEncoding ansi = Ansi();
     bool ascii = true;
-    if (IsValidUtf8(bytes.constData(), bytes.size(), &ascii) && !ascii)
-        return TTextEncoding(tkUtf8, QTextCodec::codecForMib(106));
-    return Ansi();
+    const bool utf8 = IsValidUtf8(bytes.constData(), bytes.size(), &ascii);
+    if (utf8 && ascii)
+        return ansi;
+    // A single-byte code page reads any bytes; valid UTF-8 is then never an
+    // accident. In a double-byte one both readings need a look.
+    if (!ansi.FLeadBytes)
+        return utf8 ? Utf8() : ansi;
+    if (utf8) {
+        if (TTextEncodingGuess::PrefersDoubleByte(ansi.Decode(bytes), DecodeUtf8(bytes.constData(), bytes.size()))) {
+            qCDebug(lcTextEncoding).noquote() << "Valid UTF-8 read as" << ansi.Name() << "- it reads as CJK text there";
+            return ansi;
+        }
+        return Utf8();
+    }
+    if (TTextEncodingGuess::ReadsAsWestern(bytes)) {
+        if (QTextCodec* western = CodecForCodePage("1252")) {
+            qCInfo(lcTextEncoding).noquote() << "A file reads as Western European text: read as" << western->name()
+                                             << "rather than" << ansi.Name();
+            return Ansi(western);
+        }
+    }
+    return ansi;
+}
+
+TTextEncoding TTextEncoding::Detect(const QByteArray& bytes, const TTextEncoding& earlier)
+{
+    if (bytes.isEmpty() || bytes.startsWith(KBom))
+        return Utf8WithBom();
+    bool ascii = true;
+    if (earlier.FKind == tkAnsi || (earlier.FKind == tkUtf8 && IsValidUtf8(bytes.constData(), bytes.size(), &ascii)))
+        return earlier;
+    return Detect(bytes);
 }
 
 TTextEncoding TTextEncoding::Utf8WithBom()
@@ -205,9 +253,35 @@ TTextEncoding TTextEncoding::Utf8WithBom()
     return TTextEncoding(tkUtf8Bom, QTextCodec::codecForMib(106));
 }
 
+TTextEncoding TTextEncoding::Utf8()
+{
+    return TTextEncoding(tkUtf8, QTextCodec::codecForMib(106));
+}
+
 TTextEncoding TTextEncoding::Ansi()
 {
     return TTextEncoding(tkAnsi, AnsiCodec());
+}
+
+TTextEncoding TTextEncoding::Ansi(QTextCodec* codec)
+{
+    return TTextEncoding(tkAnsi, codec);
+}
+
+void TTextEncoding::SetLanguageCodePage(const QByteArray& page)
+{
+    std::lock_guard<std::mutex> lock(GLanguageCodePageMutex);
+    if (page == GLanguageCodePage)
+        return;
+    GLanguageCodePage = page;
+    qCInfo(lcTextEncoding).noquote() << "Files without a UTF-8 mark follow the language:"
+                                     << (page.isEmpty() ? QByteArray("the locale's code page") : "code page " + page);
+}
+
+QByteArray TTextEncoding::LanguageCodePage()
+{
+    std::lock_guard<std::mutex> lock(GLanguageCodePageMutex);
+    return GLanguageCodePage;
 }
 
 QByteArray TTextEncoding::AnsiCodePageName(const QLocale& locale)
@@ -310,6 +384,12 @@ QTextCodec* TTextEncoding::AnsiCodec()
     // The locale codec of Windows is the system's ANSI code page.
     if (TComposerPlatform::Current().LocaleCodecIsAnsi)
         return QTextCodec::codecForLocale();
+    // Here there is no system code page: the user's choice of language says
+    // best where their files come from (a Chinese user on a German desktop).
+    const QByteArray language = LanguageCodePage();
+    if (!language.isEmpty())
+        if (QTextCodec* codec = CodecForCodePage(language))
+            return codec;
     if (QTextCodec* codec = CodecForCodePage(AnsiCodePageName(QLocale::system())))
         return codec;
     return CodecForCodePage("1252");
@@ -330,6 +410,70 @@ bool TTextEncoding::IsValidUtf8(const char* data, int size, bool* ascii)
         i += length;
     }
     return true;
+}
+
+QByteArray TTextEncoding::Utf16ToUtf8(const char* data, int size, bool bigEndian)
+{
+    const auto* p = reinterpret_cast<const uchar*>(data);
+    const auto unitAt = [&](int i) { return ushort(bigEndian ? (p[i] << 8) | p[i + 1] : (p[i + 1] << 8) | p[i]); };
+    QByteArray out;
+    out.reserve(size);
+    const int units = size / 2;
+    for (int u = 0; u < units; ++u) {
+        uint code = unitAt(2 * u);
+        if (QChar::isHighSurrogate(code) && u + 1 < units && QChar::isLowSurrogate(unitAt(2 * u + 2))) {
+            code = QChar::surrogateToUcs4(ushort(code), unitAt(2 * u + 2));
+            ++u;
+        }
+        if (code < 0x80) {
+            out += char(code);
+        } else if (code < 0x800) {
+            out += char(0xC0 | (code >> 6));
+            out += char(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            out += char(0xE0 | (code >> 12));
+            out += char(0x80 | ((code >> 6) & 0x3F));
+            out += char(0x80 | (code & 0x3F));
+        } else {
+            out += char(0xF0 | (code >> 18));
+            out += char(0x80 | ((code >> 12) & 0x3F));
+            out += char(0x80 | ((code >> 6) & 0x3F));
+            out += char(0x80 | (code & 0x3F));
+        }
+    }
+    return out;
+}
+
+QByteArray TTextEncoding::Utf8ToUtf16(const QByteArray& bytes, bool bigEndian)
+{
+    const auto* p = reinterpret_cast<const uchar*>(bytes.constData());
+    const int size = bytes.size();
+    QByteArray out;
+    out.reserve(2 * size);
+    int i = 0;
+    while (i < size) {
+        uint code = 0;
+        int length = Utf8Sequence(p, i, size, &code);
+        if (length == 0 && p[i] == 0xED && i + 2 < size && p[i + 1] >= 0xA0 && p[i + 1] <= 0xBF &&
+            (p[i + 2] & 0xC0) == 0x80) {
+            // A surrogate without a partner, as Utf16ToUtf8 keeps it.
+            code = 0xD000 | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F);
+            length = 3;
+        }
+        if (length == 0) {
+            AppendUnit(&out, ushort(KEscapeBase + p[i]), bigEndian);
+            ++i;
+            continue;
+        }
+        if (code >= 0x10000) {
+            AppendUnit(&out, QChar::highSurrogate(code), bigEndian);
+            AppendUnit(&out, QChar::lowSurrogate(code), bigEndian);
+        } else {
+            AppendUnit(&out, ushort(code), bigEndian);
+        }
+        i += length;
+    }
+    return out;
 }
 
 QByteArray TTextEncoding::Name() const

@@ -6,6 +6,8 @@
 
 #include "kellog.h"
 
+// Built on the main thread while the media list is read; read-only after, by any thread.
+//
 // The display switches of a package: thumbnail rows, hidden cursor, hidden
 // close button, and the slideshow's pace, loop and idle start. Defaults hold
 // for a run from a folder and for packages that do not name a switch.

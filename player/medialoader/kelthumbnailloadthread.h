@@ -10,6 +10,8 @@
 
 class kelMediaInfo;
 
+// Its own thread (run); constructed, started and stopped from the main thread.
+//
 // Walks the item list once, in display order, preparing every thumbnail:
 // from the desktop's thumbnail cache where it holds a current entry, else by
 // decoding the picture (and keeping the result in the cache).

@@ -5,6 +5,7 @@
 #include "TLMController.h"
 #include "TLMIniFilter.h"
 #include "TLMObject.h"
+#include "TextEncoding.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -339,6 +340,47 @@ private slots:
         QFETCH(QString, locale);
         QFETCH(QString, expected);
         QCOMPARE(TtlmIniFilter::LanguageAbbreviation(QLocale(locale)), expected);
+    }
+
+    // Files without a UTF-8 mark are read in the code page of the language the
+    // user chose: its "Charset", else the language its extension names.
+    void codePageFollowsTheLanguage_data()
+    {
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<QByteArray>("charsetLine");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("Chinese by its character set") << "CHS" << QByteArray("Charset=134\r\n") << QByteArray("GBK");
+        QTest::newRow("character set over extension") << "FRA" << QByteArray("Charset=134\r\n") << QByteArray("GBK");
+        QTest::newRow("Western character set") << "DEU" << QByteArray("Charset=0\r\n") << QByteArray("windows-1252");
+        QTest::newRow("Traditional Chinese by its extension") << "CHT" << QByteArray() << QByteArray("Big5");
+        QTest::newRow("default character set: the extension") << "RUS" << QByteArray("Charset=1\r\n")
+                                                             << QByteArray("windows-1251");
+        QTest::newRow("neither: the locale's") << "XYZ" << QByteArray("Charset=x\r\n") << QByteArray("windows-1252");
+    }
+    void codePageFollowsTheLanguage()
+    {
+        QFETCH(QString, extension);
+        QFETCH(QByteArray, charsetLine);
+        QFETCH(QByteArray, expected);
+        qunsetenv("KELVORA_CODEPAGE");
+        WriteLanguage("ENU", "English", "Charset=0\r\n");
+        WriteLanguage(extension, "Other", charsetLine);
+        {
+            TtlmIniFilter filter;
+            filter.SetUserLanguageAbbreviation("ENU");
+            filter.SetLanguagePath(LangPath());
+            filter.SetActive(true);
+            QCOMPARE(TTextEncoding::AnsiCodec()->name(), QByteArray("windows-1252"));
+            const int index = filter.LanguageFiles().indexOf(LangPath() + Base() + "." + extension);
+            QVERIFY(filter.SwitchLanguage(index));
+            QCOMPARE(TTextEncoding::AnsiCodec()->name(), expected);
+            // The variable still has the last word.
+            qputenv("KELVORA_CODEPAGE", "1250");
+            QCOMPARE(TTextEncoding::AnsiCodec()->name(), QByteArray("windows-1250"));
+            qunsetenv("KELVORA_CODEPAGE");
+        }
+        // Without a language the locale decides again (C here).
+        QCOMPARE(TTextEncoding::AnsiCodec()->name(), QByteArray("windows-1252"));
     }
 
     // A language file keeps its own encoding, as every file of the composer:

@@ -292,6 +292,44 @@ private slots:
         QTest::newRow("mixed: not UTF-8, so the code page")
             << QByteArray("[A]\r\nk=\xC3\xBC\r\nj=\xFC\r\n") << QByteArray("1252") << "A" << "k"
             << QString::fromUtf8("\xC3\x83\xC2\xBC");
+
+        // Short Chinese text in GBK is often valid UTF-8 as well; in a
+        // double-byte code page the reading as CJK text wins over letter salad.
+        const QString shanShui = QString::fromUtf8("\xE5\xB1\xB1\xE6\xB0\xB4"); // 山水
+        const QString xiaoShan = QString::fromUtf8("\xE5\xB0\x8F\xE5\xB1\xB1"); // 小山
+        QTest::newRow("GBK that is valid UTF-8, 936") << QByteArray("[A]\r\nk=\xC9\xBD\xCB\xAE\r\n")
+                                                       << QByteArray("936") << "A" << "k" << shanShui;
+        QTest::newRow("GBK path that is valid UTF-8, 936")
+            << QByteArray("[A]\r\nk=C:\\\xCD\xBC\xC6\xAC\\\xC9\xBD\xCB\xAE.jpg\r\n") << QByteArray("936") << "A" << "k"
+            << QString::fromUtf8("C:\\\xE5\x9B\xBE\xE7\x89\x87\\\xE5\xB1\xB1\xE6\xB0\xB4.jpg");
+        QTest::newRow("GBK that reads as a Cyrillic and an IPA letter, 936")
+            << QByteArray("[A]\r\nk=\xD0\xA1\xC9\xBD\r\n") << QByteArray("936") << "A" << "k" << xiaoShan;
+        QTest::newRow("the same bytes in a single-byte code page are UTF-8")
+            << QByteArray("[A]\r\nk=\xC9\xBD\xCB\xAE\r\n") << QByteArray("1252") << "A" << "k"
+            << QString::fromUtf8("\xC9\xBD\xCB\xAE");
+        QTest::newRow("UTF-8 Chinese stays UTF-8, 936")
+            << QByteArray("[A]\r\nk=\xE4\xB8\xAD\xE6\x96\x87\r\n") << QByteArray("936") << "A" << "k"
+            << QString::fromUtf8("\xE4\xB8\xAD\xE6\x96\x87");
+        QTest::newRow("UTF-8 Latin letter that is a GBK character stays UTF-8, 936")
+            << QByteArray("[A]\r\nk=Caf\xC3\xA9\r\n") << QByteArray("936") << "A" << "k"
+            << QString::fromUtf8("Caf\xC3\xA9");
+        QTest::newRow("UTF-8 Cyrillic word stays UTF-8, 936")
+            << QByteArray("[A]\r\nk=\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0\r\n") << QByteArray("936")
+            << "A" << "k" << QString::fromUtf8("\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0");
+        QTest::newRow("UTF-8 Polish stays UTF-8, 936")
+            << QByteArray("[A]\r\nk=\xC5\x81\xC3\xB3" "d\xC5\xBA\r\n") << QByteArray("936") << "A" << "k"
+            << QString::fromUtf8("\xC5\x81\xC3\xB3" "d\xC5\xBA");
+        // A Western file while running in a double-byte code page: "für" and
+        // "München" would be rare Chinese characters.
+        QTest::newRow("Windows-1252 German under 936")
+            << QByteArray("[A]\r\nk=Gr\xFC\xDF" "e aus M\xFCnchen f\xFCr J\xF6rg\r\n") << QByteArray("936") << "A" << "k"
+            << QString::fromUtf8("Gr\xC3\xBC\xC3\x9F" "e aus M\xC3\xBC" "nchen f\xC3\xBCr J\xC3\xB6rg");
+        QTest::newRow("Windows-1252 marks under 936")
+            << QByteArray("[A]\r\nk=\x84Sommer\x93 25\xB0" "C 5 \x80\r\n") << QByteArray("936") << "A" << "k"
+            << QString::fromUtf8("\xE2\x80\x9ESommer\xE2\x80\x9C 25\xC2\xB0" "C 5 \xE2\x82\xAC");
+        QTest::newRow("GBK single character glued to a name stays GBK, 936")
+            << QByteArray("[A]\r\nk=\xD6\xD0.jpg\r\n") << QByteArray("936") << "A" << "k"
+            << QString::fromUtf8("\xE4\xB8\xAD.jpg");
     }
 
     void readEncoded()
@@ -353,6 +391,66 @@ private slots:
         TProfileIni reader;
         reader.LoadFromBytes(after);
         QCOMPARE(reader.ReadString(QStringLiteral("A"), key, QString()), value);
+    }
+
+    // A German file read while the code page is Chinese: an edit that needs
+    // UTF-8 converts it from what it is, Windows-1252, so every other value
+    // keeps its text.
+    void westernFileUnderDoubleByteCodePageConvertsRight()
+    {
+        TCodePage chosen("936");
+        TProfileIni ini;
+        ini.LoadFromBytes("[A]\r\nk=M\xFCnchen\r\nj=x\r\n");
+        ini.WriteString(QStringLiteral("A"), QStringLiteral("j"), QString::fromUtf8("Stra\xC3\x9F" "e \xE2\x86\x92 \xE5\xB1\xB1"));
+        QCOMPARE(ini.SaveToBytes(),
+                 QByteArray("\xEF\xBB\xBF[A]\r\nk=M\xC3\xBCnchen\r\nj=Stra\xC3\x9F" "e \xE2\x86\x92 \xE5\xB1\xB1\r\n"));
+    }
+
+    // Files saved as "Unicode" by Windows tools: UTF-16 with a byte order
+    // mark, read as such and written back in the same byte order.
+    void utf16_data()
+    {
+        QTest::addColumn<bool>("bigEndian");
+        QTest::addColumn<QByteArray>("tail"); // bytes after the text: an odd one, or none
+        QTest::newRow("little endian") << false << QByteArray();
+        QTest::newRow("big endian") << true << QByteArray();
+        QTest::newRow("little endian, odd last byte") << false << QByteArray("\x0A");
+    }
+
+    void utf16()
+    {
+        QFETCH(bool, bigEndian);
+        QFETCH(QByteArray, tail);
+        const auto utf16 = [bigEndian](const QString& text) {
+            QByteArray bytes(bigEndian ? "\xFE\xFF" : "\xFF\xFE");
+            for (const QChar c : text) {
+                const char high = char(c.unicode() >> 8);
+                const char low = char(c.unicode() & 0xFF);
+                bytes += bigEndian ? high : low;
+                bytes += bigEndian ? low : high;
+            }
+            return bytes;
+        };
+        const QString caption = QString::fromUtf8("\xE5\xB1\xB1\xE6\xB0\xB4 \xF0\x9F\x8C\x84"); // with a pair
+        const QString lone = QString(QChar(0xD800)) + QStringLiteral("x"); // a surrogate without partner
+        const QString text = QStringLiteral("; ") + lone + QStringLiteral("\r\n[General]\r\nInfoCount=1\r\n[Info_0]\r\nCaption=") +
+                             caption + QStringLiteral("\r\nFileName=C:\\p\\a.jpg\r\n");
+        const QByteArray before = utf16(text) + tail;
+        TCodePage chosen("1252");
+        TProfileIni ini;
+        ini.LoadFromBytes(before);
+        QCOMPARE(ini.ReadString(QStringLiteral("Info_0"), QStringLiteral("Caption"), QString()), caption);
+        QCOMPARE(ini.ReadInteger(QStringLiteral("General"), QStringLiteral("InfoCount"), -1), 1);
+        ini.WriteString(QStringLiteral("Info_0"), QStringLiteral("Caption"), caption);
+        QCOMPARE(ini.SaveToBytes(), before);
+        // One edit changes one line, and a new key is UTF-16 too.
+        const QString edited = QString::fromUtf8("\xE4\xB8\xAD\xC3\xA9");
+        ini.WriteString(QStringLiteral("Info_0"), QStringLiteral("Caption"), edited);
+        ini.WriteString(QStringLiteral("General"), QStringLiteral("Note"), QString::fromUtf8("\xC3\xBC"));
+        QString after = text;
+        after.replace(caption, edited);
+        after.replace(QStringLiteral("InfoCount=1\r\n"), QStringLiteral("InfoCount=1\r\nNote=") + QString::fromUtf8("\xC3\xBC") + QStringLiteral("\r\n"));
+        QCOMPARE(ini.SaveToBytes(), utf16(after) + tail);
     }
 
     // A value with bytes its code page does not define, moved to another key,

@@ -1,8 +1,8 @@
-#include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
 
 #include "kelplayerprocess.h"
+#include "kelplayersandbox.h"
 
 // The built player as a user meets it: exit codes, message boxes, the GL
 // window, log files, signals, and bad input from outside. Each run gets its
@@ -11,32 +11,7 @@ class tst_Player : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir mDir;
-    int mHomes = 0;
-
-    QString NewHome() { return mDir.filePath(QString("home%1").arg(++mHomes)); }
-
-    QString Write(const QString& relative, const QByteArray& content)
-    {
-        const QString path = mDir.filePath(relative);
-        QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-            qFatal("cannot write %s", qPrintable(path));
-        return path;
-    }
-
-    QString EmptyFolder()
-    {
-        const QString path = mDir.filePath("empty");
-        QDir().mkpath(path);
-        return path;
-    }
-
-    static QStringList LogFiles(const QString& home)
-    {
-        return QDir(home + "/.Kelvora/logs").entryList({"*.log"}, QDir::Files, QDir::Name);
-    }
+    kelPlayerSandbox mSandbox;
 
     static QString ReadAll(const QString& path)
     {
@@ -92,14 +67,14 @@ private slots:
     {
         QFETCH(QStringList, arguments);
         QFETCH(QString, logLine);
-        const QString notXml = Write("notxml.xml", "just words\n");
-        const QString bomb = Write("bomb.xml", "<!DOCTYPE config [<!ENTITY a \"" + QByteArray(3000, 'x') +
+        const QString notXml = mSandbox.Write("notxml.xml", "just words\n");
+        const QString bomb = mSandbox.Write("bomb.xml", "<!DOCTYPE config [<!ENTITY a \"" + QByteArray(3000, 'x') +
                                                    "\">]>\n<config><media><item caption=\"" +
                                                    QByteArray("&a;").repeated(200000) + "\"/></media></config>\n");
         for (QString& a : arguments)
-            a.replace("@notxml", notXml).replace("@bomb", bomb).replace("@dir", mDir.path());
+            a.replace("@notxml", notXml).replace("@bomb", bomb).replace("@dir", mSandbox.Path());
 
-        const QString home = NewHome();
+        const QString home = mSandbox.NewHome();
         kelPlayerProcess player(home);
         QVERIFY(player.Start(arguments));
         QVERIFY2(player.AnswerMessageBox(), qPrintable(player.Output() + player.Errors()));
@@ -112,7 +87,7 @@ private slots:
         QVERIFY(out.contains("ERROR kelApplication - Error when initialize media loader."));
         QVERIFY(!out.contains("OpenGL Version"));
         // The log file holds the same lines.
-        const QStringList files = LogFiles(home);
+        const QStringList files = kelPlayerSandbox::LogFiles(home);
         QCOMPARE(files.size(), 1);
         QVERIFY(ReadAll(home + "/.Kelvora/logs/" + files[0]).contains(logLine));
     }
@@ -120,10 +95,10 @@ private slots:
     // An OpenGL below 1.4 ends the event loop with -3 after its box.
     void openGLTooOld()
     {
-        const QString home = NewHome();
+        const QString home = mSandbox.NewHome();
         kelPlayerProcess player(home);
         player.SetEnvironment("MESA_GL_VERSION_OVERRIDE", "1.3");
-        QVERIFY(player.Start({"-path", EmptyFolder(), "-nofullscreen"}));
+        QVERIFY(player.Start({"-path", mSandbox.EmptyFolder(), "-nofullscreen"}));
         QVERIFY2(player.AnswerMessageBox(), qPrintable(player.Output() + player.Errors()));
         int code = 0;
         QVERIFY(player.WaitForExit(code));
@@ -147,10 +122,10 @@ private slots:
     void normalRunEndsOnSignal()
     {
         QFETCH(int, signal);
-        const QString home = NewHome();
+        const QString home = mSandbox.NewHome();
         kelPlayerProcess player(home);
         kelPlayerProcess::Window window;
-        QVERIFY2(player.StartWall({"-path", EmptyFolder(), "-nofullscreen"}, window),
+        QVERIFY2(player.StartWall({"-path", mSandbox.EmptyFolder(), "-nofullscreen"}, window),
                  qPrintable(player.Output() + player.Errors()));
         QVERIFY(window.geometry.width() < 1920 || window.geometry.height() < 1080);
 
@@ -176,7 +151,7 @@ private slots:
         QVERIFY2(!player.Errors().contains("QOpenGLContext"), qPrintable(player.Errors()));
         QVERIFY2(!player.Errors().contains("makeCurrent"), qPrintable(player.Errors()));
 
-        const QStringList files = LogFiles(home);
+        const QStringList files = kelPlayerSandbox::LogFiles(home);
         QCOMPARE(files.size(), 1);
         const QString log = ReadAll(home + "/.Kelvora/logs/" + files[0]);
         QVERIFY(log.contains("Application initialize."));
@@ -189,8 +164,8 @@ private slots:
     // in order, with the event loop's code.
     void signalDuringStartUp()
     {
-        kelPlayerProcess player(NewHome());
-        QVERIFY(player.Start({"-path", EmptyFolder(), "-nofullscreen"}));
+        kelPlayerProcess player(mSandbox.NewHome());
+        QVERIFY(player.Start({"-path", mSandbox.EmptyFolder(), "-nofullscreen"}));
         QVERIFY(player.WaitForOutput("Application initialize."));
         QVERIFY(player.Signal(SIGTERM));
         int code = 1;
@@ -213,7 +188,7 @@ private slots:
         QFETCH(QStringList, arguments);
         const QString demo = QString(KEL_BINARY_DIR) + "/demo";
         QVERIFY(QFileInfo::exists(demo + "/default.xml"));
-        kelPlayerProcess player(NewHome());
+        kelPlayerProcess player(mSandbox.NewHome());
         player.SetWorkingDirectory(demo);
         kelPlayerProcess::Window window;
         QVERIFY2(player.StartWall(arguments, window), qPrintable(player.Output() + player.Errors()));
@@ -245,9 +220,9 @@ private slots:
     {
         QFETCH(QString, option);
         QFETCH(bool, fullScreen);
-        kelPlayerProcess player(NewHome());
+        kelPlayerProcess player(mSandbox.NewHome());
         kelPlayerProcess::Window window;
-        QVERIFY2(player.StartWall({option, "-path", EmptyFolder()}, window), qPrintable(player.Output() + player.Errors()));
+        QVERIFY2(player.StartWall({option, "-path", mSandbox.EmptyFolder()}, window), qPrintable(player.Output() + player.Errors()));
         QProcess xprop;
         xprop.start("xprop", {"-id", QString::number(window.id), "_NET_WM_STATE"});
         QVERIFY(xprop.waitForFinished(30000));
@@ -263,10 +238,10 @@ private slots:
     // the console only, and says so on standard error.
     void unwritableHome()
     {
-        const QString home = Write("plain-file", "x") + "/home";
+        const QString home = mSandbox.Write("plain-file", "x") + "/home";
         kelPlayerProcess player(home);
         kelPlayerProcess::Window window;
-        QVERIFY2(player.StartWall({"-path", EmptyFolder(), "-nofullscreen"}, window),
+        QVERIFY2(player.StartWall({"-path", mSandbox.EmptyFolder(), "-nofullscreen"}, window),
                  qPrintable(player.Output() + player.Errors()));
         QVERIFY(player.Signal(SIGTERM));
         int code = 1;
@@ -285,9 +260,9 @@ private slots:
     void wrongCaseOptionAsksForFolder()
     {
         QVERIFY(!QFileInfo::exists(QFileInfo(kelPlayerProcess::Program()).path() + "/default.xml"));
-        const QString home = Write("another-plain-file", "x") + "/home";
+        const QString home = mSandbox.Write("another-plain-file", "x") + "/home";
         kelPlayerProcess player(home);
-        QVERIFY(player.Start({"-Filename", Write("fine.xml", "<config/>"), "-nofullscreen"}));
+        QVERIFY(player.Start({"-Filename", mSandbox.Write("fine.xml", "<config/>"), "-nofullscreen"}));
         // Qt's folder chooser, with no caption given, calls itself so.
         kelPlayerProcess::Window chooser;
         QVERIFY2(player.WaitForWindow("Find Directory", chooser), qPrintable(player.Output() + player.Errors()));
@@ -308,7 +283,7 @@ private slots:
     // box waits for an answer, and the start fails as a cancel does.
     void signalWhileChooserOpen()
     {
-        kelPlayerProcess player(NewHome());
+        kelPlayerProcess player(mSandbox.NewHome());
         QVERIFY(player.Start({}));
         kelPlayerProcess::Window chooser;
         QVERIFY2(player.WaitForWindow("Find Directory", chooser), qPrintable(player.Output() + player.Errors()));
@@ -322,10 +297,10 @@ private slots:
     // Runs in different seconds leave separate log files.
     void logFilePerRun()
     {
-        const QString home = NewHome();
+        const QString home = mSandbox.NewHome();
         for (int run = 0; run < 2; ++run) {
             if (run == 1) {
-                const QString first = LogFiles(home).value(0);
+                const QString first = kelPlayerSandbox::LogFiles(home).value(0);
                 QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentDateTime().toString("yyyyMMdd_hhmmss") + ".log" > first,
                                          10000);
             }
@@ -336,7 +311,7 @@ private slots:
             QVERIFY(player.WaitForExit(code));
             QCOMPARE(code, -2);
         }
-        const QStringList files = LogFiles(home);
+        const QStringList files = kelPlayerSandbox::LogFiles(home);
         QCOMPARE(files.size(), 2);
         for (const QString& file : files)
             QVERIFY(ReadAll(home + "/.Kelvora/logs/" + file).contains("Option -path needs a folder after it."));

@@ -1,8 +1,8 @@
-#include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
 
 #include "kelplayerprocess.h"
+#include "kelplayersandbox.h"
 
 // What the real player writes to its console and its log file in the
 // settings kiosk services often have: a C or POSIX locale, no sound server,
@@ -11,30 +11,7 @@ class tst_PlayerConsole : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir mDir;
-    int mHomes = 0;
-
-    QString NewHome(const QString& name = "home") { return mDir.filePath(QString("%1%2").arg(name).arg(++mHomes)); }
-
-    QString Write(const QString& relative, const QByteArray& content)
-    {
-        const QString path = mDir.filePath(relative);
-        QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-            qFatal("cannot write %s", qPrintable(path));
-        return path;
-    }
-
-    static QByteArray ReadLog(const QString& home)
-    {
-        const QDir logs(home + "/.Kelvora/logs");
-        const QStringList files = logs.entryList({"*.log"}, QDir::Files);
-        if (files.size() != 1)
-            return QByteArray("<" + QByteArray::number(files.size()) + " log files>");
-        QFile file(logs.filePath(files[0]));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-    }
+    kelPlayerSandbox mSandbox;
 
     static bool SoundDevicePresent()
     {
@@ -74,10 +51,10 @@ private slots:
     {
         QFETCH(QString, locale);
         QFETCH(QString, homeName);
-        const QString folder = mDir.filePath("pictures-" + locale);
+        const QString folder = mSandbox.FilePath("pictures-" + locale);
         const QString picture = folder + QString::fromUtf8("/Ünïcødé/été.jpg");
-        Write(QDir(mDir.path()).relativeFilePath(picture), "not a picture");
-        const QString home = NewHome(homeName);
+        mSandbox.Write(QDir(mSandbox.Path()).relativeFilePath(picture), "not a picture");
+        const QString home = mSandbox.NewHome(homeName);
         kelPlayerProcess player(home);
         ClearLocale(player, locale);
         kelPlayerProcess::Window window;
@@ -90,14 +67,14 @@ private slots:
         QVERIFY(player.WaitForExit(code));
         QCOMPARE(code, 0);
 
-        const QByteArray log = ReadLog(home);
+        const QByteArray log = kelPlayerSandbox::ReadLog(home);
         QVERIFY2(log.contains(line.toUtf8()), log.constData());
         QVERIFY(!log.contains("??"));
         QVERIFY2(!player.Output().contains("??"), qPrintable(player.Output()));
         // Nothing was written beside the home folders under a mangled name.
-        QStringList others = QDir(mDir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QStringList others = QDir(mSandbox.Path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         others = others.filter(QRegularExpression("^(?!pictures-)"));
-        QCOMPARE(others.size(), mHomes);
+        QCOMPARE(others.size(), mSandbox.HomeCount());
     }
 
     // No sound server and no sound device: one WARN line of ours, silence,
@@ -117,10 +94,10 @@ private slots:
             QSKIP("No test sound server (scripts/testenv.sh starts one).");
         const QString demo = QString(KEL_BINARY_DIR) + "/demo";
         QVERIFY(QFileInfo::exists(demo + "/default.xml"));
-        kelPlayerProcess player(NewHome());
+        kelPlayerProcess player(mSandbox.NewHome());
         player.SetWorkingDirectory(demo);
         if (!server)
-            player.SetEnvironment("PULSE_SERVER", "unix:" + mDir.filePath("no-sound-server-here"));
+            player.SetEnvironment("PULSE_SERVER", "unix:" + mSandbox.FilePath("no-sound-server-here"));
         kelPlayerProcess::Window window;
         QVERIFY2(player.StartWall({"-filename", "default.xml", "-nofullscreen"}, window),
                  qPrintable(player.Output() + player.Errors()));

@@ -1,8 +1,8 @@
-#include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
 
 #include "kelplayerprocess.h"
+#include "kelplayersandbox.h"
 
 // The player on a desk of two monitors: an X server of its own with two
 // screens joined by Xinerama, where "-screen N" puts the wall and an unknown
@@ -14,25 +14,15 @@ class tst_PlayerScreen : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir mDir;
+    kelPlayerSandbox mSandbox;
     QProcess mServer;
     QByteArray mOldDisplay;
-    int mHomes = 0;
-
-    QString NewHome() { return mDir.filePath(QString("home%1").arg(++mHomes)); }
-
-    QString EmptyFolder()
-    {
-        const QString path = mDir.filePath("empty");
-        QDir().mkpath(path);
-        return path;
-    }
 
     // -displayfd: the server picks a free display and names it once it
     // accepts connections.
     bool StartServer(QString& display)
     {
-        const QString numberFile = mDir.filePath("display");
+        const QString numberFile = mSandbox.FilePath("display");
         mServer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         mServer.start("sh", {"-c",
                              "exec Xvfb -displayfd 3 -screen 0 1024x768x24 -screen 1 800x600x24 +xinerama "
@@ -60,9 +50,9 @@ class tst_PlayerScreen : public QObject
     // up; the window's place, and the output once it has ended.
     void RunOnce(const QStringList& arguments, QRect& geometry, QString& output)
     {
-        kelPlayerProcess player(NewHome());
+        kelPlayerProcess player(mSandbox.NewHome());
         kelPlayerProcess::Window window;
-        QVERIFY(player.Start(QStringList{"-path", EmptyFolder()} + arguments));
+        QVERIFY(player.Start(QStringList{"-path", mSandbox.EmptyFolder()} + arguments));
         QVERIFY2(player.WaitForOutput("OpenGL Vendor: "), qPrintable(player.Output() + player.Errors()));
         QVERIFY2(player.WaitForWindow("kelvora", window), qPrintable(player.Output() + player.Errors()));
         geometry = window.geometry;

@@ -4,12 +4,12 @@
 #include <QDBusServiceWatcher>
 #include <QMutex>
 #include <QScopeGuard>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 #include <csignal>
 
 #include "kelplayerprocess.h"
+#include "kelplayersandbox.h"
 #include "keltestxsaver.h"
 
 // A desktop's screen saver service as the player meets it on the session bus:
@@ -107,25 +107,15 @@ class tst_PlayerScreenSaver : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir mDir;
-    int mHomes = 0;
+    kelPlayerSandbox mSandbox;
     kelTestXSaver mSaver;
     QProcess mBusDaemon;
     QString mBusAddress;
 
-    QString NewHome() { return mDir.filePath(QString("home%1").arg(++mHomes)); }
-
-    QString EmptyFolder()
-    {
-        const QString path = mDir.filePath("empty");
-        QDir().mkpath(path);
-        return path;
-    }
-
     bool StartWall(kelPlayerProcess& player)
     {
         kelPlayerProcess::Window window;
-        return player.Start({"-path", EmptyFolder(), "-nofullscreen"}) && player.WaitForOutput("Screen kept awake") &&
+        return player.Start({"-path", mSandbox.EmptyFolder(), "-nofullscreen"}) && player.WaitForOutput("Screen kept awake") &&
                player.WaitForWindow("kelvora", window);
     }
 
@@ -187,7 +177,7 @@ private slots:
     void withoutSessionBus()
     {
         QFETCH(bool, killed);
-        kelPlayerProcess player(NewHome());
+        kelPlayerProcess player(mSandbox.NewHome());
         player.SetEnvironment("DBUS_SESSION_BUS_ADDRESS", "");
         QVERIFY2(StartWall(player), qPrintable(player.Output() + player.Errors()));
         QVERIFY2(player.Output().contains("desktop inhibition no, X screen saver suspended yes, heartbeat yes"),
@@ -218,7 +208,7 @@ private slots:
         if (!mSaver.HasDpms())
             QSKIP("The test display has no display power management.");
         mSaver.SetDpmsEnabled(enabledBefore);
-        kelPlayerProcess player(NewHome());
+        kelPlayerProcess player(mSandbox.NewHome());
         QVERIFY2(StartWall(player), qPrintable(player.Output() + player.Errors()));
         QCOMPARE(mSaver.DpmsEnabled(), enabledBefore);
         QVERIFY(killed ? KillHard(player) : EndNormally(player));
@@ -256,8 +246,8 @@ private slots:
         QVERIFY(bus.registerObject("/org/freedesktop/ScreenSaver", desktop, QDBusConnection::ExportAllSlots));
         QVERIFY(bus.registerService("org.freedesktop.ScreenSaver"));
 
-        kelPlayerProcess first(NewHome());
-        kelPlayerProcess second(NewHome());
+        kelPlayerProcess first(mSandbox.NewHome());
+        kelPlayerProcess second(mSandbox.NewHome());
         for (kelPlayerProcess* player : {&first, &second}) {
             player->SetEnvironment("DBUS_SESSION_BUS_ADDRESS", mBusAddress);
             QVERIFY2(StartWall(*player), qPrintable(player->Output() + player->Errors()));
@@ -297,7 +287,7 @@ private slots:
     // no complaint in the log.
     void busWithoutDesktop()
     {
-        kelPlayerProcess player(NewHome());
+        kelPlayerProcess player(mSandbox.NewHome());
         player.SetEnvironment("DBUS_SESSION_BUS_ADDRESS", mBusAddress);
         QVERIFY2(StartWall(player), qPrintable(player.Output() + player.Errors()));
         QVERIFY2(player.Output().contains("desktop inhibition no, X screen saver suspended yes"),

@@ -1,9 +1,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
-#include <cmath>
 #include <csignal>
 
 #include "kelplayerprocess.h"
+#include "keltestwall.h"
+
+using kelWallTest::ItemColour;
 
 // The built player on a package of plain-coloured pictures, at 1920 x 1080,
 // driven with real X input (xdotool) and read from the screen and its log.
@@ -16,20 +18,9 @@ class tst_WallE2E : public QObject
     QScopedPointer<kelPlayerProcess> mPlayer;
     kelPlayerProcess::Window mWindow;
 
-    static QColor ItemColour(int i)
+    static bool Near(const QColor& a, const QColor& b, int tolerance = kelWallTest::kGrabTolerance)
     {
-        static const QColor colours[] = {
-            QColor(220, 40, 40),   QColor(40, 200, 40),  QColor(40, 80, 230),  QColor(230, 210, 40),
-            QColor(200, 40, 200),  QColor(40, 210, 210), QColor(240, 140, 30), QColor(130, 60, 220),
-            QColor(150, 230, 120), QColor(240, 160, 190), QColor(120, 120, 40), QColor(40, 120, 120),
-        };
-        return colours[i % 12];
-    }
-
-    static bool Near(const QColor& a, const QColor& b, int tolerance = 6)
-    {
-        return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-               std::abs(a.blue() - b.blue()) <= tolerance;
+        return kelWallTest::Near(a, b, tolerance);
     }
 
     static bool X(const QStringList& arguments)
@@ -43,9 +34,7 @@ class tst_WallE2E : public QObject
     // camera at (pX, pY) with a 50-degree view; resting items stand 10 units away.
     static QPoint WallAItem(int i, double pX, double pY)
     {
-        const double f = 1.0 / std::tan(25 * M_PI / 180), aspect = 1920.0 / 1080;
-        const double x = 2.1 * (i / 3) - pX, y = -1.7 * (i % 3) + pY;
-        return QPoint(int((x * f / aspect / 10 + 1) / 2 * 1920), int((1 - y * f / 10) / 2 * 1080));
+        return kelWallTest::WallAPoint(i, 3, 0, 0, pX, pY, 50, 1, QSize(1920, 1080));
     }
 
     static QPoint WallBButton(int cell) { return QPoint(30 + 60 * cell, 1031); }
@@ -144,20 +133,9 @@ private slots:
     {
         QVERIFY(QFileInfo(kelPlayerProcess::Program()).isExecutable());
         QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "needs the test X server");
-        QString xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<config>\r\n"
-                      "<parameter thumbnailrowcount=\"3\"/>\r\n<media>\r\n";
-        for (int i = 0; i < 12; ++i) {
-            const QString name = mDir.filePath(QString("picture_%1.png").arg(i, 2, 10, QChar('0')));
-            QImage picture(640, 480, QImage::Format_RGB32);
-            picture.fill(ItemColour(i));
-            QVERIFY(picture.save(name));
-            xml += QString("<item caption=\"Picture %1\" filename=\"%2\"/>\r\n").arg(i).arg(name);
-        }
-        xml += "</media>\r\n<music/>\r\n</config>\r\n";
-        mPackage = mDir.filePath("default.xml");
-        QFile file(mPackage);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(xml.toUtf8());
+        mPackage = kelWallTest::WritePackage(
+            mDir.path(), 12, [](int i) { return kelWallTest::PlainPicture(i, QSize(640, 480)); }, "png");
+        QVERIFY(!mPackage.isEmpty());
     }
 
     void aViewerGoesThroughTheWall()

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <log4cxx/helpers/outputstream.h>
 
+// Any thread that logs; writes come under the appender's lock.
+//
 // A C stream (standard output, or the log file) as a byte stream for log4cxx,
 // to be put behind an OutputStreamWriter with a UTF-8 encoder. log4cxx's own
 // console writer and file appender turn text, and the log file's name, into

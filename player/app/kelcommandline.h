@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+// Main thread, at start-up, before the wall exists.
+//
 // What the player's command line asks for beyond the media list: the
 // information requests that end the program before anything starts, and the
 // screen the wall goes on.

@@ -3,13 +3,16 @@
 #include <cstring>
 #include <thread>
 
+static_assert(std::atomic<QPoint>::is_always_lock_free, "the pointer position must be exchanged without a lock");
+
 namespace {
 const std::uint32_t kGenerationMask = 0xFFFFFFu; // wraps long before it matters, keeping its parity
 }
 
 kelFrameHandOver::kelFrameHandOver(int mode, const Inputs& inputs, const RenderParameter& parameter)
     : mWord(Pack(0, mode, 0.0f)), mFocus(inputs.focus), mPreviousFocus(inputs.previousFocus),
-      mStripFirst(inputs.stripFirst), mRenderParameter(parameter)
+      mStripFirst(inputs.stripFirst), mRenderParameter(parameter), mPointer(QPoint(0, 0)), mPressed(-1),
+      mPlaying(false)
 {
 }
 

@@ -1,6 +1,8 @@
 #ifndef KELBUILDPROFILE_H
 #define KELBUILDPROFILE_H
 
+// Any thread: constant values.
+//
 // The few places where the Windows build of the player behaves differently
 // from the Linux build, as named values. Both variants are compiled on every
 // platform so that each can be tested here; the running build uses Current().

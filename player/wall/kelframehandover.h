@@ -1,6 +1,7 @@
 #ifndef KELFRAMEHANDOVER_H
 #define KELFRAMEHANDOVER_H
 
+#include <QPoint>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -24,6 +25,9 @@
 //   published anything since, the GUI's change stands.
 // - The four render parameters travel as one set under a lock, so a frame
 //   never mixes two ticks of the controller.
+// - The pointer position, the button held down and the slideshow's playing
+//   flag are single words, each stored alone: a frame may see one of them a
+//   step before or after the others, which shows for that frame only.
 class kelFrameHandOver
 {
 public:
@@ -75,6 +79,17 @@ public:
     void SetRenderParameter(const RenderParameter& parameter);
     RenderParameter TakeRenderParameter() const;
 
+    // GUI thread writes, any thread reads. The pointer in the viewport's
+    // device pixels, where the render thread looks for the hovered object.
+    void SetPointer(const QPoint& point) { mPointer.store(point); }
+    QPoint GetPointer() const { return mPointer.load(); }
+    // The bar button held down (a pick name), or -1.
+    void SetPressed(int id) { mPressed.store(id); }
+    int GetPressed() const { return mPressed.load(); }
+    // Returns the flag as it was.
+    bool SetPlaying(bool playing) { return mPlaying.exchange(playing); }
+    bool IsPlaying() const { return mPlaying.load(); }
+
 private:
     // The word: generation (24 bits) and mode (8 bits) above, the progress's
     // float bits below. An odd generation means "being changed".
@@ -91,6 +106,9 @@ private:
     std::atomic<int> mStripFirst;
     mutable std::mutex mParameterMutex; // std::mutex, so that the thread checker sees it
     RenderParameter mRenderParameter;
+    std::atomic<QPoint> mPointer;
+    std::atomic<int> mPressed;
+    std::atomic<bool> mPlaying;
 };
 
 #endif // KELFRAMEHANDOVER_H

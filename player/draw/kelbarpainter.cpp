@@ -4,7 +4,7 @@
 
 #include "kelbuttondrawer.h"
 #include "kelglmatrix.h"
-#include "kelmainwidget.h"
+#include "kelwall.h"
 #include "kelpickgeometry.h"
 
 namespace {
@@ -71,7 +71,7 @@ int kelBarPainter::PressedState(const State& state, int name, int normal, int pr
 void kelBarPainter::DrawBarBackground(BarStyle style, const kelWallLayout::Box& bar)
 {
     const float w = bar.width / 2, half = bar.height / 2;
-    glLoadName(kelMainWidget::ObjectBar);
+    glLoadName(kelWall::ObjectBar);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glPushMatrix();
     glTranslatef(0, bar.y, 0);
@@ -126,9 +126,9 @@ void kelBarPainter::PaintSystemBar(const kelWallLayout& layout, const State& sta
     BeginOverlay();
     DrawBarBackground(SystemBarStyle, layout.GetSystemBar());
     if (!state.hideCloseButton)
-        DrawButton(mCloseButton, kelMainWidget::ObjectClose, layout.GetCloseButton(),
-                   PressedState(state, kelMainWidget::ObjectClose, 0, 1));
-    DrawButton(mLogoButton, kelMainWidget::ObjectBar, layout.GetLogo(!state.hideCloseButton), 0);
+        DrawButton(mCloseButton, kelWall::ObjectClose, layout.GetCloseButton(),
+                   PressedState(state, kelWall::ObjectClose, 0, 1));
+    DrawButton(mLogoButton, kelWall::ObjectBar, layout.GetLogo(!state.hideCloseButton), 0);
     glDisable(GL_BLEND);
 }
 
@@ -136,8 +136,8 @@ void kelBarPainter::PaintWallAToolBar(const kelWallLayout& layout, const State& 
 {
     BeginOverlay();
     DrawBarBackground(ToolBarStyle, layout.GetWallAToolBar());
-    DrawButton(mSwitchModeButton, kelMainWidget::ObjectSwitchToWallB, layout.GetWallAButton(),
-               PressedState(state, kelMainWidget::ObjectSwitchToWallB, 0, 1));
+    DrawButton(mSwitchModeButton, kelWall::ObjectSwitchToWallB, layout.GetWallAButton(),
+               PressedState(state, kelWall::ObjectSwitchToWallB, 0, 1));
     glDisable(GL_BLEND);
 }
 
@@ -146,59 +146,59 @@ void kelBarPainter::PaintWallBToolBar(const kelWallLayout& layout, const State& 
     BeginOverlay();
     DrawBarBackground(ToolBarStyle, layout.GetWallBToolBar());
     SetButtonColour();
-    DrawButton(mSwitchModeButton, kelMainWidget::ObjectSwitchToWallA,
+    DrawButton(mSwitchModeButton, kelWall::ObjectSwitchToWallA,
                layout.GetWallBButton(kelWallLayout::SlotSwitchMode),
-               PressedState(state, kelMainWidget::ObjectSwitchToWallA, 2, 3));
+               PressedState(state, kelWall::ObjectSwitchToWallA, 2, 3));
     if (!layout.IsWallBToolBarGrown()) {
         glDisable(GL_BLEND);
         return;
     }
     SetButtonColour();
-    DrawButton(mPreviousButton, kelMainWidget::ObjectPrevious, layout.GetWallBButton(kelWallLayout::SlotPrevious),
-               PressedState(state, kelMainWidget::ObjectPrevious, 0, 1));
+    DrawButton(mPreviousButton, kelWall::ObjectPrevious, layout.GetWallBButton(kelWallLayout::SlotPrevious),
+               PressedState(state, kelWall::ObjectPrevious, 0, 1));
     SetButtonColour();
-    DrawButton(mPlayButton, kelMainWidget::ObjectPlay, layout.GetWallBButton(kelWallLayout::SlotPlay),
-               (state.playing ? 2 : 0) + PressedState(state, kelMainWidget::ObjectPlay, 0, 1));
+    DrawButton(mPlayButton, kelWall::ObjectPlay, layout.GetWallBButton(kelWallLayout::SlotPlay),
+               (state.playing ? 2 : 0) + PressedState(state, kelWall::ObjectPlay, 0, 1));
     SetButtonColour();
-    DrawButton(mNextButton, kelMainWidget::ObjectNext, layout.GetWallBButton(kelWallLayout::SlotNext),
-               PressedState(state, kelMainWidget::ObjectNext, 0, 1));
+    DrawButton(mNextButton, kelWall::ObjectNext, layout.GetWallBButton(kelWallLayout::SlotNext),
+               PressedState(state, kelWall::ObjectNext, 0, 1));
     SetButtonColour();
-    DrawButton(mBackwardButton, kelMainWidget::ObjectPageBackward,
+    DrawButton(mBackwardButton, kelWall::ObjectPageBackward,
                layout.GetWallBButton(kelWallLayout::SlotPageBackward),
-               PressedState(state, kelMainWidget::ObjectPageBackward, 0, 1));
+               PressedState(state, kelWall::ObjectPageBackward, 0, 1));
     paintStrip(layout.GetWallBToolBar().y);
     SetButtonColour();
-    DrawButton(mForwardButton, kelMainWidget::ObjectPageForward, layout.GetPageForwardButton(),
-               PressedState(state, kelMainWidget::ObjectPageForward, 0, 1));
+    DrawButton(mForwardButton, kelWall::ObjectPageForward, layout.GetPageForwardButton(),
+               PressedState(state, kelWall::ObjectPageForward, 0, 1));
     glDisable(GL_BLEND);
 }
 
 void kelBarPainter::AddSystemBarPickRects(kelPickGeometry& geometry, const kelWallLayout& layout, bool hideCloseButton)
 {
     PlaceOverlay(geometry);
-    AddBox(geometry, kelMainWidget::ObjectBar, layout.GetSystemBar());
+    AddBox(geometry, kelWall::ObjectBar, layout.GetSystemBar());
     if (!hideCloseButton)
-        AddBox(geometry, kelMainWidget::ObjectClose, layout.GetCloseButton());
-    AddBox(geometry, kelMainWidget::ObjectBar, layout.GetLogo(!hideCloseButton));
+        AddBox(geometry, kelWall::ObjectClose, layout.GetCloseButton());
+    AddBox(geometry, kelWall::ObjectBar, layout.GetLogo(!hideCloseButton));
 }
 
 void kelBarPainter::AddWallAToolBarPickRects(kelPickGeometry& geometry, const kelWallLayout& layout)
 {
     PlaceOverlay(geometry);
-    AddBox(geometry, kelMainWidget::ObjectBar, layout.GetWallAToolBar());
-    AddBox(geometry, kelMainWidget::ObjectSwitchToWallB, layout.GetWallAButton());
+    AddBox(geometry, kelWall::ObjectBar, layout.GetWallAToolBar());
+    AddBox(geometry, kelWall::ObjectSwitchToWallB, layout.GetWallAButton());
 }
 
 void kelBarPainter::AddWallBToolBarPickRects(kelPickGeometry& geometry, const kelWallLayout& layout,
                                              const StripCallback& addStrip)
 {
     PlaceOverlay(geometry);
-    AddBox(geometry, kelMainWidget::ObjectBar, layout.GetWallBToolBar());
-    AddBox(geometry, kelMainWidget::ObjectSwitchToWallA, layout.GetWallBButton(kelWallLayout::SlotSwitchMode));
-    AddBox(geometry, kelMainWidget::ObjectPrevious, layout.GetWallBButton(kelWallLayout::SlotPrevious));
-    AddBox(geometry, kelMainWidget::ObjectPlay, layout.GetWallBButton(kelWallLayout::SlotPlay));
-    AddBox(geometry, kelMainWidget::ObjectNext, layout.GetWallBButton(kelWallLayout::SlotNext));
-    AddBox(geometry, kelMainWidget::ObjectPageBackward, layout.GetWallBButton(kelWallLayout::SlotPageBackward));
+    AddBox(geometry, kelWall::ObjectBar, layout.GetWallBToolBar());
+    AddBox(geometry, kelWall::ObjectSwitchToWallA, layout.GetWallBButton(kelWallLayout::SlotSwitchMode));
+    AddBox(geometry, kelWall::ObjectPrevious, layout.GetWallBButton(kelWallLayout::SlotPrevious));
+    AddBox(geometry, kelWall::ObjectPlay, layout.GetWallBButton(kelWallLayout::SlotPlay));
+    AddBox(geometry, kelWall::ObjectNext, layout.GetWallBButton(kelWallLayout::SlotNext));
+    AddBox(geometry, kelWall::ObjectPageBackward, layout.GetWallBButton(kelWallLayout::SlotPageBackward));
     addStrip(layout.GetWallBToolBar().y);
-    AddBox(geometry, kelMainWidget::ObjectPageForward, layout.GetPageForwardButton());
+    AddBox(geometry, kelWall::ObjectPageForward, layout.GetPageForwardButton());
 }

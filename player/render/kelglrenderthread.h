@@ -10,6 +10,8 @@
 
 class kelGLWidget;
 
+// The render thread itself (run); Resize and stop are called from the GUI thread.
+//
 // Runs every GL call of the player: set-up once, then per frame apply a
 // pending resize, paint, swap and sleep 25 ms, until asked to stop.
 class kelGLRenderThread : public QThread

@@ -4,6 +4,8 @@
 #include <QElapsedTimer>
 #include <QtGlobal>
 
+// The thread that paints (the render thread, or a test painting in its own).
+//
 // The time that the wall's animations follow: a monotonic clock in
 // nanoseconds. Tests put a clock of their own in its place to paint frames at
 // a rate they choose, whatever the machine's speed.

@@ -1,6 +1,8 @@
 #ifndef KELWALLLAYOUT_H
 #define KELWALLLAYOUT_H
 
+// Any thread: a plain value.
+//
 // Where the bars, their buttons and the wall-B strip lie on the overlay plane
 // z = -1, where the screen spans x from -W/2 to W/2 and y from -H/2 to H/2
 // under the scene's 50-degree projection. Painting, picking and the strip's

@@ -6,6 +6,8 @@
 
 #include "kellog.h"
 
+// Main thread (start-up, the media loader's initialisation).
+//
 // The player's two folders: the per-user data folder (~/.Kelvora, created on
 // first use, holds the logs) and the system folder (the executable's, where an
 // installed package keeps its "default.xml"). Cheap; build one where needed.

@@ -5,6 +5,8 @@
 
 #include "kellog.h"
 
+// Main thread, at start-up and at the end.
+//
 // The system screen saver, switched off while the wall runs. Only the Windows
 // build has a switch to turn (the Linux build leaves the desktop's settings
 // alone), so on other systems this does nothing.

@@ -11,6 +11,8 @@
 #include "kellog.h"
 #include "keluserpath.h"
 
+// Main (GUI) thread.
+//
 // The player's application object: splash screen, logging and the media list
 // at start-up, the media loader's release at the end.
 class kelApplication : public QApplication

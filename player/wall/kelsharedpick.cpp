@@ -2,7 +2,19 @@
 
 #include <algorithm>
 
-kelSharedPick::kelSharedPick() : mViewport{0, 0, 0, 0} {}
+#include "kelwalllayout.h"
+
+kelSharedPick::kelSharedPick()
+    : mViewport{0, 0, 0, 0}, mHover(-1), mViewWidth(kelWallLayout::ViewHeight()),
+      mViewHeight(kelWallLayout::ViewHeight())
+{
+}
+
+void kelSharedPick::SetViewSize(float width, float height)
+{
+    mViewHeight.store(height);
+    mViewWidth.store(width);
+}
 
 void kelSharedPick::Publish(const kelPickGeometry& geometry, const int viewport[4])
 {

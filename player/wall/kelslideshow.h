@@ -6,8 +6,8 @@
 // When wall B's slideshow steps, where it goes after the last picture, and
 // when it starts by itself after the viewer has left the player alone. Pure
 // timing rules on times the caller passes in (milliseconds of one monotonic
-// clock), so that tests run them without waiting. GUI thread only; the widget
-// keeps the flag the render thread reads.
+// clock), so that tests run them without waiting. GUI thread only (the
+// navigator); the playing flag the bars show travels in kelFrameHandOver.
 class kelSlideshow
 {
 public:

@@ -2,8 +2,8 @@
 #define KELWALLTESTSUPPORT_H
 
 // Shared by the wall's test programs: a package of plain-coloured pictures on
-// disk, and the real main widget shown on the test display with its GL
-// context current in the test thread. The render thread is never started:
+// disk (keltestwall.h), and the real main widget shown on the test display
+// with its GL context current in the test thread. The render thread is never started:
 // the test paints frames itself (InitializeGL, ResizeGL, PaintGL) and reads
 // the back buffer, so every frame is exactly the one the test asked for.
 
@@ -28,6 +28,7 @@
 #include "kelmainwidget.h"
 #include "kelmedialoader.h"
 #include "kelsteppingclock.h"
+#include "keltestwall.h"
 
 // The player's embedded images (button strips) live in the static core library.
 inline void kelWallInitResources()
@@ -37,17 +38,6 @@ inline void kelWallInitResources()
 
 namespace kelWallTest {
 
-// One clear colour per item, far enough apart to tell neighbours apart.
-inline QColor ItemColour(int index)
-{
-    static const QColor colours[] = {
-        QColor(220, 40, 40),  QColor(40, 200, 40),   QColor(40, 80, 230),  QColor(230, 210, 40),
-        QColor(200, 40, 200), QColor(40, 210, 210),  QColor(240, 140, 30), QColor(130, 60, 220),
-        QColor(150, 230, 120), QColor(240, 160, 190), QColor(120, 120, 40), QColor(40, 120, 120),
-    };
-    return colours[index % 12];
-}
-
 // A package configuration file naming count pictures of 320 x 240 pixels
 // (aspect 4:3: they fill the 1.6 x 1.2 picture box), item i in ItemColour(i).
 class Package
@@ -56,11 +46,7 @@ public:
     bool Write(int count, int rows, bool hideCursor = false, bool hideCloseButton = false,
                const QSize& pictureSize = QSize(320, 240))
     {
-        const auto plain = [&pictureSize](int i) {
-            QImage picture(pictureSize, QImage::Format_RGB32);
-            picture.fill(ItemColour(i));
-            return picture;
-        };
+        const auto plain = [&pictureSize](int i) { return PlainPicture(i, pictureSize); };
         return WritePictures(count, rows, plain, "png", hideCursor, hideCloseButton);
     }
     // The same with pictures of the caller's making, saved in the format of
@@ -70,25 +56,12 @@ public:
     {
         if (!mDir.isValid())
             return false;
-        QString xml = QString("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<config>\r\n"
-                              "<parameter thumbnailrowcount=\"%1\" hidecursor=\"%2\" hideclosebutton=\"%3\"/>\r\n"
-                              "<media>\r\n")
-                          .arg(rows)
-                          .arg(hideCursor ? "true" : "false")
-                          .arg(hideCloseButton ? "true" : "false");
-        for (int i = 0; i < count; ++i) {
-            const QString name = mDir.filePath(QString("picture_%1.%2").arg(i, 3, 10, QChar('0')).arg(suffix));
-            if (!picture(i).save(name, nullptr, QByteArray(suffix) == "jpg" ? 90 : -1))
-                return false;
-            xml += QString("<item caption=\"Picture %1\" filename=\"%2\"/>\r\n").arg(i).arg(name);
-        }
-        xml += "</media>\r\n<music/>\r\n</config>\r\n";
-        mFile = mDir.filePath("default.xml");
-        QFile file(mFile);
-        if (!file.open(QIODevice::WriteOnly))
-            return false;
-        file.write(xml.toUtf8());
-        return true;
+        Switches switches;
+        switches.rows = rows;
+        switches.hideCursor = hideCursor;
+        switches.hideCloseButton = hideCloseButton;
+        mFile = WritePackage(mDir.path(), count, picture, suffix, switches);
+        return !mFile.isEmpty();
     }
     QString FileName() const { return mFile; }
     QString Folder() const { return mDir.path(); }
@@ -188,21 +161,14 @@ public:
     // The window pixel of a point in camera space under a field of view.
     QPoint ToWindow(double x, double y, double z, double fieldOfView) const
     {
-        const double f = 1.0 / std::tan(fieldOfView * M_PI / 360.0);
-        const double aspect = double(mSize.width()) / mSize.height();
-        const double nx = x * f / aspect / -z, ny = y * f / -z;
-        return QPoint(int(std::lround((nx + 1) / 2 * mSize.width() - 0.5)),
-                      int(std::lround((1 - ny) / 2 * mSize.height() - 0.5)));
+        return kelWallTest::ToWindow(x, y, z, fieldOfView, mSize);
     }
 
     // The window pixel of a point of wall A (item-local offset dx, dy) for an
     // untilted camera at (pX, pY) with field of view fov and enlargement e.
     QPoint WallAPoint(int index, double dx, double dy, float pX, float pY, float fov, float e = 1.0f) const
     {
-        const int rows = mWidget->GetRowCount();
-        const double x = 2.1 * (index / rows) - pX + dx * e;
-        const double y = -1.7 * (index % rows) + pY + dy * e;
-        return ToWindow(x, y, -11 + e, fov);
+        return kelWallTest::WallAPoint(index, mWidget->GetRowCount(), dx, dy, pX, pY, fov, e, mSize);
     }
 
     QSize Size() const { return mSize; }
@@ -230,13 +196,6 @@ private:
     QSize mSize;
 };
 
-inline bool Near(const QColor& actual, const QColor& expected, int tolerance = 4)
-{
-    return std::abs(actual.red() - expected.red()) <= tolerance &&
-           std::abs(actual.green() - expected.green()) <= tolerance &&
-           std::abs(actual.blue() - expected.blue()) <= tolerance;
-}
-
 // How many pixels of two frames of one size differ at all.
 inline int CountDifferentPixels(const QImage& a, const QImage& b)
 {
@@ -245,11 +204,6 @@ inline int CountDifferentPixels(const QImage& a, const QImage& b)
         for (int x = 0; x < a.width(); ++x)
             differ += a.pixel(x, y) != b.pixel(x, y);
     return differ;
-}
-
-inline QString Describe(const QColor& c)
-{
-    return QString("(%1, %2, %3)").arg(c.red()).arg(c.green()).arg(c.blue());
 }
 
 // The usual start of a wall test: a package of count items in rows, loaded,

@@ -1,0 +1,147 @@
+#ifndef KELMAINWIDGET_H
+#define KELMAINWIDGET_H
+
+// GUI thread: construction, destruction, Qt's events and the wiring. The GL
+// hooks (InitializeGL, ResizeGL, PaintGL, PaintFrame) run in the render
+// thread and go straight to the kelWallPainter.
+//
+// The player's only window: the picture wall. Wall A shows every item as a
+// thumbnail on a tilting 3-D wall; wall B shows the focus item nearly
+// screen-high with a strip of thumbnails; cross-fades join them.
+//
+// The widget owns the wall's parts and joins them; the work is theirs:
+// - kelWallPainter (render thread): the frames, the cross-fades, picking;
+// - kelWallNavigator (GUI thread): input, mode and focus changes, paging,
+//   the slideshow and the idle cursor;
+// - kelFrameHandOver (GUI to render) and kelSharedPick (render to GUI): the
+//   only things the two threads share, with their rules written there.
+// The operations and read-outs below forward to them, so tests and callers
+// reach the wall by its usual names.
+
+#include <QList>
+#include <QPoint>
+#include <QScopedPointer>
+
+#include "kelanimationclock.h"
+#include "kelframehandover.h"
+#include "kelglwidget.h"
+#include "kelsharedpick.h"
+#include "kelwall.h"
+#include "kelwallnavigator.h"
+#include "kelwallpainter.h"
+
+class kelMediaInfo;
+class kelBarPainter;
+class kelImageDrawer;
+class kelInteractiveController;
+class kelScreenSaverInhibitor;
+
+class kelMainWidget : public kelGLWidget, public kelWall
+{
+    Q_OBJECT
+    KEL_CLASS_LOGGER(kelMainWidget)
+public:
+    using RenderParameter = kelFrameHandOver::RenderParameter;
+
+    explicit kelMainWidget(QWidget* parent = nullptr);
+    ~kelMainWidget() override;
+
+    // Render thread, context current (or a test that paints in its own thread).
+    bool InitializeGL() override;
+    // The fixed GL state that every frame relies on (fog, depth, clear colour);
+    // the context must be current. Also used by benchmarks and GL tests.
+    static void ApplyGLState() { kelWallPainter::ApplyGLState(); }
+    // Paints a frame, always (tests and benchmarks paint through this).
+    void PaintGL() override;
+    // The render loop's turn: paints only when something that shows changed
+    // since the last painted frame, the window asked for it, or a second went
+    // by; a wall at rest costs next to nothing.
+    bool PaintFrame() override;
+    void ResizeGL(int width, int height) override;
+    void PaintWallA(unsigned renderMode, float alpha) { mPainter->PaintWallA(renderMode, alpha); }
+    void PaintWallB(unsigned renderMode, int index, float alpha) { mPainter->PaintWallB(renderMode, index, alpha); }
+    void PaintSystemBar(unsigned renderMode) { mPainter->PaintSystemBar(renderMode); }
+    void PaintWallAToolBar() { mPainter->PaintWallAToolBar(); }
+    void PaintWallBToolBar(unsigned renderMode, float x) { mPainter->PaintWallBToolBar(renderMode, x); }
+    int PickObject(const QPoint& point) { return mPainter->PickObject(point); }
+
+    // Any thread: geometry of the wall-B strip from the current view size
+    // (kelWallLayout::GetStrip).
+    void GetWallBThumbnailPaintParameter(float& left, float& right, float& size, int& count) const;
+
+    // GUI thread: the viewer's operations.
+    void SwitchWallAFocusImage(int index) { mNavigator->SwitchWallAFocusImage(index); }
+    void SwitchWallModeA2B() { mNavigator->SwitchWallModeA2B(); }
+    void SwitchWallModeB2A() { mNavigator->SwitchWallModeB2A(); }
+    bool SwitchWallModeB2B(int index) { return mNavigator->SwitchWallModeB2B(index); }
+    void SwitchWallBPageForward() { mNavigator->SwitchWallBPageForward(); }
+    void SwitchWallBPageBackward() { mNavigator->SwitchWallBPageBackward(); }
+
+    // Read access for the owner and for tests (any thread).
+    int GetWallMode() const { return mHandOver.GetMode(); }
+    float GetTransition() const { return mHandOver.GetTransition(); }
+    int GetFocusIndex() const { return mHandOver.GetInputs().focus; }
+    int GetPreviousFocusIndex() const { return mHandOver.GetInputs().previousFocus; }
+    int GetHoverObject() const { return mSharedPick.GetHover(); }
+    int GetPressedObject() const { return mHandOver.GetPressed(); }
+    int GetStripFirstIndex() const { return mHandOver.GetInputs().stripFirst; }
+    bool IsPlaying() const { return mHandOver.IsPlaying(); }
+    QPoint GetMousePos() const { return mHandOver.GetPointer(); }
+    float GetViewWidth() const { return mSharedPick.GetViewWidth(); }
+    float GetViewHeight() const { return mSharedPick.GetViewHeight(); }
+    int GetRowCount() const { return mRows; }
+    int GetItemCount() const { return mImageDrawers.size(); }
+    kelInteractiveController* GetController() const { return mController; }
+    kelImageDrawer* GetImageDrawer(int index) const { return mImageDrawers.value(index); }
+    // Render thread (or a test that paints in its own thread).
+    float GetEnlargement(int index) const { return mPainter->GetEnlargement(index); }
+    RenderParameter GetRenderParameter() const { return mPainter->GetRenderParameter(); }
+    kelFrameHandOver::Inputs GetFrameInputs() const { return mPainter->GetFrameInputs(); }
+    int GetPickCount() const { return mPainter->GetPickCount(); }
+    void SetCulling(bool on) { mPainter->SetCulling(on); }
+    int GetDrawnItemCount() const { return mPainter->GetDrawnItemCount(); }
+    int GetPickRectCount() const { return mPainter->GetPickRectCount(); }
+    void SetAnimationClock(kelAnimationClock* clock) { mPainter->SetAnimationClock(clock); }
+
+public slots:
+    // GUI thread, every 10 ms from the controller.
+    void DoRenderParameterModified(GLfloat pX, GLfloat pY, GLfloat pScale, GLfloat pRotate);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // Picking, the drag and the swipe work in the GL viewport's device
+    // pixels: on a scaled screen the pointer's logical position is a
+    // fraction of them.
+    QPoint DevicePoint(const QMouseEvent* event) const;
+
+    // Fixed after construction; drawn by the painter, deleted here with the
+    // context current.
+    QList<kelMediaInfo*> mMediaInfoList;
+    QList<kelImageDrawer*> mImageDrawers;
+    kelBarPainter* mBarPainter; // the bars and their eight button drawers
+    int mRows;
+
+    // Shared by the threads, each with its rules in its own header.
+    kelFrameHandOver mHandOver;
+    kelSharedPick mSharedPick;
+
+    QScopedPointer<kelWallPainter> mPainter;     // render thread
+    QScopedPointer<kelWallNavigator> mNavigator; // GUI thread
+
+    // GUI thread.
+    kelInteractiveController* mController;
+    int mTimerId;
+    kelScreenSaverInhibitor* mScreenSaverInhibitor;
+};
+
+#endif // KELMAINWIDGET_H
