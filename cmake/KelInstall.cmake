@@ -1,7 +1,8 @@
 # `cmake --install <build> --prefix P` the way a Debian system keeps programs:
 #   P/bin/composer, P/bin/kelvora (a link to the player in its folder),
 #   P/share/kelvora/{lang,linux,win32}/ (what the composer reads and what packages copy),
-#   P/share/applications/*.desktop and P/share/icons/hicolor/<n>x<n>/apps/*.png (drawn by kelresgen --icons).
+#   P/share/applications/*.desktop and P/share/icons/hicolor/<n>x<n>/apps/*.png (drawn by kelresgen --icons),
+#   P/share/mime/packages/kelvora-kmf.xml (the ".kmf" project files, opened by the composer).
 # `cpack -G DEB` (in the build folder) makes kelvora_<version>_<arch>.deb from the same install; its
 # dependencies come from dpkg-shlibdeps, with the player folder's own libraries kept private.
 include(GNUInstallDirs)
@@ -24,6 +25,9 @@ install(CODE "
 install(FILES ${CMAKE_SOURCE_DIR}/desktop/kelvora.desktop ${CMAKE_SOURCE_DIR}/desktop/kelvora-composer.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/desktop/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+# The project file type, which the composer's desktop entry opens (Debian's shared-mime-info
+# picks it up by its trigger).
+install(FILES ${CMAKE_SOURCE_DIR}/desktop/kelvora-kmf.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
 
 set(CPACK_PACKAGE_NAME kelvora)
 set(CPACK_PACKAGE_VENDOR "Norvane")

@@ -14,7 +14,7 @@ Q_LOGGING_CATEGORY(lcComposerLoader, "composer.loader")
 
 TMainForm* MainForm = nullptr;
 
-TComposerAppLoader::TComposerAppLoader() = default;
+TComposerAppLoader::TComposerAppLoader(const QString& document) : FDocument(document) {}
 
 TComposerAppLoader::~TComposerAppLoader()
 {
@@ -36,6 +36,8 @@ bool TComposerAppLoader::Start()
         MainForm->SetLanguageFilter(LanguageFilter);
         MainForm->LoadStartupDocument();
         MainForm->show();
+        if (!FDocument.isEmpty())
+            MainForm->OpenDocument(FDocument);
         return true;
     } catch (const std::exception& error) {
         qCCritical(lcComposerLoader).noquote() << "Start-up failed:" << ErrorClassName(error) << ErrorMessage(error);

@@ -10,12 +10,17 @@ class TMainForm;
 class TComposerAppLoader : public TCustomAppLoader
 {
 public:
-    TComposerAppLoader();
+    // document: the project named on the command line, opened after the
+    // start-up document (empty: none).
+    explicit TComposerAppLoader(const QString& document = QString());
     ~TComposerAppLoader() override;
 
     // No splash or status display.
     void ReportStatus(TCustomManager* sender, const QString& text, int progress) override;
     bool Start() override;
+
+private:
+    QString FDocument;
 };
 
 // The main window of the running composer, made by Start.

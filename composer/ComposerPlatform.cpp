@@ -26,7 +26,8 @@ const TComposerPlatform KLinux = {
     true,                // execute bit checked
     Qt::CaseSensitive,
     false,               // the toolkit's folder dialog
-    false};              // ANSI code page from the user's language
+    false,               // ANSI code page from the user's language
+    '/'};
 const TComposerPlatform KWindows = {
     "windows",
     "MS Sans Serif", 8,
@@ -36,7 +37,8 @@ const TComposerPlatform KWindows = {
     false,
     Qt::CaseInsensitive,
     true,
-    true};
+    true,
+    '\\'};
 // clang-format on
 std::atomic<const TComposerPlatform*> GOverride{nullptr};
 
@@ -100,6 +102,14 @@ const TComposerPlatform& TComposerPlatform::Current()
 void TComposerPlatform::SetCurrentForTest(const TComposerPlatform* platform)
 {
     GOverride.store(platform, std::memory_order_release);
+}
+
+QString ShownPath(const QString& path)
+{
+    QString shown = path;
+    if (TComposerPlatform::Current().ShownSeparator == '\\')
+        shown.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return shown;
 }
 
 void PlayMessageSound(bool error)

@@ -37,6 +37,9 @@ struct TComposerPlatform
     // The locale's codec is already the ANSI code page (Windows); elsewhere
     // the code page is derived from the user's language.
     bool LocaleCodecIsAnsi;
+    // The separator of the paths shown to the user: Windows users read
+    // backslashes, whatever form the path is kept in.
+    char ShownSeparator;
 
     QString DefaultExportFolder() const;
 
@@ -48,6 +51,10 @@ struct TComposerPlatform
     // For tests: run the other build's variant; nullptr restores the build's own.
     static void SetCurrentForTest(const TComposerPlatform* platform);
 };
+
+// A path as the user of the platform in force reads it (title, list,
+// messages, menus); files keep the path as it was given.
+QString ShownPath(const QString& path);
 
 // Operating-system calls; each is a plain toolkit call or nothing where the
 // system has no such thing.

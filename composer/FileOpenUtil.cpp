@@ -25,7 +25,7 @@ bool TFileOpenUtility::CloseFile(bool skipPrompt)
     if (FModified && !skipPrompt) {
         const QString text = Translator.Format(QStringLiteral("FileModified"),
                                                QStringLiteral("File '%s' had been modified, do you want to save it?"),
-                                               FFileName);
+                                               ShownPath(FFileName));
         switch (Dialogs().AskYesNoCancel(ApplicationTitle(), text)) {
         case TDialogService::daYes:
             if (!SaveFile())

@@ -13,7 +13,10 @@ class QWidget;
 // below names both. On Windows the lock is a named mutex in the logon's
 // namespace and the channel a registered window message; elsewhere the lock
 // is a lock file and the channel a local socket, both in the user's runtime
-// folder, so another user's composer is not seen.
+// folder, so another user's composer is not seen. A second start that names
+// a document hands its path over the channel (on Windows as a WM_COPYDATA
+// message tagged with the registered message's number) to the running
+// composer, which opens it.
 class TInstanceGuard
 {
 public:
@@ -37,6 +40,14 @@ public:
     // activate: a connection to the local socket channel (none when channel
     // is empty), or on Windows the registered window message sent to window.
     static void AnswerActivation(QWidget* window, const QString& channel, const std::function<void()>& activate);
+    // The same, and every document path handed over calls open(path) from
+    // the event loop, after activate.
+    static void AnswerActivation(QWidget* window, const QString& channel, const std::function<void()>& activate,
+                                 const std::function<void(const QString&)>& open);
+
+    // Asks the composer that answers channel to open path. False when none
+    // took it within timeoutMs.
+    static bool HandOver(const QString& channel, const QString& path, int timeoutMs);
 
 private:
     struct TLock; // the system's lock object

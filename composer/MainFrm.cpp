@@ -117,7 +117,9 @@ TMainForm::TMainForm(TMediaFileManager* manager, QWidget* parent)
     AddAboutToSystemMenu(this);
 
     BindManager();
-    TInstanceGuard::AnswerActivation(this, SingleInstanceChannel, [this]() { BringToFront(); });
+    TInstanceGuard::AnswerActivation(
+        this, SingleInstanceChannel, [this]() { BringToFront(); },
+        [this](const QString& fileName) { RunGuarded([this, fileName]() { OpenDocument(fileName); }); });
 
     tlmController1 = new TtlmController(this);
     connect(tlmController1, &TtlmController::OnAfterLanguageChange, this, [this]() { AfterLanguageChange(); });
@@ -372,6 +374,12 @@ void TMainForm::LoadStartupDocument()
     RefreshItemList();
 }
 
+void TMainForm::OpenDocument(const QString& fileName)
+{
+    if (FManager->OpenNamedFile(fileName))
+        RefreshItemList();
+}
+
 TMediaInfo* TMainForm::RowItem(int row) const
 {
     const QTableWidgetItem* cell = lsv1->item(row, 0);
@@ -386,7 +394,7 @@ void TMainForm::AppendRow(TMediaInfo* item)
     auto* caption = new QTableWidgetItem(item->Caption());
     caption->setData(Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(item)));
     caption->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable);
-    auto* fileName = new QTableWidgetItem(item->FileName());
+    auto* fileName = new QTableWidgetItem(ShownPath(item->FileName()));
     fileName->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
     lsv1->setItem(row, 0, caption);
     lsv1->setItem(row, 1, fileName);
@@ -455,7 +463,7 @@ void TMainForm::lsv1Edited(QTableWidgetItem* cell)
 
 void TMainForm::UpdateTitle(QObject* /*sender*/, const QString& fileName, bool modified)
 {
-    QString text = ShortenPath(fileName);
+    QString text = ShortenPath(ShownPath(fileName));
     if (modified)
         text += QStringLiteral(" *");
     const QString first = FTranslator.Text(QStringLiteral("self.Caption"), QStringLiteral("Kelvora"));
@@ -469,7 +477,7 @@ void TMainForm::UpdateRecentFilesMenu(QObject* /*sender*/, const QStringList& pa
         const bool visible = paths.size() >= k;
         Act_RecentFile[k]->setVisible(visible);
         if (visible)
-            Act_RecentFile[k]->setText(MenuText(ShortenPath(paths[k - 1])));
+            Act_RecentFile[k]->setText(MenuText(ShortenPath(ShownPath(paths[k - 1]))));
     }
 }
 

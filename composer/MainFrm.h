@@ -41,6 +41,9 @@ public:
     // Called by the loader after creation.
     void SetLanguageFilter(TtlmIniFilter* filter);
     void LoadStartupDocument();
+    // Opens a document named from outside the window (command line, or a
+    // second start), as the manager's OpenNamedFile does.
+    void OpenDocument(const QString& fileName);
 
     void AddMediaFiles(const QStringList& paths);
     static QString NewItemCaption(const QString& path);

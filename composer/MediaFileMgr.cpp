@@ -2,12 +2,14 @@
 
 #include "AppDataUtil.h"
 #include "ComposerError.h"
+#include "ComposerPlatform.h"
 #include "DialogService.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
 
+#include <cerrno>
 #include <exception>
 
 Q_LOGGING_CATEGORY(lcMediaFileManager, "composer.manager")
@@ -115,6 +117,23 @@ bool TMediaFileManager::OpenRecentFile(int index)
     bool result = false;
     if (index >= 0 && index < FRecentFiles->Count())
         result = FFileUtility->OpenFile(FRecentFiles->Items(index), true);
+    NotifyFileName();
+    return result;
+}
+
+bool TMediaFileManager::OpenNamedFile(const QString& fileName)
+{
+    bool result = false;
+    if (!QFileInfo(fileName).isFile()) {
+        const QString message =
+            QStringLiteral("Error when read file \"%1\" (%2).").arg(ShownPath(fileName), qt_error_string(ENOENT));
+        qCWarning(lcMediaFileManager).noquote() << message;
+        Dialogs().ShowMessage(message, mkError);
+    } else {
+        // The open document is read again when it has no changes to lose;
+        // with changes the usual questions come first.
+        result = FFileUtility->OpenFile(fileName, FFileUtility->Modified());
+    }
     NotifyFileName();
     return result;
 }

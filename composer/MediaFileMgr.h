@@ -54,6 +54,10 @@ public:
     bool SaveFileAs();
     bool CloseFile();
     bool OpenRecentFile(int index);
+    // A document named from outside the window (the command line, or a
+    // second start handing it over): the usual questions for a modified
+    // document; a name that is no file leaves the open document as it is.
+    bool OpenNamedFile(const QString& fileName);
     // Opens the first remembered file if it exists, else the default
     // document (created empty, with its folder, when missing). Raises
     // Exception("Error when create media path.") or

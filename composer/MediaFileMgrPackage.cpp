@@ -48,7 +48,7 @@ QString FolderPath(const QString& folder)
 
 QString Shown(const QString& path)
 {
-    return QDir::toNativeSeparators(path);
+    return ShownPath(QDir::toNativeSeparators(path));
 }
 
 Exception CreateFolderError(const QString& folder)
@@ -387,7 +387,7 @@ qint64 PreviewMediaList(TMediaFileManager& manager)
     TPackageExportParameter parameter;
     parameter.Folder = manager.AppDataPath();
     manager.WritePackageConfig(parameter, false);
-    const QString config = Shown(FolderPath(parameter.Folder) + KConfigFileName);
+    const QString config = QDir::toNativeSeparators(FolderPath(parameter.Folder) + KConfigFileName);
 
     const QString player = PreviewPlayerProgram();
     const QFileInfo program(player);

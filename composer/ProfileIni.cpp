@@ -1,6 +1,7 @@
 #include "ProfileIni.h"
 
 #include "ComposerError.h"
+#include "ComposerPlatform.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -105,14 +106,14 @@ bool ParseInteger(const QString& text, int& out)
 
 QString ReadError(const QString& fileName, const QString& reason)
 {
-    return QStringLiteral("Error when read file \"%1\" (%2).").arg(fileName, reason);
+    return QStringLiteral("Error when read file \"%1\" (%2).").arg(ShownPath(fileName), reason);
 }
 
 } // namespace
 
 QString TProfileIni::WriteError(const QString& fileName, const QString& reason)
 {
-    return QStringLiteral("Error when write file \"%1\" (%2).").arg(fileName, reason);
+    return QStringLiteral("Error when write file \"%1\" (%2).").arg(ShownPath(fileName), reason);
 }
 
 TProfileIni::TProfileIni()

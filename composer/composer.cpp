@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QDir>
+#include <QFileInfo>
 #include <QLoggingCategory>
 
 #include <cstdio>
@@ -44,11 +46,13 @@ bool AnswerInfoRequest(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) {
-            std::fputs("Usage: composer [--help | --version]\n"
+            std::fputs("Usage: composer [<project.kmf>]\n"
+                       "       composer --help | --version\n"
                        "\n"
                        "Composes picture presentations for the kelvora player.\n"
-                       "  --help     print this help and exit\n"
-                       "  --version  print the program's name and version and exit\n",
+                       "  <project.kmf>  open this project (a composer that already runs opens it)\n"
+                       "  --help         print this help and exit\n"
+                       "  --version      print the program's name and version and exit\n",
                        stdout);
             return true;
         }
@@ -58,6 +62,19 @@ bool AnswerInfoRequest(int argc, char** argv)
         }
     }
     return false;
+}
+
+// The project named on the command line, as an absolute path in the
+// system's form (as the open dialog gives it), so that a composer started
+// elsewhere finds it too; empty when none is named.
+QString DocumentArgument(const QStringList& arguments)
+{
+    const QStringList names = arguments.mid(1);
+    if (names.isEmpty())
+        return QString();
+    if (names.size() > 1)
+        qCWarning(lcComposer).noquote() << "Only the first project is opened; ignored:" << names.mid(1).join(' ');
+    return QDir::toNativeSeparators(QFileInfo(names.first()).absoluteFilePath());
 }
 
 } // namespace
@@ -77,14 +94,20 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    const QString document = DocumentArgument(app.arguments());
     TInstanceGuard guard;
-    if (!guard.TryAcquire(10))
-        return 0; // another composer runs for this user: say nothing, show nothing
+    if (!guard.TryAcquire(10)) {
+        // Another composer runs for this user: it opens the named project;
+        // this one says nothing and shows nothing.
+        if (!document.isEmpty() && !TInstanceGuard::HandOver(TInstanceGuard::ActivationChannel(), document, 10000))
+            qCWarning(lcComposer).noquote() << "The running composer did not take" << document;
+        return 0;
+    }
     SingleInstanceChannel = TInstanceGuard::ActivationChannel();
 
     int result = 0;
     {
-        TComposerAppLoader loader;
+        TComposerAppLoader loader(document);
         if (loader.Start())
             result = app.exec();
     }

@@ -67,8 +67,12 @@ deploy() {
 
 BIN=$BUILD_DIR/bin
 IMAGE_PLUGINS=(imageformats/qgif.dll imageformats/qico.dll imageformats/qjpeg.dll)
+# The player shows what the Linux player shows: WebP and TIFF (Qt Image Formats), HEIF, AVIF and
+# JPEG XL (KDE's plugins), with the decoder libraries they load.
+PICTURE_PLUGINS=(imageformats/qwebp.dll imageformats/qtiff.dll imageformats/kimg_heif.dll
+  imageformats/kimg_avif.dll imageformats/kimg_jxl.dll)
 echo "win-build: laying out $BIN/win32"
-deploy "$BIN/win32/kelvora.exe" platforms/qwindows.dll "${IMAGE_PLUGINS[@]}" \
+deploy "$BIN/win32/kelvora.exe" platforms/qwindows.dll "${IMAGE_PLUGINS[@]}" "${PICTURE_PLUGINS[@]}" \
   mediaservice/dsengine.dll audio/qtaudio_windows.dll
 echo "win-build: laying out $BIN (composer)"
 COMPOSER_PLUGINS=(platforms/qwindows.dll "${IMAGE_PLUGINS[@]}")
@@ -76,3 +80,4 @@ COMPOSER_PLUGINS=(platforms/qwindows.dll "${IMAGE_PLUGINS[@]}")
 [ -f "$TC/plugins/styles/qwindowsvistastyle.dll" ] && COMPOSER_PLUGINS+=(styles/qwindowsvistastyle.dll)
 deploy "$BIN/composer.exe" "${COMPOSER_PLUGINS[@]}"
 echo "win-build: done: $BIN/composer.exe, $BIN/win32/kelvora.exe ($(du -sh "$BIN/win32" | cut -f1))"
+bash scripts/win-installer.sh

@@ -21,7 +21,8 @@ bash scripts/setup.sh wine wine64 gstreamer1.0-plugins-base gstreamer1.0-plugins
 echo "win-test: building the Wine tests and the Linux player in $BUILD_DIR"
 cmake -S . -B "$BUILD_DIR" -DKEL_WINE_TESTS=ON >/dev/null
 # The Linux player too: one test compares the two builds on the same package.
-cmake --build "$BUILD_DIR" -j"$(nproc)" --target kelvora wine_test_win_player wine_test_win_composer
+cmake --build "$BUILD_DIR" -j"$(nproc)" --target kelvora wine_test_win_player wine_test_win_composer \
+  wine_test_win_installer
 
 # shellcheck source=scripts/testenv.sh
 . scripts/testenv.sh
@@ -41,7 +42,7 @@ export KEL_WIN_BIN=$ROOT/$WIN_BUILD/bin
 
 cd "$BUILD_DIR"
 if [ "$SHORT" = 1 ]; then
-  ctest -L wine --output-on-failure --timeout 900 -j1 -R 'wine_test_win_(player|composer)'
+  ctest -L wine --output-on-failure --timeout 900 -j1 -R 'wine_test_win_(player|composer|installer)'
 else
   ctest -L wine --output-on-failure --timeout 900 -j1
 fi

@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
 # Builds the Windows x86-64 cross toolchain of Kelvora from Debian 12's source packages with
-# Debian's mingw-w64: Qt 5.15 (qtbase, Qt Multimedia), GLEW, expat, APR, APR-util, log4cxx.
+# Debian's mingw-w64, in two steps:
+#   base     Qt 5.15 (qtbase, Qt Multimedia), GLEW, expat, APR, APR-util, log4cxx
+#   formats  the picture formats and titles: Qt Image Formats (WebP, TIFF), KDE's image plugins
+#            (HEIF, AVIF, JPEG XL) with libheif, libde265, dav1d, libavif, libjxl, highway, brotli
+#            and lcms2, and libexiv2 with zlib (recipes in win-toolchain/formats.sh)
 #
-#   bash scripts/win-toolchain.sh [component...]   build (resume) the toolchain, or some components
+#   bash scripts/win-toolchain.sh                  build (resume) both steps and put the toolchain together
+#   bash scripts/win-toolchain.sh base|formats     one step only
+#   bash scripts/win-toolchain.sh component...     some components
 #   bash scripts/win-toolchain.sh --prefix         print the toolchain folder when it is complete
 #   bash scripts/win-toolchain.sh --status         what is built and what is not
 #
@@ -37,12 +43,17 @@ LOG4CXX_SRC=log4cxx=1.0.0-1+deb12u1
 # The archive serves log4cxx's Debian patches but not its upstream tarball; the project keeps that.
 LOG4CXX_ORIG=${KEL_LOG4CXX_TARBALL:-$HERE/../third-party/apache-log4cxx-1.0.0.tar.gz}
 
-COMPONENTS=(qtbase qtmultimedia glew expat apr aprutil log4cxx)
+BASE_COMPONENTS=(qtbase qtmultimedia glew expat apr aprutil log4cxx)
+FORMAT_COMPONENTS=(zlib exiv2 qtimageformats brotli highway lcms2 libjxl libde265 libheif dav1d libavif ecm
+  kimageformats)
+COMPONENTS=("${BASE_COMPONENTS[@]}" "${FORMAT_COMPONENTS[@]}")
+# shellcheck source=scripts/win-toolchain/formats.sh
+. "$PATCHES/formats.sh"
 
 PACKAGES=(
   mingw-w64 mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
   gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix
-  wine wine64 dpkg-dev cmake make perl python3 xz-utils patch
+  wine wine64 dpkg-dev cmake make perl python3 xz-utils patch meson ninja-build pkg-config
 )
 
 log() { echo "win-toolchain: $*"; }
@@ -54,6 +65,12 @@ deps_of() {
     qtmultimedia) echo qtbase ;;
     aprutil) echo "apr expat" ;;
     log4cxx) echo "apr aprutil expat" ;;
+    exiv2) echo "expat zlib" ;;
+    qtimageformats) echo qtbase ;;
+    libjxl) echo "brotli highway lcms2" ;;
+    libheif) echo libde265 ;;
+    libavif) echo dav1d ;;
+    kimageformats) echo "qtbase ecm libheif libavif libjxl" ;;
     *) echo ;;
   esac
 }
@@ -396,7 +413,13 @@ esac
 ensure_packages
 mkdir -p "$CACHE/parts"
 if [ $# -gt 0 ]; then
-  for c in "$@"; do build_component "$c"; done
+  for c in "$@"; do
+    case $c in
+      base) for d in "${BASE_COMPONENTS[@]}"; do build_component "$d"; done ;;
+      formats) for d in "${FORMAT_COMPONENTS[@]}"; do build_component "$d"; done ;;
+      *) build_component "$c" ;;
+    esac
+  done
 else
   for c in "${COMPONENTS[@]}"; do build_component "$c"; done
   assemble

@@ -1,5 +1,9 @@
 // The composer as a user starts it: one per user logon. A second start while
-// one runs ends at once without a window; the first goes on undisturbed.
+// one runs ends at once without a window; the first goes on undisturbed, or
+// opens the project the second was started with.
+
+#include "MediaInfo.h"
+#include "MediaInfoList.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -31,16 +35,47 @@ QStringList Windows(const QString& text, qint64 pid = 0)
     return QString::fromLatin1(xdotool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
 }
 
-bool WaitForWindow(qint64 pid, int timeoutMs = 60000)
+bool WaitForWindow(qint64 pid, int timeoutMs = 60000, const QString& title = KTitle)
 {
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < timeoutMs) {
-        if (!Windows(KTitle, pid).isEmpty())
+        if (!Windows(title, pid).isEmpty())
             return true;
         QTest::qWait(200);
     }
     return false;
+}
+
+// The command a file manager runs to open file with the composer: the
+// desktop entry's Exec line, its field code replaced by the file.
+QStringList DesktopCommand(const QString& file)
+{
+    QFile entry(QStringLiteral(KEL_SOURCE_DIR) + "/desktop/kelvora-composer.desktop");
+    if (!entry.open(QIODevice::ReadOnly))
+        return {};
+    for (const QString& line : QString::fromUtf8(entry.readAll()).split('\n')) {
+        if (!line.startsWith("Exec="))
+            continue;
+        QStringList command = line.mid(5).split(' ', Qt::SkipEmptyParts);
+        for (QString& word : command)
+            word.replace("%f", file);
+        if (!command.isEmpty() && command.first() == "composer")
+            command.first() = ComposerPath();
+        return command;
+    }
+    return {};
+}
+
+void WriteProject(const QString& path, const QStringList& captions)
+{
+    TMediaInfoList list;
+    for (const QString& caption : captions) {
+        TMediaInfo* item = list.Add();
+        item->SetCaption(caption);
+        item->SetFileName(QFileInfo(path).absolutePath() + "/" + caption + ".jpg");
+    }
+    list.SaveToFile(path);
 }
 
 void Stop(QProcess& process)
@@ -96,6 +131,37 @@ private slots:
         QCOMPARE(Windows(KTitle).size(), 1);
         QCOMPARE(Windows(KTitle, first.processId()).size(), 1);
 
+        Stop(first);
+    }
+
+    // A project opened from the file manager starts the composer on it; a
+    // second project opened while it runs is handed to it and opens there.
+    void projectsOpenFromTheFileManager()
+    {
+        QDir().mkpath("projects");
+        const QString firstProject = QFileInfo("projects/first.kmf").absoluteFilePath();
+        WriteProject(firstProject, {"a", "b"});
+        WriteProject("projects/second.kmf", {"c"});
+
+        const QStringList command = DesktopCommand(firstProject);
+        QCOMPARE(command, QStringList({ComposerPath(), firstProject}));
+        QProcess first;
+        first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        first.start(command.first(), command.mid(1));
+        QVERIFY(first.waitForStarted(20000));
+        QVERIFY2(WaitForWindow(first.processId(), 60000, "first.kmf"), "the composer does not show first.kmf");
+
+        // Relative to the second start's own folder.
+        QProcess second;
+        second.start(ComposerPath(), {"projects/second.kmf"});
+        QVERIFY(second.waitForStarted(20000));
+        const qint64 secondPid = second.processId();
+        QVERIFY2(second.waitForFinished(30000), "the second composer keeps running");
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY(Windows(KTitle, secondPid).isEmpty());
+
+        QVERIFY2(WaitForWindow(first.processId(), 30000, "second.kmf"), "the running composer does not open second.kmf");
+        QCOMPARE(Windows(KTitle).size(), 1);
         Stop(first);
     }
 

@@ -8,6 +8,8 @@
 #include "MediaInfo.h"
 #include "MediaInfoList.h"
 #include "kelplayerprocess.h"
+#include "keltestmetadata.h"
+#include "keltestpictures.h"
 #include "kelwine.h"
 
 // composer.exe under Wine: its first start makes the default document in the roaming
@@ -223,6 +225,58 @@ private slots:
         }
         if (bom)
             QCOMPARE(ReadAll(DefaultDocument()), written);
+    }
+
+    // Pictures added with Control, Add Files... (a name typed into the system's file dialog) take
+    // the titles stored in them, read by the Windows build's own metadata library; saved with
+    // File, Save, the Linux build reads the same captions.
+    void addedPicturesTakeTheirTitles()
+    {
+        WriteDefaultDocument({}, "UTF-8", true);
+        const QString folder = mDir.filePath("titled");
+        QVERIFY(QDir().mkpath(folder));
+        const QList<QPair<QString, kelTestMetadata::Fields>> pictures = {
+            {"sunrise.jpg", kelTestMetadata::XmpTitle("Sunrise over the bay")},
+            {"tower.jpg", kelTestMetadata::XpTitle(QString::fromUtf8("東京タワー"))},
+            {"cafe.jpg", kelTestMetadata::Iptc("Caf\xe9 du Port", QByteArray(), false)},
+            {"plain.jpg", kelTestMetadata::Fields()},
+        };
+        const QStringList captions = {"Sunrise over the bay", QString::fromUtf8("東京タワー"),
+                                      QString::fromUtf8("Café du Port"), "plain"};
+        for (const auto& picture : pictures) {
+            const QString path = folder + "/" + picture.first;
+            QVERIFY(kelTestPictures::WriteFile(path, kelTestPictures::Jpeg(kelTestPictures::Quadrants(QSize(32, 24)))));
+            QString error;
+            QVERIFY2(kelTestMetadata::Write(path, picture.second, &error), qPrintable(error));
+        }
+        const QDateTime writtenAt = QFileInfo(DefaultDocument()).lastModified();
+        QTest::qWait(1100);
+
+        QProcess composer;
+        composer.start("wine", {kelWine::Composer()});
+        QVERIFY(composer.waitForStarted(20000));
+        QVERIFY2(WaitForWindow(composer.processId()), "the composer shows no window");
+        for (const auto& picture : pictures) {
+            Keys(composer.processId(), KTitle, {"alt+c", "a"});
+            QTest::qWait(3000);
+            Type(QDir::toNativeSeparators(WinPath(folder + "/" + picture.first)));
+            kelWine::Run("xdotool", {"key", "Return"});
+            QTest::qWait(3000);
+        }
+        Keys(composer.processId(), KTitle, {"alt+f", "s"});
+        QElapsedTimer clock;
+        clock.start();
+        while (QFileInfo(DefaultDocument()).lastModified() == writtenAt && clock.elapsed() < 60000)
+            QTest::qWait(200);
+        QVERIFY2(QFileInfo(DefaultDocument()).lastModified() != writtenAt, "the composer did not save");
+        QTest::qWait(500);
+
+        TMediaInfoList list;
+        list.LoadFromFile(DefaultDocument());
+        QStringList read;
+        for (int i = 0; i < list.Count(); ++i)
+            read << list.Items(i)->Caption();
+        QCOMPARE(read, captions);
     }
 
     // Control, Export Package..., a folder typed in, Windows (the default), OK: the package holds

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "kelplayerprocess.h"
+#include "keltestencoders.h"
 #include "keltestsounds.h"
 #include "kelwine.h"
 
@@ -215,6 +216,45 @@ private slots:
         QVERIFY2(Distance(onLinux, background) > 20, qPrintable(onLinux.name()));
         QVERIFY2(Distance(onWindows, background) + 10 < Distance(onLinux, background),
                  qPrintable(QString("reflection on Windows %1, on Linux %2").arg(onWindows.name(), onLinux.name())));
+    }
+
+    // A package of every picture type the Linux player shows, made by the same encoders as the
+    // Linux tests: WebP, TIFF, HEIF, AVIF and JPEG XL each stand in the wall in their colour,
+    // beside PNG pictures.
+    void picturesOfEveryType()
+    {
+        const QStringList formats = kelTestEncoders::Formats();
+        QString xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<config>\r\n"
+                      "<parameter thumbnailrowcount=\"3\"/>\r\n<media>\r\n";
+        for (int i = 0; i < 9; ++i) {
+            QImage picture(640, 480, QImage::Format_RGB32);
+            picture.fill(ItemColour(i));
+            QString name = mDir.filePath(QString("typed_%1.png").arg(i));
+            if (i < formats.size()) {
+                QString error;
+                const QByteArray bytes = kelTestEncoders::Encode(picture, formats[i], &error);
+                QVERIFY2(!bytes.isEmpty(), qPrintable(error));
+                name = mDir.filePath(QString("typed_%1.%2").arg(i).arg(kelTestEncoders::Extension(formats[i])));
+                QVERIFY(WriteFile(name, bytes));
+            } else {
+                QVERIFY(picture.save(name));
+            }
+            xml += QString("<item caption=\"%1\" filename=\"%2\"/>\r\n").arg(i).arg(WinPath(name));
+        }
+        xml += "</media>\r\n<music/>\r\n</config>\r\n";
+        const QString package = mDir.filePath("typed.xml");
+        QVERIFY(WriteFile(package, xml.toUtf8()));
+
+        kelPlayerProcess player(mDir.filePath("home"));
+        QVERIFY(Start(player, {"-filename", WinPath(package)}));
+        QImage frame;
+        QVERIFY2(StillWall(player, frame), qPrintable(player.Output() + player.Errors()));
+        for (int i = 0; i < 9; ++i) {
+            const QString what = i < formats.size() ? formats[i] : QString("png");
+            QVERIFY2(Near(frame.pixelColor(WallAItem(i)), ItemColour(i), 16),
+                     qPrintable(QString("item %1 (%2): %3").arg(i).arg(what, frame.pixelColor(WallAItem(i)).name())));
+        }
+        QVERIFY(EndWithEscape(player));
     }
 
     // A package that is not there: the box, its answer, -2, and the error on standard error.

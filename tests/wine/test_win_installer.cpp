@@ -1,0 +1,180 @@
+#include <QElapsedTimer>
+#include <QtTest>
+
+#include "MediaInfo.h"
+#include "MediaInfoList.h"
+#include "kelwine.h"
+
+// The Windows installer (build-win/kelvora-setup-<version>.exe) under Wine, as a user meets it:
+// a silent install puts the composer under Program Files with a Start-menu entry, an entry in
+// the programs list and the ".kmf" file type; the installed composer opens the project named on
+// its command line, and a project opened from the desktop while it runs is handed to it; the
+// uninstaller takes the program away and leaves the user's projects and data.
+namespace {
+
+const QString KTitle = QStringLiteral("Kelvora - 0.03 - ");
+const QString KUninstallKey = QStringLiteral("HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kelvora");
+
+QStringList Windows(const QString& text, qint64 pid = 0)
+{
+    QStringList args{"search", "--all", "--onlyvisible"};
+    if (pid)
+        args << "--pid" << QString::number(pid);
+    args << "--name" << QRegularExpression::escape(text);
+    return kelWine::Run("xdotool", args).split('\n', Qt::SkipEmptyParts);
+}
+
+// The title of a window of process pid that contains text; empty when none shows within the time.
+QString WaitForTitle(qint64 pid, const QString& text, int timeoutMs = 180000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        const QStringList ids = Windows(text, pid);
+        if (!ids.isEmpty())
+            return kelWine::Run("xdotool", {"getwindowname", ids.first()}).trimmed();
+        QTest::qWait(300);
+    }
+    return QString();
+}
+
+// The data of a registry value as "reg query" prints it (everything after its type); empty when
+// the key or the value is not there.
+QString RegistryData(const QString& key, const QString& name)
+{
+    const QStringList args = name.isEmpty() ? QStringList{"reg", "query", key, "/ve"}
+                                            : QStringList{"reg", "query", key, "/v", name};
+    const QString out = kelWine::Run("wine", args);
+    static const QRegularExpression type(QStringLiteral("\\sREG_[A-Z_]+(\\s|$)"));
+    for (const QString& line : out.split('\n')) {
+        const QRegularExpressionMatch match = type.match(line);
+        if (match.hasMatch())
+            return line.mid(match.capturedEnd()).trimmed();
+    }
+    return QString();
+}
+
+QString Installer()
+{
+    const QDir build(kelWine::Bin() + "/..");
+    const QStringList found = build.entryList({"kelvora-setup-*.exe"}, QDir::Files);
+    return found.isEmpty() ? QString() : build.filePath(found.first());
+}
+
+QString ProgramFolder() { return kelWine::Prefix() + "/drive_c/Program Files/Kelvora"; }
+QString StartMenuFolder()
+{
+    return kelWine::Prefix() + "/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Kelvora";
+}
+QString ProjectFolder() { return kelWine::UserProfile() + "/Projects"; }
+QString WindowsProject(const QString& name)
+{
+    return "C:\\users\\" + QFileInfo(kelWine::UserProfile()).fileName() + "\\Projects\\" + name;
+}
+
+// Runs a Windows program to its end, and every program it started (an uninstaller runs on from a
+// copy of itself).
+int RunToEnd(const QStringList& command)
+{
+    int code = -1;
+    kelWine::Run("wine", command, &code);
+    kelWine::Run("wineserver", {"-w"});
+    return code;
+}
+
+void WriteProject(const QString& path, const QStringList& captions)
+{
+    TMediaInfoList list;
+    for (const QString& caption : captions) {
+        TMediaInfo* item = list.Add();
+        item->SetCaption(caption);
+        item->SetFileName("C:\\pictures\\" + caption + ".jpg");
+    }
+    list.SaveToFile(path);
+}
+
+} // namespace
+
+class tst_WinInstaller : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        KEL_REQUIRE_WINE();
+        QVERIFY2(!Installer().isEmpty(), "no kelvora-setup-*.exe beside the bin folder: run scripts/win-build.sh");
+        kelWine::EndAll();
+        // Whatever an earlier run left.
+        if (QFile::exists(ProgramFolder() + "/uninstall.exe"))
+            RunToEnd({"C:\\Program Files\\Kelvora\\uninstall.exe", "/S"});
+        QDir(ProjectFolder()).removeRecursively();
+        QDir(kelWine::AppData() + "/Norvane").removeRecursively();
+    }
+
+    void cleanupTestCase() { kelWine::EndAll(); }
+
+    void silentInstall()
+    {
+        QCOMPARE(RunToEnd({Installer(), "/S"}), 0);
+        for (const char* file : {"composer.exe", "win32/kelvora.exe", "uninstall.exe", "platforms/qwindows.dll"})
+            QVERIFY2(QFile::exists(ProgramFolder() + "/" + file), qPrintable(file));
+        QVERIFY(QDir(ProgramFolder() + "/lang").exists());
+        QVERIFY(QDir(ProgramFolder() + "/win32/platforms").exists());
+        QVERIFY(QFile::exists(StartMenuFolder() + "/Kelvora Composer.lnk"));
+        QVERIFY(RegistryData(KUninstallKey, "DisplayName").startsWith("Kelvora "));
+        QCOMPARE(RegistryData(KUninstallKey, "UninstallString"), QString("\"C:\\Program Files\\Kelvora\\uninstall.exe\""));
+        QCOMPARE(RegistryData("HKEY_CLASSES_ROOT\\.kmf", QString()), QString("Kelvora.MediaFile"));
+        QCOMPARE(RegistryData("HKEY_CLASSES_ROOT\\Kelvora.MediaFile", QString()), QString("Kelvora Media File"));
+        QCOMPARE(RegistryData("HKEY_CLASSES_ROOT\\Kelvora.MediaFile\\shell\\open\\command", QString()),
+                 QString("\"C:\\Program Files\\Kelvora\\composer.exe\" \"%1\""));
+    }
+
+    // The first project on the installed composer's command line; the second opened through its
+    // file type, as a double click does, while the first runs. Paths show as Windows paths.
+    void installedComposerOpensProjects()
+    {
+        QVERIFY(QDir().mkpath(ProjectFolder()));
+        WriteProject(ProjectFolder() + "/first.kmf", {"a", "b"});
+        WriteProject(ProjectFolder() + "/second.kmf", {"c"});
+
+        QProcess first;
+        first.start("wine", {"C:\\Program Files\\Kelvora\\composer.exe", WindowsProject("first.kmf")});
+        QVERIFY(first.waitForStarted(20000));
+        const QString title = WaitForTitle(first.processId(), "first.kmf");
+        QCOMPARE(title, KTitle + WindowsProject("first.kmf"));
+
+        QCOMPARE(RunToEndOf({"start", WindowsProject("second.kmf")}), 0);
+        QCOMPARE(WaitForTitle(first.processId(), "second.kmf", 60000), KTitle + WindowsProject("second.kmf"));
+        QCOMPARE(Windows(KTitle).size(), 1);
+        QCOMPARE(first.state(), QProcess::Running);
+    }
+
+    void uninstallKeepsTheUsersFiles()
+    {
+        kelWine::EndAll();
+        QVERIFY(QFile::exists(kelWine::AppData() + "/Norvane/Kelvora/media/default.kmf"));
+        QCOMPARE(RunToEnd({"C:\\Program Files\\Kelvora\\uninstall.exe", "/S"}), 0);
+        QVERIFY(!QFile::exists(ProgramFolder() + "/composer.exe"));
+        QVERIFY(!QDir(ProgramFolder()).exists());
+        QVERIFY(!QDir(StartMenuFolder()).exists());
+        QVERIFY(RegistryData(KUninstallKey, "DisplayName").isEmpty());
+        QVERIFY(RegistryData("HKEY_CLASSES_ROOT\\.kmf", QString()).isEmpty());
+        // The user's projects and the composer's data folder stay.
+        QVERIFY(QFile::exists(ProjectFolder() + "/first.kmf"));
+        QVERIFY(QFile::exists(ProjectFolder() + "/second.kmf"));
+        QVERIFY(QFile::exists(kelWine::AppData() + "/Norvane/Kelvora/media/default.kmf"));
+    }
+
+private:
+    // A Windows command that returns at once (start hands the file to its program).
+    static int RunToEndOf(const QStringList& command)
+    {
+        int code = -1;
+        kelWine::Run("wine", command, &code);
+        return code;
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_WinInstaller)
+#include "test_win_installer.moc"
