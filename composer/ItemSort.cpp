@@ -7,20 +7,43 @@
 
 #include <QCollator>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <numeric>
 
 namespace {
 
-// Names and captions as people read them: letter case aside, and numbers by
-// their value ("img2" before "img10").
-QCollator ReadingCollator()
+// Names and captions as people read them: letter case aside, and runs of
+// digits by their value ("img2" before "img10"), the rest by the user's
+// language. Done here rather than by the collator's numeric mode, which
+// builds of the toolkit without ICU ignore.
+int ReadingCompare(const QCollator& collator, const QString& a, const QString& b)
 {
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    collator.setNumericMode(true);
-    return collator;
+    int i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const bool digitA = a[i].isDigit(), digitB = b[j].isDigit();
+        int ei = i, ej = j;
+        while (ei < a.size() && a[ei].isDigit() == digitA)
+            ++ei;
+        while (ej < b.size() && b[ej].isDigit() == digitB)
+            ++ej;
+        const QString runA = a.mid(i, ei - i), runB = b.mid(j, ej - j);
+        int c = 0;
+        if (digitA && digitB) {
+            // By value: without the leading zeros, the longer run is larger.
+            const QString valueA = runA.mid(runA.indexOf(QRegularExpression(QStringLiteral("[^0]|$"))));
+            const QString valueB = runB.mid(runB.indexOf(QRegularExpression(QStringLiteral("[^0]|$"))));
+            c = valueA.size() != valueB.size() ? (valueA.size() < valueB.size() ? -1 : 1) : valueA.compare(valueB);
+        } else {
+            c = collator.compare(runA, runB);
+        }
+        if (c != 0)
+            return c;
+        i = ei;
+        j = ej;
+    }
+    return (a.size() - i) - (b.size() - j);
 }
 
 // The item's file name without its folders; paths of either system.
@@ -74,9 +97,10 @@ std::vector<int> TItemSort::Sorted(const TMediaInfoList& list, TKey key, bool de
         const TMediaInfo* item = list.Items(i);
         texts.push_back(key == skCaption ? item->Caption() : BareName(item->FileName()));
     }
-    const QCollator collator = ReadingCollator();
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        const int c = collator.compare(texts[size_t(a)], texts[size_t(b)]);
+        const int c = ReadingCompare(collator, texts[size_t(a)], texts[size_t(b)]);
         return descending ? c > 0 : c < 0;
     });
     return order;

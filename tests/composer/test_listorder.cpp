@@ -53,6 +53,22 @@ protected:
     }
 };
 
+// Counts the key releases the application receives.
+class TReleaseCounter : public QObject
+{
+public:
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Each release is delivered to the window and then to the focus widget: counted once.
+        if (event->type() == QEvent::KeyRelease && watched->isWindowType())
+            ++Count;
+        return false;
+    }
+};
+
 } // namespace
 
 class TestListOrder : public QObject
@@ -63,6 +79,7 @@ private:
     QTemporaryDir* FDir = nullptr;
     TMediaFileManager* FManager = nullptr;
     TMainForm* FForm = nullptr;
+    TReleaseCounter FReleases;
 
     QString Path(const QString& name) const { return FDir->path() + "/" + name; }
 
@@ -140,10 +157,20 @@ private:
         return captions;
     }
 
+    // A real key press through the X server, waited for until the window
+    // has seen its release.
     void Key(int key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
     {
         FForm->lsv1->setFocus();
-        QTest::keyClick(FForm->lsv1, Qt::Key(key), modifiers);
+        const QMap<int, QString> names{{Qt::Key_Up, "Up"},     {Qt::Key_Down, "Down"}, {Qt::Key_Home, "Home"},
+                                       {Qt::Key_End, "End"},   {Qt::Key_Delete, "Delete"}, {Qt::Key_S, "s"},
+                                       {Qt::Key_Z, "z"},       {Qt::Key_Y, "y"}};
+        QVERIFY(names.contains(key));
+        const QString combination = (modifiers & Qt::ControlModifier ? "ctrl+" : "") + names.value(key);
+        const int before = FReleases.Count;
+        QCOMPARE(QProcess::execute("xdotool", {"key", "--clearmodifiers", combination}), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(FReleases.Count > before, 10000);
+        QApplication::processEvents();
     }
 
     // The real mouse, through the X server: press at from, move there in
@@ -227,6 +254,8 @@ private:
     }
 
 private slots:
+    void initTestCase() { qApp->installEventFilter(&FReleases); }
+
     void init()
     {
         QSettings(QSettings::IniFormat, QSettings::UserScope, "Norvane", "LanguageChoice").clear();
@@ -240,7 +269,10 @@ private slots:
         FForm->resize(900, 600);
         FForm->show();
         QVERIFY(QTest::qWaitForWindowExposed(FForm));
-        FForm->activateWindow();
+        // The X input focus (there is no window manager to give it): the
+        // menus' keys answer in the active window.
+        QCOMPARE(QProcess::execute("xdotool", {"windowfocus", "--sync", QString::number(FForm->winId())}), 0);
+        QVERIFY(QTest::qWaitForWindowActive(FForm));
         QVERIFY(FManager->NewFile());
     }
 
@@ -594,10 +626,16 @@ private slots:
             painted.setText(key, image.text(key));
         QVERIFY(QImageWriter(entry, "png").write(painted));
 
+        // Opened again by another composer session.
         delete FForm;
+        FForm = nullptr;
+        delete FManager;
+        QDir().mkpath(Path("again"));
+        FManager = new TMediaFileManager(Path("again/"), Path("again/composer.ini"));
         FForm = new TMainForm(FManager);
         FForm->show();
         QVERIFY(QTest::qWaitForWindowExposed(FForm));
+        FManager->RecentFiles()->Add(Path("docs/show.kmf"));
         FForm->Act_RecentFile[1]->trigger();
         QCOMPARE(FForm->lsv1->rowCount(), 502);
         QTRY_VERIFY_WITH_TIMEOUT(AllRowsHavePictures(), 120000);
@@ -614,7 +652,7 @@ private slots:
         QCOMPARE(FForm->pnlPreview->PictureSize(), QSize(32, 64));
         QVERIFY(FForm->pnlPreview->InfoLabel()->text().contains("turned"));
         QVERIFY(FForm->pnlPreview->InfoLabel()->text().contains("32 x 64"));
-        const QImage shown = FForm->pnlPreview->PictureLabel()->pixmap()->toImage();
+        const QImage shown = FForm->pnlPreview->PictureLabel()->pixmap(Qt::ReturnByValue).toImage();
         QVERIFY(shown.height() > shown.width());
         QVERIFY(Near(shown.pixelColor(shown.width() / 4, shown.height() / 4), kelTestPictures::QuadrantColour(2)));
         QVERIFY(FForm->pnlPreview->isVisible());
