@@ -12,6 +12,8 @@
 
 #include "ItemOrder.h"
 #include "ItemSort.h"
+// Users of the window reach its list's rows as a table's.
+#include "MediaListView.h"
 
 class QAction;
 class QActionGroup;
@@ -26,7 +28,6 @@ class TMediaFileManager;
 class TMediaInfo;
 class TMediaListEditor;
 class TMediaListPictures;
-class TMediaListView;
 class TPicturePreviewPane;
 class TtlmController;
 class TtlmIniFilter;
