@@ -150,7 +150,9 @@ void TMainForm::ApplyTitle(TMediaInfo* item, const QString& fallback, const QStr
     if (FManager->MediaList()->IndexOf(item) < 0 || item->FileName() != fileName || item->Caption() != fallback)
         return;
     FEditor->SetCaption(item, title);
-    ShowSelectedPicture();
+    // Titles come in hundreds: the pane follows only its own picture's.
+    if (pnlPreview->FileName() == fileName)
+        ShowSelectedPicture();
 }
 
 void TMainForm::ShowSelectedPicture()

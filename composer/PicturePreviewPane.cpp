@@ -31,6 +31,8 @@ TPicturePreviewPane::TPicturePreviewPane(QWidget* parent) : QWidget(parent)
 void TPicturePreviewPane::Clear()
 {
     FFileName.clear();
+    FCaption.clear();
+    FProblem.clear();
     FPicture = QImage();
     FPictureSize = QSize();
     FImage->clear();
@@ -43,10 +45,16 @@ void TPicturePreviewPane::ShowPicture(const QString& fileName, const QString& ca
         Clear();
         return;
     }
+    FCaption = caption;
+    if (fileName == FFileName) {
+        ShowInfo();
+        return;
+    }
     FFileName = fileName;
     FPicture = QImage();
     FPictureSize = QSize();
-    QString problem;
+    QString& problem = FProblem;
+    problem.clear();
     if (!QFileInfo(fileName).isFile()) {
         problem = tr("The file is missing");
     } else {
@@ -71,12 +79,18 @@ void TPicturePreviewPane::ShowPicture(const QString& fileName, const QString& ca
     if (FPicture.isNull()) {
         FImage->clear();
         FImage->setText(problem);
-        FInfo->setText(caption);
-        return;
     }
-    FInfo->setText(caption + QStringLiteral("\n") +
-                   tr("%1 x %2 pixels").arg(FPictureSize.width()).arg(FPictureSize.height()));
+    ShowInfo();
     Fit();
+}
+
+void TPicturePreviewPane::ShowInfo()
+{
+    if (FPicture.isNull())
+        FInfo->setText(FCaption);
+    else
+        FInfo->setText(FCaption + QStringLiteral("\n") +
+                       tr("%1 x %2 pixels").arg(FPictureSize.width()).arg(FPictureSize.height()));
 }
 
 void TPicturePreviewPane::resizeEvent(QResizeEvent* event)

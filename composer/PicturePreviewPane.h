@@ -20,7 +20,8 @@ public:
 
     explicit TPicturePreviewPane(QWidget* parent = nullptr);
 
-    // Shows the picture of fileName under caption; an empty name clears the pane.
+    // Shows the picture of fileName under caption; an empty name clears the
+    // pane. The picture shown already is not read again (its caption may change).
     void ShowPicture(const QString& fileName, const QString& caption);
     void Clear();
 
@@ -37,10 +38,13 @@ protected:
 
 private:
     void Fit();
+    void ShowInfo();
 
     QLabel* FImage;
     QLabel* FInfo;
     QString FFileName;
+    QString FCaption;
+    QString FProblem;
     QImage FPicture;
     QSize FPictureSize;
 };
