@@ -1,6 +1,7 @@
 #include "kelpicturetitle.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QtEndian>
 #include <QStringList>
 #include <QTextCodec>
@@ -64,6 +65,26 @@ QString kelPictureTitle::Clean(const QString& text)
         if (clean.compare(filler, Qt::CaseInsensitive) == 0)
             return QString();
     return clean;
+}
+
+QDateTime kelPictureTitle::ParseDate(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    QDateTime date = QDateTime::fromString(trimmed.left(19), QStringLiteral("yyyy:MM:dd HH:mm:ss"));
+    if (!date.isValid() && trimmed.size() >= 10) {
+        // The zone, when written, is dropped: EXIF dates carry none, and both
+        // kinds are compared as the clock showed them.
+        QString local = trimmed;
+        static const QRegularExpression zone(QStringLiteral("(Z|[+-]\\d\\d:?\\d\\d)$"));
+        const QRegularExpressionMatch match = zone.match(local, 10);
+        if (match.hasMatch())
+            local.truncate(match.capturedStart());
+        date = QDateTime::fromString(local, Qt::ISODate);
+    }
+    if (!date.isValid())
+        return QDateTime();
+    date.setTimeSpec(Qt::UTC);
+    return date;
 }
 
 #ifdef KEL_NO_EXIV2
@@ -168,6 +189,27 @@ QString FirstTitle(const Exiv2::Image& image)
     return title;
 }
 
+QDateTime FirstDate(const Exiv2::Image& image)
+{
+    const Exiv2::ExifData& exif = image.exifData();
+    const auto original = exif.findKey(Exiv2::ExifKey("Exif.Photo.DateTimeOriginal"));
+    if (original != exif.end()) {
+        const QDateTime date = kelPictureTitle::ParseDate(QString::fromStdString(original->value().toString()));
+        if (date.isValid())
+            return date;
+    }
+    const Exiv2::XmpData& xmp = image.xmpData();
+    for (const char* key : {"Xmp.exif.DateTimeOriginal", "Xmp.photoshop.DateCreated", "Xmp.xmp.CreateDate"}) {
+        const auto it = xmp.findKey(Exiv2::XmpKey(key));
+        if (it == xmp.end())
+            continue;
+        const QDateTime date = kelPictureTitle::ParseDate(QString::fromStdString(it->value().toString()));
+        if (date.isValid())
+            return date;
+    }
+    return QDateTime();
+}
+
 // A PNG's metadata chunks without its pixel data: the library walks every
 // chunk it is given, and the image data of a large PNG is nearly all of the
 // file (12-23 ms for 9.5 MB, which a composer adding a folder would feel).
@@ -230,6 +272,7 @@ Exiv2::Image::AutoPtr Open(const QString& fileName, QByteArray& png, QString& pr
 bool kelPictureTitle::Read()
 {
     mTitle.clear();
+    mTaken = QDateTime();
     mProblem.clear();
     SetUpLibrary();
     QByteArray png;
@@ -239,6 +282,7 @@ bool kelPictureTitle::Read()
     try {
         image->readMetadata();
         mTitle = FirstTitle(*image);
+        mTaken = FirstDate(*image);
     } catch (const std::exception& error) {
         mProblem = QString::fromLocal8Bit(error.what());
     } catch (...) {

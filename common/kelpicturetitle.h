@@ -2,6 +2,7 @@
 #define KELPICTURETITLE_H
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 // The title that a picture carries in its own metadata, for the caption of a
@@ -25,6 +26,13 @@ public:
     bool Read();
 
     QString Title() const { return mTitle; }
+    // When the picture was taken, read in the same pass: EXIF
+    // DateTimeOriginal, else XMP exif:DateTimeOriginal, photoshop:DateCreated
+    // or xmp:CreateDate; invalid when none holds a date. The clock time as
+    // written, without a zone (cameras rarely store one).
+    QDateTime Taken() const { return mTaken; }
+    // "2019:05:04 13:02:01" (EXIF) or ISO 8601 (XMP); invalid for anything else.
+    static QDateTime ParseDate(const QString& text);
     // Empty unless the file's metadata could not be read.
     QString Problem() const { return mProblem; }
 
@@ -44,6 +52,7 @@ public:
 private:
     QString mFileName;
     QString mTitle;
+    QDateTime mTaken;
     QString mProblem;
 };
 

@@ -8,10 +8,16 @@
 #include "MediaFileMgrPackage.h"
 #include "MediaInfo.h"
 #include "MediaInfoList.h"
+#include "MediaListEditor.h"
+#include "MediaListPictures.h"
+#include "MediaListView.h"
+#include "PicturePreviewPane.h"
 #include "ProgressFrm.h"
 #include "SpeedButton.h"
 #include "TLMController.h"
 #include "TLMIniFilter.h"
+#include "CaptionCommand.h"
+#include "RemoveItemsCommand.h"
 #include "../common/kelpicturetypes.h"
 #include "../common/kelpicturetitle.h"
 
@@ -28,9 +34,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QSplitter>
 #include <QStyle>
-#include <QTableWidget>
 #include <QToolButton>
+#include <QUndoStack>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -41,6 +48,10 @@ namespace {
 const char* const KVersion = "0.03";
 const int KShortPathLength = 40;
 const char* const KTag = "Tag";
+// Undo steps kept; the oldest go beyond that.
+const int KUndoSteps = 200;
+// Room around a row's picture.
+const int KRowMargin = 6;
 
 // Every type the player shows, from the list the player's folder scan reads.
 QString PictureFilter()
@@ -73,6 +84,18 @@ QString MenuText(const QString& text)
 }
 
 } // namespace
+
+// One level, in the order the file system lists it; every entry that is not
+// a folder counts, whatever its type. folder ends with a separator.
+QStringList FolderFiles(const QString& folder)
+{
+    const QStringList names =
+        QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    QStringList paths;
+    for (const QString& name : names)
+        paths << folder + name;
+    return paths;
+}
 
 QString ShortenPath(const QString& path)
 {
@@ -108,6 +131,8 @@ TMainForm::TMainForm(TMediaFileManager* manager, QWidget* parent)
     const TComposerPlatform& platform = TComposerPlatform::Current();
     if (platform.WindowFontName)
         setFont(QFont(QString::fromLatin1(platform.WindowFontName), platform.WindowFontSize));
+    FUndoStack = new QUndoStack(this);
+    FUndoStack->setUndoLimit(KUndoSteps);
     BuildMenus();
     BuildLayout();
     resize(680, 395);
@@ -128,6 +153,12 @@ TMainForm::TMainForm(TMediaFileManager* manager, QWidget* parent)
 
 TMainForm::~TMainForm()
 {
+    // The reader thread ends first, and the undo steps go before the editor
+    // they work through.
+    delete FPictures;
+    FPictures = nullptr;
+    delete FUndoStack;
+    FUndoStack = nullptr;
     if (FManager) {
         FManager->OnFileNameChange = nullptr;
         FManager->OnClearList = nullptr;
@@ -142,8 +173,10 @@ QAction* TMainForm::NewAction(const char* name, const char* category, const char
     action->setObjectName(QLatin1String(name));
     action->setProperty("Category", QString::fromLatin1(category));
     action->setIconVisibleInMenu(true);
-    connect(action, &QAction::triggered, this,
-            [this, command]() { RunGuarded([this, command]() { (this->*command)(); }); });
+    // Without a command the caller connects the action itself.
+    if (command)
+        connect(action, &QAction::triggered, this,
+                [this, command]() { RunGuarded([this, command]() { (this->*command)(); }); });
     return action;
 }
 
@@ -191,6 +224,13 @@ void TMainForm::BuildMenus()
     Act_Help =
         NewAction("Act_Help", "Help", "&Help...", s->standardIcon(QStyle::SP_DialogHelpButton), &TMainForm::DoNothing);
     Act_About = NewAction("Act_About", "Help", "&About...", QIcon(), &TMainForm::DoNothing);
+    Act_NewFile->setShortcut(QKeySequence::New);
+    Act_OpenFile->setShortcut(QKeySequence::Open);
+    Act_SaveFile->setShortcut(QKeySequence::Save);
+    Act_SaveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    Act_RemoveItems->setShortcut(QKeySequence::Delete);
+    Act_Preview->setShortcut(QKeySequence(Qt::Key_F5));
+    BuildListActions();
 
     LanguageGroup = new QActionGroup(this);
     LanguageGroup->setExclusive(true);
@@ -227,6 +267,8 @@ void TMainForm::BuildMenus()
     mnuControl->addAction(Act_AddFolder);
     mnuControl->addAction(Act_ModifyItem);
     mnuControl->addAction(Act_RemoveItems);
+    mnuControl->addSeparator()->setProperty(KTag, 0);
+    BuildListMenus();
     mnuControl->addSeparator()->setProperty(KTag, 0);
     mnuControl->addAction(Act_Preview);
     mnuControl->addSeparator()->setProperty(KTag, 0);
@@ -287,22 +329,8 @@ void TMainForm::BuildLayout()
     tools->addStretch(1);
     layout->addWidget(pnlTool);
 
-    lsv1 = new QTableWidget(0, 2, central);
-    lsv1->setObjectName(QStringLiteral("lsv1"));
-    lsv1->setHorizontalHeaderLabels({QStringLiteral("Caption"), QStringLiteral("FileName")});
-    lsv1->setColumnWidth(0, 150);
-    lsv1->setColumnWidth(1, 500);
-    lsv1->verticalHeader()->hide();
-    // Report-style rows: one line of text each.
-    lsv1->verticalHeader()->setDefaultSectionSize(lsv1->fontMetrics().height() + 6);
-    lsv1->setShowGrid(true);
-    lsv1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lsv1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    lsv1->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
-    lsv1->setWordWrap(false);
-    connect(lsv1, &QTableWidget::itemChanged, this,
-            [this](QTableWidgetItem* cell) { RunGuarded([this, cell]() { lsv1Edited(cell); }); });
-    layout->addWidget(lsv1, 1);
+    BuildList(central);
+    layout->addWidget(splMain, 1);
 
     pnlInfo = new QLabel(central);
     pnlInfo->setObjectName(QStringLiteral("pnlInfo"));
@@ -313,6 +341,57 @@ void TMainForm::BuildLayout()
     layout->addWidget(pnlInfo);
 
     setCentralWidget(central);
+}
+
+void TMainForm::BuildList(QWidget* parent)
+{
+    splMain = new QSplitter(Qt::Horizontal, parent);
+    splMain->setObjectName(QStringLiteral("splMain"));
+    splMain->setChildrenCollapsible(false);
+    lsv1 = new TMediaListView(0, 2, splMain);
+    lsv1->setObjectName(QStringLiteral("lsv1"));
+    lsv1->setHorizontalHeaderLabels({QStringLiteral("Caption"), QStringLiteral("FileName")});
+    // The caption keeps its width beside the picture.
+    lsv1->setIconSize(TMediaListPictures::IconBox());
+    lsv1->setColumnWidth(0, 150 + TMediaListPictures::IconBox().width() + KRowMargin);
+    lsv1->setColumnWidth(1, 500);
+    lsv1->verticalHeader()->hide();
+    lsv1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    lsv1->verticalHeader()->setDefaultSectionSize(
+        qMax(lsv1->fontMetrics().height(), TMediaListPictures::IconBox().height()) + KRowMargin);
+    lsv1->setShowGrid(true);
+    lsv1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lsv1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lsv1->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    lsv1->setWordWrap(false);
+    connect(lsv1, &QTableWidget::itemChanged, this,
+            [this](QTableWidgetItem* cell) { RunGuarded([this, cell]() { lsv1Edited(cell); }); });
+    connect(lsv1, &TMediaListView::OnMoveRows, this, [this](const QList<int>& rows, int target) {
+        RunGuarded([this, rows, target]() { MoveRowsBefore(rows, target); });
+    });
+    connect(lsv1, &TMediaListView::OnDropFiles, this, [this](const QStringList& paths, int target) {
+        RunGuarded([this, paths, target]() { AddDroppedPaths(paths, target); });
+    });
+    connect(lsv1, &QTableWidget::itemSelectionChanged, this, [this]() { ShowSelectedPicture(); });
+
+    pnlPreview = new TPicturePreviewPane(splMain);
+    splMain->addWidget(lsv1);
+    splMain->addWidget(pnlPreview);
+    splMain->setStretchFactor(0, 1);
+    splMain->setStretchFactor(1, 0);
+    splMain->setSizes({470, 200});
+    connect(Act_ShowPicture, &QAction::toggled, pnlPreview, &QWidget::setVisible);
+
+    FPictures = new TMediaListPictures(lsv1, this);
+    connect(FPictures, &TMediaListPictures::OnTitleRead, this,
+            [this](TMediaInfo* item, const QString& fallback, const QString& fileName, const QString& title) {
+                RunGuarded([&]() { ApplyTitle(item, fallback, fileName, title); });
+            });
+    FEditor = std::make_unique<TMediaListEditor>(FManager, lsv1,
+                                                 [this](int row, TMediaInfo* item) { FillRow(row, item); });
+    // The editor writes rows with the list's signals held back: after each
+    // step the pane follows the selection it left.
+    connect(FUndoStack, &QUndoStack::indexChanged, this, [this]() { ShowSelectedPicture(); });
 }
 
 void TMainForm::BindManager()
@@ -388,28 +467,47 @@ TMediaInfo* TMainForm::RowItem(int row) const
 
 void TMainForm::AppendRow(TMediaInfo* item)
 {
-    ++FFilling;
     const int row = lsv1->rowCount();
     lsv1->insertRow(row);
-    auto* caption = new QTableWidgetItem(item->Caption());
+    FillRow(row, item);
+}
+
+void TMainForm::FillRow(int row, TMediaInfo* item)
+{
+    ++FFilling;
+    QTableWidgetItem* caption = lsv1->item(row, 0);
+    if (!caption) {
+        caption = new QTableWidgetItem;
+        caption->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable | Qt::ItemIsDragEnabled);
+        lsv1->setItem(row, 0, caption);
+    }
+    caption->setText(item->Caption());
     caption->setData(Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(item)));
-    caption->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable);
-    auto* fileName = new QTableWidgetItem(ShownPath(item->FileName()));
-    fileName->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    lsv1->setItem(row, 0, caption);
-    lsv1->setItem(row, 1, fileName);
+    QTableWidgetItem* fileName = lsv1->item(row, 1);
+    if (!fileName) {
+        fileName = new QTableWidgetItem;
+        fileName->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled);
+        lsv1->setItem(row, 1, fileName);
+    }
+    fileName->setText(ShownPath(item->FileName()));
+    FPictures->Decorate(row, item->FileName());
     --FFilling;
 }
 
 // The picture's own title when it carries one, else the file name without
 // its last extension. A picture whose metadata cannot be read keeps the name
 // and is named in the log.
-QString TMainForm::NewItemCaption(const QString& path)
+QString TMainForm::FileNameCaption(const QString& path)
 {
     const QString fileName = QFileInfo(path).fileName();
     const int dot = fileName.lastIndexOf(QLatin1Char('.'));
-    const QString name = dot >= 0 ? fileName.left(dot) : fileName;
-    if (!kelPictureTypes::IsPictureName(fileName))
+    return dot >= 0 ? fileName.left(dot) : fileName;
+}
+
+QString TMainForm::NewItemCaption(const QString& path)
+{
+    const QString name = FileNameCaption(path);
+    if (!kelPictureTypes::IsPictureName(QFileInfo(path).fileName()))
         return name;
     QString problem;
     const QString caption = kelPictureTitle::CaptionOr(path, name, &problem);
@@ -418,22 +516,9 @@ QString TMainForm::NewItemCaption(const QString& path)
     return caption;
 }
 
-void TMainForm::AddMediaFiles(const QStringList& paths)
-{
-    lsv1->clearSelection();
-    TMediaInfoList* list = FManager->MediaList();
-    for (const QString& path : paths) {
-        TMediaInfo* item = list->Add();
-        item->SetCaption(NewItemCaption(path));
-        item->SetFileName(path);
-        AppendRow(item);
-        lsv1->selectionModel()->select(lsv1->model()->index(lsv1->rowCount() - 1, 0),
-                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    }
-}
-
 void TMainForm::RefreshItemList()
 {
+    ResetUndo();
     lsv1->setUpdatesEnabled(false);
     ++FFilling;
     lsv1->setRowCount(0);
@@ -446,6 +531,8 @@ void TMainForm::RefreshItemList()
 
 void TMainForm::ClearItemList()
 {
+    // The items go next: no undo step may keep them.
+    ResetUndo();
     lsv1->setUpdatesEnabled(false);
     ++FFilling;
     lsv1->setRowCount(0);
@@ -457,8 +544,10 @@ void TMainForm::lsv1Edited(QTableWidgetItem* cell)
 {
     if (FFilling > 0 || cell->column() != 0)
         return;
-    if (TMediaInfo* item = RowItem(cell->row()))
-        item->SetCaption(cell->text());
+    TMediaInfo* item = RowItem(cell->row());
+    if (!item || item->Caption() == cell->text())
+        return;
+    FUndoStack->push(new TCaptionCommand(FEditor.get(), item, item->Caption(), cell->text(), Act_ModifyItem->text()));
 }
 
 void TMainForm::UpdateTitle(QObject* /*sender*/, const QString& fileName, bool modified)
@@ -585,14 +674,7 @@ void TMainForm::DoAddFolder()
         qCWarning(lcMainForm).noquote() << "Cannot list the folder" << folder;
         return;
     }
-    // One level, in the order the file system lists it; every entry that is
-    // not a folder counts, whatever its type.
-    const QStringList names =
-        QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-    QStringList paths;
-    for (const QString& name : names)
-        paths << folder + name;
-    AddMediaFiles(paths);
+    AddMediaFiles(FolderFiles(folder));
 }
 
 void TMainForm::DoModifyItem()
@@ -610,15 +692,9 @@ void TMainForm::DoModifyItem()
 
 void TMainForm::DoRemoveItems()
 {
-    TMediaInfoList* list = FManager->MediaList();
-    ++FFilling;
-    for (int row = lsv1->rowCount() - 1; row >= 0; --row) {
-        if (!lsv1->selectionModel()->isRowSelected(row, QModelIndex()))
-            continue;
-        list->Delete(row);
-        lsv1->removeRow(row);
-    }
-    --FFilling;
+    const QList<int> rows = lsv1->SelectedRows();
+    if (!rows.isEmpty())
+        FUndoStack->push(new TRemoveItemsCommand(FEditor.get(), rows, Act_RemoveItems->text()));
 }
 
 void TMainForm::DoPreview()

@@ -8,27 +8,42 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+
+#include "ItemOrder.h"
+#include "ItemSort.h"
+// Users of the window reach its list's rows as a table's.
+#include "MediaListView.h"
 
 class QAction;
 class QActionGroup;
 class QLabel;
 class QMenu;
 class QMenuBar;
-class QTableWidget;
+class QSplitter;
 class QTableWidgetItem;
 class QToolButton;
+class QUndoStack;
 class TMediaFileManager;
 class TMediaInfo;
+class TMediaListEditor;
+class TMediaListPictures;
+class TPicturePreviewPane;
 class TtlmController;
 class TtlmIniFilter;
 
 // Shortens a path for the title and the recent-files menu to about 40
 // characters: the leading folders that fit, "...\", and the file name.
 QString ShortenPath(const QString& path);
+// The files of a folder as Add Folder takes them (folder ends with a separator).
+QStringList FolderFiles(const QString& folder);
 
-// The composer's main window: menu bar, tool bar, the item list and an
-// information strip. Its commands forward to the document manager; it mirrors
-// the manager's file name, list clearing and remembered files.
+// The composer's main window: menu bar, tool bar, the item list with its
+// pictures, a pane with the selected picture and an information strip. Its
+// file commands forward to the document manager; it mirrors the manager's
+// file name, list clearing and remembered files. Every change of the list
+// (add, remove, caption, order) is an undo step. The list's own commands are
+// in MainFrmList.cpp.
 class TMainForm : public QMainWindow
 {
     Q_OBJECT
@@ -45,8 +60,15 @@ public:
     // second start), as the manager's OpenNamedFile does.
     void OpenDocument(const QString& fileName);
 
-    void AddMediaFiles(const QStringList& paths);
+    // Adds the files at the end of the list (at row when given), selected;
+    // captions start as the file names and titles fill in as they are read.
+    void AddMediaFiles(const QStringList& paths, int row = -1);
+    // Adds dropped files and folders: a folder's files as Add Folder adds them.
+    void AddDroppedPaths(const QStringList& paths, int row);
     static QString NewItemCaption(const QString& path);
+    // The caption of a new row until its title is read: the file name
+    // without its last extension.
+    static QString FileNameCaption(const QString& path);
     void RefreshItemList();
     void ClearItemList();
     void UpdateTitle(QObject* sender, const QString& fileName, bool modified);
@@ -55,6 +77,12 @@ public:
     void SelectLanguage(int index);
     // The item a row stands for.
     TMediaInfo* RowItem(int row) const;
+    // The list's moves, sorts and undo steps (also reached by the menus).
+    void MoveSelected(TItemOrder::TMove move);
+    void MoveRowsBefore(const QList<int>& rows, int target);
+    void SortItems(TItemSort::TKey key, bool descending);
+    QUndoStack* UndoStack() const { return FUndoStack; }
+    TMediaListPictures* Pictures() const { return FPictures; }
 
     QMenuBar* ActionMainMenuBar1;
     QWidget* pnlTool;
@@ -63,13 +91,16 @@ public:
     QToolButton* btn3;
     QToolButton* btn4;
     QToolButton* SpeedButton1;
-    QTableWidget* lsv1;
+    TMediaListView* lsv1;
+    QSplitter* splMain;
+    TPicturePreviewPane* pnlPreview;
     QLabel* pnlInfo;
     TtlmController* tlmController1;
 
     QMenu* mnuFile;
     QMenu* mnuRecentFiles;
     QMenu* mnuControl;
+    QMenu* mnuSort;
     QMenu* mnuLanguage;
     QMenu* mnuHelp;
 
@@ -87,6 +118,19 @@ public:
     QAction* Act_ExportPackage;
     QAction* Act_Help;
     QAction* Act_About;
+    QAction* Act_Undo;
+    QAction* Act_Redo;
+    QAction* Act_MoveUp;
+    QAction* Act_MoveDown;
+    QAction* Act_MoveToTop;
+    QAction* Act_MoveToBottom;
+    QAction* Act_SortNameAsc;
+    QAction* Act_SortNameDesc;
+    QAction* Act_SortDateAsc;
+    QAction* Act_SortDateDesc;
+    QAction* Act_SortCaptionAsc;
+    QAction* Act_SortCaptionDesc;
+    QAction* Act_ShowPicture;
     QAction* Act_Language[5]; // Act_Language1 ... Act_Language5
     QActionGroup* LanguageGroup;
 
@@ -99,7 +143,15 @@ private:
     QToolButton* NewSpeedButton(const char* name, QAction* action);
     QMenu* NewMenu(QMenu* parent, const char* name, const char* caption, int tag);
     void BuildMenus();
+    void BuildListActions();
+    void BuildListMenus();
     void BuildLayout();
+    void BuildList(QWidget* parent);
+    void FillRow(int row, TMediaInfo* item);
+    void ApplyTitle(TMediaInfo* item, const QString& fallback, const QString& fileName, const QString& title);
+    void ShowSelectedPicture();
+    void ResetUndo();
+    void Reorder(const std::vector<int>& order, const QList<TMediaInfo*>& moved, const QString& text);
     void BindManager();
     void BringToFront();
     void AppendRow(TMediaInfo* item);
@@ -120,12 +172,17 @@ private:
     void DoRemoveItems();
     void DoPreview();
     void DoExportPackage();
+    void DoUndo();
+    void DoRedo();
     void DoNothing();
 
     TMediaFileManager* FManager;
     TtlmObject FTranslator{QStringLiteral("TMainForm")};
     TtlmIniFilter* FLanguageFilter = nullptr;
     int FFilling = 0; // > 0 while the window itself writes cells
+    QUndoStack* FUndoStack = nullptr;
+    std::unique_ptr<TMediaListEditor> FEditor;
+    TMediaListPictures* FPictures = nullptr;
 };
 
 #endif // MAINFRM_H

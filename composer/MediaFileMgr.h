@@ -65,6 +65,9 @@ public:
     void OpenStartupDocument();
     // Fires OnRecentFilesChange with a copy of the remembered list.
     void NotifyRecentFiles();
+    // Marks the document modified after a change of the list's order or
+    // content that its items do not report themselves (moves, undo steps).
+    void MarkModified() { ContentChanged(); }
 
     TFileNameChangeEvent OnFileNameChange;
     TManagerNotifyEvent OnClearList;

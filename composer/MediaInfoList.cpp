@@ -92,6 +92,61 @@ void TMediaInfoList::Clear()
     FReadFile.clear();
 }
 
+int TMediaInfoList::IndexOf(const TMediaInfo* item) const
+{
+    for (size_t i = 0; i < FItems.size(); ++i)
+        if (FItems[i].get() == item)
+            return int(i);
+    return -1;
+}
+
+std::unique_ptr<TMediaInfo> TMediaInfoList::Take(int index)
+{
+    if (index < 0 || index >= Count())
+        throw Exception(QStringLiteral("List index out of bounds (%1)").arg(index));
+    std::unique_ptr<TMediaInfo> item = std::move(FItems[size_t(index)]);
+    FItems.erase(FItems.begin() + index);
+    item->OnChange = nullptr;
+    return item;
+}
+
+void TMediaInfoList::Insert(int index, std::unique_ptr<TMediaInfo> item)
+{
+    if (!item)
+        return;
+    item->OnChange = [this](TMediaInfo* sender) { ItemChanged(sender); };
+    const int at = std::max(0, std::min(index, Count()));
+    FItems.insert(FItems.begin() + at, std::move(item));
+}
+
+void TMediaInfoList::SetOrder(const std::vector<TMediaInfo*>& order)
+{
+    // Checked before anything moves: a wrong order must not lose an item.
+    std::vector<TMediaInfo*> sortedOrder = order;
+    std::vector<TMediaInfo*> sortedOwn = Order();
+    std::sort(sortedOrder.begin(), sortedOrder.end());
+    std::sort(sortedOwn.begin(), sortedOwn.end());
+    if (sortedOrder != sortedOwn)
+        throw Exception(QStringLiteral("The new order does not hold the list's items"));
+    std::vector<std::unique_ptr<TMediaInfo>> reordered;
+    reordered.reserve(FItems.size());
+    for (TMediaInfo* item : order) {
+        const int index = IndexOf(item);
+        reordered.push_back(std::move(FItems[size_t(index)]));
+        FItems[size_t(index)].reset(); // found once: every item appears once in order
+    }
+    FItems = std::move(reordered);
+}
+
+std::vector<TMediaInfo*> TMediaInfoList::Order() const
+{
+    std::vector<TMediaInfo*> order;
+    order.reserve(FItems.size());
+    for (const auto& item : FItems)
+        order.push_back(item.get());
+    return order;
+}
+
 void TMediaInfoList::LoadFromFile(const QString& fileName)
 {
     TProfileIni ini;

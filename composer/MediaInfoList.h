@@ -41,6 +41,17 @@ public:
     TMediaInfo* Add();
     bool Delete(int index);
     void Clear();
+    // The position of item, -1 when the list does not hold it.
+    int IndexOf(const TMediaInfo* item) const;
+    // Takes an item out without destroying it (an undo step keeps it), and
+    // puts one back; index is clamped to the list. Take raises Exception for
+    // an index out of range.
+    std::unique_ptr<TMediaInfo> Take(int index);
+    void Insert(int index, std::unique_ptr<TMediaInfo> item);
+    // The items in the given order. order must hold every item of the list
+    // once; anything else raises Exception and leaves the list as it was.
+    void SetOrder(const std::vector<TMediaInfo*>& order);
+    std::vector<TMediaInfo*> Order() const;
 
     // Appends the file's items to the list. A missing file or malformed
     // content reads as defaults; a name that exists but cannot be read raises

@@ -9,6 +9,19 @@
 #include "kelpicturetitle.h"
 #include "kelpicturereader.h"
 #include "kelthumbnailcache.h"
+#include "kellog.h"
+
+namespace {
+// The shared cache's one line about a folder it cannot write goes into the
+// player's log under the cache's own name. Set where the cache is used, so
+// that every program and test that loads thumbnails logs it alike.
+void ReportToLog(const QString& message)
+{
+    static const log4cxx::LoggerPtr logger = log4cxx::Logger::getLogger("kelThumbnailCache");
+    LOG4CXX_INFO(logger, kelLog::Text(message));
+}
+[[maybe_unused]] const bool kReporterSet = (kelThumbnailCache::SetReporter(&ReportToLog), true);
+} // namespace
 
 std::atomic<unsigned> kelMediaInfo::mReadyGeneration{0};
 

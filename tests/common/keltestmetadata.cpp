@@ -77,6 +77,16 @@ bool Write(const QString& path, const Fields& fields, QString* error)
                        Exiv2::littleEndian);
             image->exifData().add(Exiv2::ExifKey("Exif.Image.XPTitle"), &value);
         }
+        if (!fields.exifDateTaken.isNull()) {
+            Exiv2::AsciiValue value;
+            value.read(Std(fields.exifDateTaken));
+            image->exifData().add(Exiv2::ExifKey("Exif.Photo.DateTimeOriginal"), &value);
+        }
+        if (!fields.xmpDateTaken.isNull()) {
+            Exiv2::XmpTextValue value;
+            value.read(Std(fields.xmpDateTaken));
+            image->xmpData().add(Exiv2::XmpKey("Xmp.exif.DateTimeOriginal"), &value);
+        }
         image->writeMetadata();
         return true;
     } catch (const std::exception& e) {

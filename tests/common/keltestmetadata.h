@@ -25,6 +25,10 @@ struct Fields
     // Windows XPTitle, written as little-endian UTF-16 with its terminator.
     QString xpTitle;
     bool hasXpTitle = false;
+    // When the picture was taken: EXIF DateTimeOriginal ("2019:05:04 13:02:01")
+    // and XMP exif:DateTimeOriginal (ISO 8601), written as given.
+    QByteArray exifDateTaken;
+    QByteArray xmpDateTaken;
 };
 
 // Fields with one kind of title set.

@@ -12,6 +12,8 @@
 #include "MediaFileMgrPackage.h"
 #include "MediaInfo.h"
 #include "MediaInfoList.h"
+#include "MediaListPictures.h"
+#include "MediaListView.h"
 #include "MessageFrm.h"
 #include "TLMController.h"
 #include "TLMIniFilter.h"
@@ -222,7 +224,8 @@ private slots:
         QCOMPARE(FForm->windowTitle(), QString("Kelvora - 0.03 - New Media"));
         QCOMPARE(FForm->lsv1->horizontalHeaderItem(0)->text(), QString("Caption"));
         QCOMPARE(FForm->lsv1->horizontalHeaderItem(1)->text(), QString("FileName"));
-        QCOMPARE(FForm->lsv1->columnWidth(0), 150);
+        // The caption keeps its 150 pixels beside the row's picture.
+        QCOMPARE(FForm->lsv1->columnWidth(0), 150 + TMediaListPictures::IconBox().width() + 6);
         QCOMPARE(FForm->lsv1->columnWidth(1), 500);
         QCOMPARE(FForm->btn1->defaultAction(), FForm->Act_AddFiles);
         QCOMPARE(FForm->SpeedButton1->defaultAction(), FForm->Act_ExportPackage);
@@ -232,8 +235,9 @@ private slots:
         QCOMPARE(FForm->mnuHelp->menuAction()->property("Tag").toInt(), 4);
         QCOMPARE(FForm->mnuLanguage->menuAction()->property("Tag").toInt(), 0);
         QCOMPARE(VisibleTexts(FForm->mnuControl),
-                 QStringList({"&Add Files...", "A&dd Folder...", "&Modify Item", "Remove Items", "&Preview",
-                              "&Export Package...", "&Language"}));
+                 QStringList({"&Add Files...", "A&dd Folder...", "&Modify Item", "Remove Items", "&Undo", "&Redo",
+                              "Move &Up", "Move Do&wn", "Move to &Top", "Move to &Bottom", "&Sort", "Picture Pa&ne",
+                              "&Preview", "&Export Package...", "&Language"}));
         QVERIFY(VisibleTexts(FForm->mnuLanguage).isEmpty());
     }
 
@@ -281,9 +285,11 @@ private slots:
             AnswerModal("QFileDialog", [&](QWidget* w) { AcceptFileDialog(w, Path("titled"), expected.keys()); });
         (folder ? FForm->Act_AddFolder : FForm->Act_AddFiles)->trigger();
         QCOMPARE(FForm->lsv1->rowCount(), expected.size());
+        // The rows come with the file names; the titles are read off the
+        // window's thread and fill in.
         for (int row = 0; row < FForm->lsv1->rowCount(); ++row) {
             const QString name = QFileInfo(FForm->lsv1->item(row, 1)->text()).fileName();
-            QCOMPARE(FForm->lsv1->item(row, 0)->text(), expected.value(name));
+            QTRY_COMPARE(FForm->lsv1->item(row, 0)->text(), expected.value(name));
         }
         VerifyRowsMatchItems();
         QVERIFY(FForm->windowTitle().endsWith(" *"));

@@ -6,12 +6,12 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QUrl>
 
-#include "kelbasedrawer.h"
-
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,7 +20,16 @@
 #include <sys/stat.h>
 #endif
 
+Q_LOGGING_CATEGORY(lcThumbnailCache, "kelThumbnailCache")
+
 namespace {
+void QtReport(const QString& message)
+{
+    qCInfo(lcThumbnailCache).noquote() << message;
+}
+
+std::atomic<kelThumbnailCache::Reporter> gReporter{&QtReport};
+
 const char* const kUriKey = "Thumb::URI";
 const char* const kMTimeKey = "Thumb::MTime";
 const char* const kSizeKey = "Thumb::Size";
@@ -87,6 +96,23 @@ QByteArray WithTextChunks(const QByteArray& png, const QList<QPair<QByteArray, Q
     return png.left(afterHeader) + chunks + png.mid(afterHeader);
 }
 } // namespace
+
+void kelThumbnailCache::SetReporter(Reporter reporter)
+{
+    gReporter.store(reporter ? reporter : &QtReport);
+}
+
+QSize kelThumbnailCache::FitSize(const QSize& size, const QSize& box)
+{
+    const qint64 w = size.width(), h = size.height();
+    const qint64 W = box.width(), H = box.height();
+    if (w <= 0 || h <= 0)
+        return box;
+    const qint64 rw = H * w / h;
+    if (rw <= W)
+        return QSize(int(rw), int(H));
+    return QSize(int(W), int(W * h / w));
+}
 
 kelThumbnailCache::kelThumbnailCache() : mFoldersMade(false), mWriteFailed(false)
 {
@@ -184,7 +210,7 @@ QImage kelThumbnailCache::MakeEntry(const QImage& picture, const QSize& uprightS
     if (picture.isNull() || uprightSize.isEmpty())
         return QImage();
     const bool fits = uprightSize.width() <= EntryBox().width() && uprightSize.height() <= EntryBox().height();
-    const QSize entrySize = fits ? uprightSize : kelBaseDrawer::FitSize(uprightSize, EntryBox());
+    const QSize entrySize = fits ? uprightSize : FitSize(uprightSize, EntryBox());
     QImage entry = picture.size() == entrySize
                        ? picture
                        : picture.scaled(entrySize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -264,6 +290,7 @@ bool kelThumbnailCache::Write(const Source& source, const QImage& thumbnail, con
         }
     }
     mWriteFailed = true;
-    KEL_INFO(QString("Thumbnail cache %1 not written (%2); thumbnails are made from the pictures").arg(mFolder, error));
+    gReporter.load()(
+        QString("Thumbnail cache %1 not written (%2); thumbnails are made from the pictures").arg(mFolder, error));
     return false;
 }

@@ -5,8 +5,6 @@
 #include <QSize>
 #include <QString>
 
-#include "kellog.h"
-
 // The desktop's shared thumbnail cache (the freedesktop.org layout that file
 // managers and picture viewers use): one PNG per picture in
 // $XDG_CACHE_HOME/thumbnails/large (~/.cache/thumbnails/large), named by the
@@ -20,13 +18,19 @@
 // never enlarged), which covers the wall's thumbnail box; boxes larger than
 // that are not served from here.
 //
-// Read (const) by every thumbnail worker at once; written by one thread at a
-// time (Write keeps a little state of its own). The Linux build only;
-// elsewhere Enabled() is false.
+// Shared by the player (read by every thumbnail worker at once, written by
+// one thread at a time: Write keeps a little state of its own) and the
+// composer (its thumbnail worker), so that each finds the entries the other
+// made. The Linux build only; elsewhere Enabled() is false.
 class kelThumbnailCache
 {
-    KEL_CLASS_LOGGER(kelThumbnailCache)
 public:
+    // Where the one line about a cache that cannot be written goes: each
+    // program logs it in its own way (the player through its log, the
+    // composer through Qt's). Without one it goes to Qt's log.
+    using Reporter = void (*)(const QString& message);
+    static void SetReporter(Reporter reporter);
+
     // What identifies a picture's entry, taken from the file before it is read.
     struct Source
     {
@@ -70,6 +74,8 @@ public:
     // enlarged. picture may already be smaller than the whole picture
     // (decoded at reduced size); uprightSize is the whole picture's size.
     static QImage MakeEntry(const QImage& picture, const QSize& uprightSize);
+    // size fitted into box, keeping its shape (enlarged or reduced).
+    static QSize FitSize(const QSize& size, const QSize& box);
 
     // Stores an entry made by MakeEntry (through a temporary file renamed
     // into place; the file 0600, the folders 0700). False when it could not;

@@ -1,0 +1,114 @@
+#include "PicturePreviewPane.h"
+
+#include "ItemReadThread.h"
+#include "kelthumbnailcache.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QLabel>
+#include <QPixmap>
+#include <QVBoxLayout>
+
+TPicturePreviewPane::TPicturePreviewPane(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("pnlPreview"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    FImage = new QLabel(this);
+    FImage->setObjectName(QStringLiteral("imgPreview"));
+    FImage->setAlignment(Qt::AlignCenter);
+    FImage->setMinimumSize(120, 90);
+    FImage->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    FInfo = new QLabel(this);
+    FInfo->setObjectName(QStringLiteral("lblPreview"));
+    FInfo->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    FInfo->setWordWrap(true);
+    layout->addWidget(FImage, 1);
+    layout->addWidget(FInfo);
+    setMinimumWidth(160);
+}
+
+void TPicturePreviewPane::Clear()
+{
+    FFileName.clear();
+    FCaption.clear();
+    FProblem.clear();
+    FPicture = QImage();
+    FPictureSize = QSize();
+    FImage->clear();
+    FInfo->clear();
+}
+
+void TPicturePreviewPane::ShowPicture(const QString& fileName, const QString& caption)
+{
+    if (fileName.isEmpty()) {
+        Clear();
+        return;
+    }
+    FCaption = caption;
+    if (fileName == FFileName) {
+        ShowInfo();
+        return;
+    }
+    FFileName = fileName;
+    FPicture = QImage();
+    FPictureSize = QSize();
+    QString& problem = FProblem;
+    problem.clear();
+    if (!QFileInfo(fileName).isFile()) {
+        problem = tr("The file is missing");
+    } else {
+        QImageReader reader(fileName);
+        reader.setAutoTransform(true);
+        const QSize stored = reader.size();
+        if (!reader.canRead() || !stored.isValid()) {
+            problem = tr("The picture does not decode (%1)").arg(reader.errorString());
+        } else if (qint64(stored.width()) * stored.height() > TItemReadThread::MaxPixels) {
+            problem = tr("The picture is too large to show (%1 x %2 pixels)").arg(stored.width()).arg(stored.height());
+        } else {
+            const bool swap = reader.transformation() & QImageIOHandler::TransformationRotate90;
+            const QSize box(MaxSide, MaxSide);
+            if (stored.width() > box.width() || stored.height() > box.height())
+                reader.setScaledSize(kelThumbnailCache::FitSize(stored, box));
+            if (reader.read(&FPicture))
+                FPictureSize = swap ? stored.transposed() : stored;
+            else
+                problem = tr("The picture does not decode (%1)").arg(reader.errorString());
+        }
+    }
+    if (FPicture.isNull()) {
+        FImage->clear();
+        FImage->setText(problem);
+    }
+    ShowInfo();
+    Fit();
+}
+
+void TPicturePreviewPane::ShowInfo()
+{
+    if (FPicture.isNull())
+        FInfo->setText(FCaption);
+    else
+        FInfo->setText(FCaption + QStringLiteral("\n") +
+                       tr("%1 x %2 pixels").arg(FPictureSize.width()).arg(FPictureSize.height()));
+}
+
+void TPicturePreviewPane::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    Fit();
+}
+
+void TPicturePreviewPane::Fit()
+{
+    if (FPicture.isNull())
+        return;
+    const QSize room = FImage->contentsRect().size();
+    if (room.isEmpty())
+        return;
+    const QSize fitted = FPicture.size().boundedTo(room) == FPicture.size()
+                             ? FPicture.size()
+                             : kelThumbnailCache::FitSize(FPicture.size(), room);
+    FImage->setPixmap(QPixmap::fromImage(
+        FPicture.size() == fitted ? FPicture : FPicture.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+}
