@@ -4,9 +4,9 @@
 #include <QString>
 #include <QStringList>
 
-// The picture types Kelvora takes, by file name: the player's folder scan and
-// package items, the composer's file chooser and its export all read this one
-// list, so that a picture the composer offers is one the player shows. Which
+// The picture and video types Kelvora takes, by file name: the player's folder
+// scan and package items, the composer's file chooser and its export all read
+// this one list, so that a file the composer offers is one the player shows. Which
 // decoder reads a file is decided by its bytes (kelPictureGuard), never by
 // this name; WebP, TIFF, HEIF, AVIF and JPEG XL come from the toolkit's image
 // plugins (Debian's qt5-image-formats-plugins and kimageformat-plugins).
@@ -23,17 +23,40 @@ inline QStringList Extensions()
                        QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("avif"), QStringLiteral("jxl")};
 }
 
-inline bool IsPictureName(const QString& fileName)
+// Videos: shown on the wall by a frame taken from them and played in the
+// second layout. Lower case, without the dot.
+inline QStringList VideoExtensions()
 {
-    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
-    return dot >= 0 && Extensions().contains(fileName.mid(dot + 1).toLower());
+    return QStringList{QStringLiteral("avi"), QStringLiteral("mpg"),  QStringLiteral("mpeg"), QStringLiteral("wmv"),
+                       QStringLiteral("rm"),  QStringLiteral("rmvb"), QStringLiteral("vob"),  QStringLiteral("mp4"),
+                       QStringLiteral("m4v"), QStringLiteral("mov"),  QStringLiteral("mkv"),  QStringLiteral("webm")};
 }
 
-// "*.jpg;*.jpeg;...": the patterns as the composer's filter strings write them.
+// The last extension of fileName in lower case; empty when it has none.
+inline QString LowerExtension(const QString& fileName)
+{
+    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return dot >= 0 ? fileName.mid(dot + 1).toLower() : QString();
+}
+
+inline bool IsPictureName(const QString& fileName)
+{
+    const QString ext = LowerExtension(fileName);
+    return !ext.isEmpty() && Extensions().contains(ext);
+}
+
+inline bool IsVideoName(const QString& fileName)
+{
+    const QString ext = LowerExtension(fileName);
+    return !ext.isEmpty() && VideoExtensions().contains(ext);
+}
+
+// "*.jpg;*.jpeg;...;*.avi;...": every picture and video type, as the
+// composer's filter strings write them.
 inline QString Patterns()
 {
     QStringList patterns;
-    for (const QString& ext : Extensions())
+    for (const QString& ext : Extensions() + VideoExtensions())
         patterns << QStringLiteral("*.") + ext;
     return patterns.join(QLatin1Char(';'));
 }

@@ -36,9 +36,7 @@ int kelMediaInfo::GuessMediaType(const QString& fileName)
 {
     if (kelPictureTypes::IsPictureName(fileName))
         return MediaImage;
-    const int dot = fileName.lastIndexOf('.');
-    const QString ext = dot < 0 ? QString() : fileName.mid(dot + 1).toLower();
-    if (QString("avi,mpg,mpeg,wmv,rm,rmvb,vob").split(',').contains(ext))
+    if (kelPictureTypes::IsVideoName(fileName))
         return MediaVideo;
     return MediaUnknown;
 }

@@ -313,7 +313,8 @@ private slots:
         FForm->Act_AddFiles->trigger();
         QVERIFY(*answered);
         QCOMPARE(filters,
-                 QStringList{"All (*.jpg *.jpeg *.png *.bmp *.gif *.webp *.tif *.tiff *.heic *.heif *.avif *.jxl)"});
+                 QStringList{"All (*.jpg *.jpeg *.png *.bmp *.gif *.webp *.tif *.tiff *.heic *.heif *.avif *.jxl "
+                             "*.avi *.mpg *.mpeg *.wmv *.rm *.rmvb *.vob *.mp4 *.m4v *.mov *.mkv *.webm)"});
     }
 
     void addFilesCancelled()

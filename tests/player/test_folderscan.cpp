@@ -52,12 +52,13 @@ private slots:
     void order()
     {
         for (const char* name : {"b.jpg", "a.png", "Z.gif", "notes.txt", "x/2.bmp", "x/1.jpeg", "x/deep/c.avi",
-                                 "y/v.MPG", "y/README", ".hidden.jpg", ".secret/h.png", "x/.also.png"})
+                                 "y/v.MPG", "y/README", "y/w.mp4", "y/phone.MOV", "y/s.webm", "y/t.mkv", "y/u.m4v", ".hidden.jpg", ".secret/h.png", "x/.also.png"})
             Touch(name);
         kelLogCapture log;
         QVERIFY(Scan(mDir.path()));
         QCOMPARE(Names(mDir.path()),
-                 QStringList({"Z.gif", "a.png", "b.jpg", "x/1.jpeg", "x/2.bmp", "x/deep/c.avi", "y/v.MPG"}));
+                 QStringList({"Z.gif", "a.png", "b.jpg", "x/1.jpeg", "x/2.bmp", "x/deep/c.avi", "y/phone.MOV",
+                              "y/s.webm", "y/t.mkv", "y/u.m4v", "y/v.MPG", "y/w.mp4"}));
         QCOMPARE(log.Lines().size(), 0);
         // A folder run keeps the default parameters and has no music.
         QCOMPARE(kelMediaLoader::GetParameter()->GetThumbnailRowCount(), 3);

@@ -135,6 +135,12 @@ private slots:
         QTest::newRow("last extension counts") << "archive.tar.gif" << 1;
         QTest::newRow("jpeg") << "a.jpeg" << 1;
         QTest::newRow("vob") << "dvd/VTS_01_1.VOB" << 2;
+        QTest::newRow("mp4") << "phone/VID_0001.mp4" << 2;
+        QTest::newRow("upper-case m4v") << "clip.M4V" << 2;
+        QTest::newRow("mov") << "IMG_0042.MOV" << 2;
+        QTest::newRow("mkv") << "film.mkv" << 2;
+        QTest::newRow("webm") << "screen.WebM" << 2;
+        QTest::newRow("mp4 inside a name") << "clip.mp4.txt" << 0;
         QTest::newRow("dot in folder only") << "my.pictures/readme" << 0;
         QTest::newRow("trailing dot") << "photo." << 0;
         QTest::newRow("empty") << "" << 0;
