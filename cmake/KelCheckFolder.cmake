@@ -7,7 +7,8 @@
 # - every library an ELF file needs (DT_NEEDED) is shipped in the folder or provided by the host
 #   (kelhostlibraries.txt beside this script); nothing the host provides is shipped, except the
 #   compiler's runtime in lib/cxx, which the launcher uses only on hosts whose own copy is older;
-# - no ELF file asks for a C library version (GLIBC_x.y) above GLIBC_FLOOR, nor for its private ABI.
+# - no ELF file asks for a C library version (GLIBC_x.y) above GLIBC_FLOOR, nor for its private ABI;
+#   the compiler's runtime in lib/cxx may (its need is written down for the launcher).
 # It then writes OUTPUT (default <folder>/lib/host-libraries): what the folder takes from the host,
 # which the launcher checks before starting the player.
 cmake_minimum_required(VERSION 3.16)
@@ -84,6 +85,7 @@ endif()
 set(faults "")
 set(host_needed "")
 set(glibc_max "0")
+set(cxx_glibc_max "0")
 set(cxx_versions "")
 foreach(f ${elves})
   file(RELATIVE_PATH rel "${FOLDER}" "${f}")
@@ -132,6 +134,12 @@ foreach(f ${elves})
     string(REGEX REPLACE "Name: " "" v "${v}")
     if(v STREQUAL "GLIBC_PRIVATE")
       list(APPEND faults "${rel}: needs the private ABI of the C library it was built with (GLIBC_PRIVATE)")
+    elseif(rel MATCHES "^lib/cxx/" AND v MATCHES "^GLIBC_([0-9.]+)$")
+      # The compiler's runtime of the build machine may ask for a newer C library (GCC 12's libstdc++
+      # takes arc4random from glibc 2.36): the launcher uses it only on hosts that have that.
+      if(CMAKE_MATCH_1 VERSION_GREATER cxx_glibc_max)
+        set(cxx_glibc_max "${CMAKE_MATCH_1}")
+      endif()
     elseif(v MATCHES "^GLIBC_([0-9.]+)$")
       set(number "${CMAKE_MATCH_1}")
       if(number VERSION_GREATER GLIBC_FLOOR)
@@ -164,8 +172,9 @@ list(SORT host_needed)
 set(text "# What this player folder takes from the host, written by the build (cmake/KelCheckFolder.cmake)\n")
 string(APPEND text "# and checked by kelvora.sh before it starts the player. Lines: machine <ldconfig tag>;\n")
 string(APPEND text "# glibc <newest version needed>; cxx <newest version needed of the compiler's runtime>;\n")
+string(APPEND text "# cxxglibc <newest C library version that the runtime in lib/cxx needs>;\n")
 string(APPEND text "# lib <file name> <package(s)> <kind>.\n")
-string(APPEND text "machine ${ldconfig_tag}\nglibc ${glibc_max}\n")
+string(APPEND text "machine ${ldconfig_tag}\nglibc ${glibc_max}\ncxxglibc ${cxx_glibc_max}\n")
 foreach(family GLIBCXX CXXABI GCC)
   if(DEFINED "max_${family}")
     string(APPEND text "cxx ${family}_${max_${family}}\n")

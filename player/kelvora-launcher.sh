@@ -78,8 +78,11 @@ libc_version() {
   printf '%s\n' "$v"
 }
 
-# Sets use_cxx when the system's libstdc++ or libgcc_s lacks a version the folder asks for.
+# Sets use_cxx (and cxx_lacks) when the system's libstdc++ or libgcc_s lacks a version the folder
+# asks for: each file names the versions it defines.
 use_cxx=0
+cxx_lacks=""
+cxx_glibc=0
 cxx_check() {
   case "$1" in
     GCC_*) file=$(find_library libgcc_s.so.1) || file="" ;;
@@ -87,6 +90,7 @@ cxx_check() {
   esac
   if [ -z "$file" ] || ! grep -qaF -e "$1" "$file" 2>/dev/null; then
     use_cxx=1
+    cxx_lacks=${cxx_lacks:-$1}
   fi
 }
 
@@ -105,6 +109,7 @@ if [ -r lib/host-libraries ]; then
         fi
         ;;
       cxx) cxx_check "$name" ;;
+      cxxglibc) cxx_glibc=$name ;;
       lib)
         # Without a sound library the player starts and runs silent, and says so in its log.
         if [ "$class" = required ] && ! find_library "$name" >/dev/null; then
@@ -113,6 +118,14 @@ if [ -r lib/host-libraries ]; then
         ;;
     esac
   done <lib/host-libraries
+fi
+
+# The folder's copy of the C++ runtime wants the C library of the machine it was built on.
+if [ "$use_cxx" -eq 1 ]; then
+  have=$(libc_version)
+  if [ -n "$have" ] && version_below "$have" "$cxx_glibc"; then
+    add_missing "the C++ runtime lacks $cxx_lacks (Debian/Ubuntu package libstdc++6 of GCC 12 or newer)"
+  fi
 fi
 
 if [ -n "$missing" ]; then

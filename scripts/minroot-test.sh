@@ -48,8 +48,8 @@ done
 CACHE_TOP=${KEL_MINROOT_CACHE:-/var/cache/kelvora/minroot}
 DISPLAY_NUMBER=${KEL_MINROOT_DISPLAY:-61}
 # What a desktop has: an X server, Mesa, and the libraries the folder takes from the host.
-DESKTOP_PACKAGES="xvfb libgl1-mesa-dri libdbus-1-3 libxcb-render0 libxcb-randr0 libxcb-shm0 libxcb-sync1
-  libxcb-xfixes0 libxcb-glx0 libfontconfig1 libfreetype6"
+DESKTOP_PACKAGES="xvfb libgl1-mesa-dri libdbus-1-3 libxcb-render0 libxcb-randr0 libxcb-shm0 libxcb-sync1"
+DESKTOP_PACKAGES+=" libxcb-xfixes0 libxcb-glx0 libfontconfig1 libfreetype6"
 # The sound libraries and a sound server, kept as downloaded packages in the root and installed
 # only in the sound case (ALSA's package is libasound2t64 from Debian 13 on).
 sound_packages() { echo "libpulse0 libpulse-mainloop-glib0 $1 pulseaudio"; }
