@@ -3,7 +3,7 @@
 #   P/share/kelvora/{lang,linux,win32}/ (what the composer reads and what packages copy),
 #   P/share/applications/*.desktop and P/share/icons/hicolor/<n>x<n>/apps/*.png (drawn by kelresgen --icons).
 # `cpack -G DEB` (in the build folder) makes kelvora_<version>_<arch>.deb from the same install; its
-# dependencies come from dpkg-shlibdeps, with the player folder's own libraries kept private.
+# dependencies are the composer's (dpkg-shlibdeps) and what the player folder takes from the host.
 include(GNUInstallDirs)
 # Installing (and cpack) takes what is built and does not first build every test and benchmark;
 # build the programs before (scripts/build.sh, or the targets kelvora_bundle and composer).
@@ -35,10 +35,10 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Kelvora developers <kelvora@norvane.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The player folder's libraries and plugins belong to it: what they need from the system becomes a
-# dependency, they themselves do not.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
-  ./usr/share/kelvora/linux/lib ./usr/share/kelvora/linux/lib/vlc)
+# Depends: what the composer links from the system and what the player folder takes from the host
+# (cmake/KelDebDepends.cmake, read by cpack); never the libraries the folder carries itself.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_KEL_BINARY_DIR ${CMAKE_BINARY_DIR})
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/cmake/KelDebDepends.cmake)
 set(CPACK_STRIP_FILES OFF)
 include(CPack)
