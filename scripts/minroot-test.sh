@@ -133,6 +133,8 @@ make_root() {
   cp -a "$cache/base" "$cache/root.new"
   mount_into "$cache/root.new"
   cp /etc/resolv.conf "$cache/root.new/etc/resolv.conf" 2>/dev/null || true
+  # The archive may be a fixed snapshot whose release files have passed their validity date.
+  echo 'Acquire::Check-Valid-Until "false";' >"$cache/root.new/etc/apt/apt.conf.d/90kel-archive"
   local alsa=libasound2
   if chroot "$cache/root.new" /bin/sh -c "apt-get update -q >/dev/null && apt-cache show libasound2t64" \
     >/dev/null 2>&1; then

@@ -13,8 +13,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "keltestpictures.h"
-
 namespace {
 
 const QString KFolder = QStringLiteral(KEL_BINARY_DIR "/bin/linux");
