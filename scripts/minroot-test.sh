@@ -234,7 +234,10 @@ make_package() {
   local stage=$RUN/home/kel/package
   mkdir -p "$stage/image"
   cp -a "$BUILD_DIR/bin/linux/." "$stage/"
-  "$BUILD_DIR/tools/kelswatchgen" "$stage/image" >"$PICTURES"
+  if ! "$BUILD_DIR/tools/kelswatchgen" "$stage/image" >"$PICTURES" || [ ! -s "$PICTURES" ]; then
+    echo "minroot: the pictures could not be made" >&2
+    return 1
+  fi
   python3 - "$stage" "$PICTURES" <<'EOF'
 import math, struct, sys, wave
 stage, listing = sys.argv[1], sys.argv[2]
@@ -271,9 +274,9 @@ player_case() {
       return 1
     }
   fi
-  start_x "$cache/xvfb.log"
-  [ "$kind" != sound ] || start_pulse "$cache/pulse.log"
-  make_package
+  start_x "$cache/xvfb.log" || return 1
+  [ "$kind" != sound ] || start_pulse "$cache/pulse.log" || return 1
+  make_package || return 1
   local total
   total=$(grep -c . "$PICTURES")
   local t0 started="" shown=0 sink=0
@@ -326,7 +329,7 @@ missing_case() {
   local suite=$1 cache=$CACHE_TOP/$1 log=$CACHE_TOP/$1/player-missing.log
   open_overlay "$cache"
   chroot "$RUN" dpkg --purge --force-depends libxcb-render0 >"$cache/missing.log" 2>&1
-  make_package
+  make_package || return 1
   local code=0
   chroot --userspec=kel:kel "$RUN" env -i HOME=/home/kel DISPLAY=:$DISPLAY_NUMBER PATH=/usr/bin:/bin \
     /home/kel/package/kelvora.sh >"$log" 2>&1 || code=$?
@@ -349,7 +352,7 @@ missing_case() {
 deb_case() {
   local suite=$1 deb=$2 cache=$CACHE_TOP/$1
   open_overlay "$cache"
-  start_x "$cache/xvfb.log"
+  start_x "$cache/xvfb.log" || return 1
   cp "$deb" "$RUN/tmp/"
   if ! chroot "$RUN" /bin/sh -c "DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
       /tmp/$(basename "$deb")" >"$cache/deb-install.log" 2>&1; then

@@ -8,7 +8,7 @@
 #include <QColor>
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QImage>
 #include <QImageWriter>
 #include <cstdio>
@@ -76,7 +76,7 @@ QByteArray Gif(const QColor& colour)
 
 int main(int argc, char** argv)
 {
-    QGuiApplication app(argc, argv);
+    QCoreApplication app(argc, argv); // the image writers need no display
     if (argc != 2) {
         std::fprintf(stderr, "usage: kelswatchgen <output folder>\n");
         return 2;

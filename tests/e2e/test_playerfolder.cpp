@@ -275,8 +275,10 @@ private slots:
         QString glibc = Execute(QStringLiteral("getconf"), {QStringLiteral("GNU_LIBC_VERSION")}).out.trimmed();
         glibc = glibc.section(QLatin1Char(' '), 1);
         QStringList expected;
-        for (const QString& line : said)
-            expected << QStringLiteral("kelvora: cannot start: ") + line.arg(glibc);
+        for (QString line : said) {
+            line.replace(QStringLiteral("%1"), glibc);
+            expected << QStringLiteral("kelvora: cannot start: ") + line;
+        }
         const QString text = expected.isEmpty() ? QString() : expected.join(QLatin1Char('\n')) + QLatin1Char('\n');
         QCOMPARE(run.err, text);
         const QStringList logs =
@@ -293,8 +295,10 @@ private slots:
         bool tookSide = false;
         const QString side = QStringLiteral("calling init: ") + mCopy + QStringLiteral("/lib/cxx/libstdc++.so.6");
         QDirIterator traces(mDir.path(), {QStringLiteral("trace-") + row + QStringLiteral(".*")}, QDir::Files);
-        while (traces.hasNext())
-            tookSide = tookSide || Read(traces.next()).contains(side);
+        while (traces.hasNext()) {
+            if (Read(traces.next()).contains(side))
+                tookSide = true;
+        }
         QCOMPARE(tookSide, sideRuntime);
     }
 };
