@@ -91,7 +91,7 @@ class tst_PlayerFolder : public QObject
     QString mCopy; // a copy of the built folder whose host list the launcher rows change
     int mRow = 0;  // names each row's files (data tags are sentences)
 
-    bool Bundled() const { return QFileInfo::exists(KFolder + QStringLiteral("/lib/host-libraries")); }
+    bool Bundled() const { return QFileInfo::exists(KFolder + QStringLiteral("/qt.conf")); }
 
 private slots:
     void initTestCase()
