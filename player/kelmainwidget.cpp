@@ -1097,18 +1097,20 @@ void kelMainWidget::timerEvent(QTimerEvent* event)
 }
 
 // The slideshow never steps during a cross-fade and stops at the last item
-// unless it loops. Left alone long enough, the player opens wall B on the
-// focus (or the first item) and starts the show by itself.
+// unless it loops. Left alone long enough after being used, the player opens
+// wall B on the focus (or the first item) and starts the show by itself.
 void kelMainWidget::RunSlideshow()
 {
     const qint64 now = mClock.elapsed();
     const int mode = mHandOver.GetMode();
     if (mode == WallModeB && mSlideshow.StepDue(now)) {
         const int next = mSlideshow.NextIndex(GetFocusIndex(), mImageDrawers.size());
-        if (next >= 0 && SwitchWallModeB2B(next))
+        if (next >= 0 && SwitchWallModeB2B(next)) {
             mSlideshow.Stepped(now);
-        else
+        } else {
+            mSlideshow.RanToEnd();
             SetPlaying(false);
+        }
     }
     if ((mode == WallModeA || mode == WallModeB) && !mImageDrawers.isEmpty() && mSlideshow.IdleDue(now)) {
         KEL_INFO("Nobody at the wall: the slideshow starts");

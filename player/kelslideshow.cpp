@@ -3,7 +3,7 @@
 kelSlideshow::kelSlideshow() : kelSlideshow(Settings()) {}
 
 kelSlideshow::kelSlideshow(const Settings& settings)
-    : mSettings(settings), mPlaying(false), mStartedByIdle(false), mStepStart(0), mLastInput(0)
+    : mSettings(settings), mPlaying(false), mStartedByIdle(false), mUsedSinceEnd(true), mStepStart(0), mLastInput(0)
 {
 }
 
@@ -12,6 +12,12 @@ void kelSlideshow::Start(qint64 now, bool byIdle)
     mPlaying = true;
     mStartedByIdle = byIdle;
     mStepStart = now;
+}
+
+void kelSlideshow::RanToEnd()
+{
+    mPlaying = false;
+    mUsedSinceEnd = false;
 }
 
 int kelSlideshow::NextIndex(int focus, int count) const
@@ -25,6 +31,7 @@ int kelSlideshow::NextIndex(int focus, int count) const
 bool kelSlideshow::NoteInput(qint64 now)
 {
     mLastInput = now;
+    mUsedSinceEnd = true;
     if (!IsIdleShow())
         return false;
     mPlaying = false;
@@ -33,5 +40,5 @@ bool kelSlideshow::NoteInput(qint64 now)
 
 bool kelSlideshow::IdleDue(qint64 now) const
 {
-    return mSettings.idleMs > 0 && !mPlaying && now - mLastInput >= mSettings.idleMs;
+    return mSettings.idleMs > 0 && !mPlaying && mUsedSinceEnd && now - mLastInput >= mSettings.idleMs;
 }

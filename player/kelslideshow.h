@@ -27,6 +27,10 @@ public:
 
     void Start(qint64 now, bool byIdle = false);
     void Stop() { mPlaying = false; }
+    // The show stopped at the last picture by itself. It stays there until
+    // the viewer comes back: left alone, it would otherwise find the wall
+    // idle at once and start again, for ever.
+    void RanToEnd();
     // The picture has changed: the next step counts from now.
     void Stepped(qint64 now) { mStepStart = now; }
 
@@ -38,13 +42,16 @@ public:
     // Any input of the viewer. True when it ends a show that started by
     // itself (the caller then stops it as the play button would).
     bool NoteInput(qint64 now);
-    // Whether the viewer has been away long enough for the show to start.
+    // Whether the viewer has been away long enough for the show to start:
+    // only when the wall passes from being used to being idle (a fresh
+    // start counts as used).
     bool IdleDue(qint64 now) const;
 
 private:
     Settings mSettings;
     bool mPlaying;
     bool mStartedByIdle;
+    bool mUsedSinceEnd;
     qint64 mStepStart;
     qint64 mLastInput;
 };

@@ -97,7 +97,10 @@ kelWallLayout::Strip kelWallLayout::GetStrip() const
     strip.left = (b - mW) / 2 + 5 * b;
     strip.right = (mW - b) / 2;
     strip.size = mH / 11 * 2 / 3 / 1.2f;
-    strip.count = int((strip.right - strip.left) / (1.6f * strip.size + 0.3f * strip.size));
+    // A window narrower than about 0.43 of its height has no room for a
+    // whole thumbnail between the buttons; one slot still keeps paging moving
+    // forward, never back past the first item.
+    strip.count = std::max(int((strip.right - strip.left) / (1.6f * strip.size + 0.3f * strip.size)), 1);
     return strip;
 }
 

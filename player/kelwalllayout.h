@@ -20,7 +20,8 @@ public:
     };
     // The wall-B strip: the centres of its outer cells (the sixth button slot
     // and the page-forward button's), the thumbnail scale (a thumbnail is
-    // 1.6 x size wide and 1.2 x size high) and the slots of one page.
+    // 1.6 x size wide and 1.2 x size high) and the slots of one page (at
+    // least one, however narrow the view).
     struct Strip
     {
         float left, right, size;

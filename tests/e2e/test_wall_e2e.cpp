@@ -110,6 +110,23 @@ class tst_WallE2E : public QObject
 
     void Key(const QString& key) { QVERIFY(X({"key", "--clearmodifiers", key})); }
 
+    // A package of the first count pictures with the given parameter
+    // attributes; its path, or empty when it could not be written.
+    QString WritePackage(const QString& name, int count, const QString& parameters)
+    {
+        QString xml =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<config>\r\n<parameter " + parameters + "/>\r\n<media>\r\n";
+        for (int i = 0; i < count; ++i)
+            xml += QString("<item caption=\"Picture %1\" filename=\"%2\"/>\r\n")
+                       .arg(i)
+                       .arg(mDir.filePath(QString("picture_%1.png").arg(i, 2, 10, QChar('0'))));
+        xml += "</media>\r\n<music/>\r\n</config>\r\n";
+        QFile file(mDir.filePath(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(xml.toUtf8()) < 0)
+            return QString();
+        return file.fileName();
+    }
+
     // Starts the player in a HOME of its own and waits for its full-screen
     // window (full screen even without a window manager on the test display).
     void StartPlayer(const QString& home, const QStringList& arguments,
@@ -300,6 +317,33 @@ private slots:
         QVERIFY(WaitForLog("Nobody at the wall: the slideshow starts", 2));
         QVERIFY(WaitForLog("Slideshow started", 2));
         QTRY_VERIFY_WITH_TIMEOUT(Count("Focus item") > focusLines, 30000);
+    }
+
+    // A kiosk whose show does not loop: left alone, it runs once to the last
+    // picture and stays there; only after someone used the wall does the next
+    // idle time start it again.
+    void idleSlideshowRunsOnceUntilUsed()
+    {
+        const QString kiosk = WritePackage("kiosk-once.xml", 3, "slideshowinterval=\"1\" idleslideshow=\"2\"");
+        QVERIFY(!kiosk.isEmpty());
+        QElapsedTimer sinceStart;
+        sinceStart.start();
+        StartPlayer("home-kiosk-once", {"-filename", kiosk});
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(WaitForLog("Slideshow stopped"));
+        QTest::qWait(int(std::max<qint64>(15000 - sinceStart.elapsed(), 0)));
+        QCOMPARE(Count("Nobody at the wall: the slideshow starts"), 1);
+        QCOMPARE(Count("Slideshow started"), 1);
+        QCOMPARE(Count("Slideshow stopped"), 1);
+        QVERIFY(Near(Grab().pixelColor(960, 540), ItemColour(2)));
+
+        QVERIFY(X({"mousemove_relative", "--", "40", "40"}));
+        QVERIFY(WaitForLog("Nobody at the wall: the slideshow starts", 2, 10000));
+        QVERIFY(WaitForLog("Slideshow stopped", 2, 10000));
+        QTest::qWait(5000);
+        QCOMPARE(Count("Nobody at the wall: the slideshow starts"), 2);
+        QCOMPARE(Count("WARN"), 0);
     }
 
     void cleanup()

@@ -79,6 +79,52 @@ private slots:
         QVERIFY(!show.NoteInput(300100));
         QVERIFY(show.IsPlaying());
     }
+
+    // The show starts by itself only when the wall passes from being used to
+    // being idle: once a show ran to its end, only new input brings it back.
+    // Steps: "input T", "start T" (the viewer's play), "idle T" (started by
+    // itself), "end T" (stopped at the last picture), "stop T" (stopped by the
+    // viewer); then whether it is due at `at`. Idle time 2 s, interval 1 s.
+    void idleStartsOnceUntilUsedAgain_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<qint64>("at");
+        QTest::addColumn<bool>("due");
+        QTest::newRow("fresh wall, left alone") << "" << qint64(2000) << true;
+        QTest::newRow("idle show ran to its end") << "idle 2000, end 5000" << qint64(100000) << false;
+        QTest::newRow("... then a move: 2 s later") << "idle 2000, end 5000, input 9000" << qint64(11000) << true;
+        QTest::newRow("... then a move: not before") << "idle 2000, end 5000, input 9000" << qint64(10999) << false;
+        QTest::newRow("viewer's show ran to its end") << "input 1000, start 1000, end 4000" << qint64(100000) << false;
+        QTest::newRow("moved during the show, then its end")
+            << "input 1000, start 1000, input 2000, end 4000" << qint64(100000) << false;
+        QTest::newRow("viewer stopped the show")
+            << "input 1000, start 1000, input 3000, stop 3000" << qint64(5000) << true;
+        QTest::newRow("idle show ended by a move") << "idle 2000, input 3000" << qint64(5000) << true;
+        QTest::newRow("ran to its end twice, moved between")
+            << "idle 2000, end 5000, input 6000, idle 8000, end 9000" << qint64(100000) << false;
+    }
+    void idleStartsOnceUntilUsedAgain()
+    {
+        QFETCH(QString, steps);
+        QFETCH(qint64, at);
+        QFETCH(bool, due);
+        kelSlideshow show = Show(1000, false, 2000);
+        for (const QString& step : steps.split(", ", Qt::SkipEmptyParts)) {
+            const QStringList words = step.split(' ');
+            const qint64 t = words.at(1).toLongLong();
+            if (words.at(0) == "input")
+                show.NoteInput(t);
+            else if (words.at(0) == "start")
+                show.Start(t);
+            else if (words.at(0) == "idle")
+                show.Start(t, true);
+            else if (words.at(0) == "end")
+                show.RanToEnd();
+            else
+                show.Stop();
+        }
+        QCOMPARE(show.IdleDue(at), due);
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_Slideshow)

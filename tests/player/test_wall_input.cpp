@@ -357,17 +357,22 @@ private slots:
         QTest::addColumn<QList<int>>("focusSteps"); // focus changes in wall B, from focus 0
         QTest::addColumn<QString>("paging");        // "f" forward, "b" backward, in order
         QTest::addColumn<int>("first");
+        QTest::addColumn<QSize>("screen");
         // Page size 10 on a 4:3 screen.
-        QTest::newRow("focus 18 from the first page") << 25 << QList<int>{18} << "" << 18;
-        QTest::newRow("forward at 18 of 25: nothing") << 25 << QList<int>{18} << "f" << 18;
-        QTest::newRow("forward at 10 of 25: 20") << 25 << QList<int>{} << "ff" << 20;
-        QTest::newRow("forward twice more: stays 20") << 25 << QList<int>{} << "ffff" << 20;
-        QTest::newRow("back from 18: 8, then 0") << 25 << QList<int>{18} << "bb" << 0;
-        QTest::newRow("focus 3 with the strip at 10: 0") << 30 << QList<int>{10, 3} << "" << 0;
-        QTest::newRow("focus 27 with the strip at 10: 27") << 30 << QList<int>{10, 27} << "" << 27;
-        QTest::newRow("focus 12 with the strip at 10: stays") << 30 << QList<int>{10, 12} << "" << 10;
-        QTest::newRow("focus 9 with the strip at 10: 0") << 30 << QList<int>{10, 9} << "" << 0;
-        QTest::newRow("paging keeps the focus") << 30 << QList<int>{5} << "fff" << 20;
+        const QSize classic(1024, 768);
+        QTest::newRow("focus 18 from the first page") << 25 << QList<int>{18} << "" << 18 << classic;
+        QTest::newRow("forward at 18 of 25: nothing") << 25 << QList<int>{18} << "f" << 18 << classic;
+        QTest::newRow("forward at 10 of 25: 20") << 25 << QList<int>{} << "ff" << 20 << classic;
+        QTest::newRow("forward twice more: stays 20") << 25 << QList<int>{} << "ffff" << 20 << classic;
+        QTest::newRow("back from 18: 8, then 0") << 25 << QList<int>{18} << "bb" << 0 << classic;
+        QTest::newRow("focus 3 with the strip at 10: 0") << 30 << QList<int>{10, 3} << "" << 0 << classic;
+        QTest::newRow("focus 27 with the strip at 10: 27") << 30 << QList<int>{10, 27} << "" << 27 << classic;
+        QTest::newRow("focus 12 with the strip at 10: stays") << 30 << QList<int>{10, 12} << "" << 10 << classic;
+        QTest::newRow("focus 9 with the strip at 10: 0") << 30 << QList<int>{10, 9} << "" << 0 << classic;
+        QTest::newRow("paging keeps the focus") << 30 << QList<int>{5} << "fff" << 20 << classic;
+        // A window too narrow for a whole thumbnail pages one item at a time.
+        QTest::newRow("narrow window: forward twice: 2") << 5 << QList<int>{} << "ff" << 2 << QSize(200, 1000);
+        QTest::newRow("narrow window: forward, back: 0") << 5 << QList<int>{} << "fbb" << 0 << QSize(200, 1000);
     }
     // A press acts on what lies where it lands, even when no motion came
     // before it (a touch screen sends none, nor does a quick click); a touch
@@ -486,7 +491,8 @@ private slots:
         QFETCH(QList<int>, focusSteps);
         QFETCH(QString, paging);
         QFETCH(int, first);
-        OpenWall(count, 3, QSize(1024, 768));
+        QFETCH(QSize, screen);
+        OpenWall(count, 3, screen);
         FocusInWallB(0);
         QCOMPARE(mWall->GetStripFirstIndex(), 0);
         int focus = 0;

@@ -152,6 +152,10 @@ private slots:
                              << 0.475845635f;
         QTest::newRow("9:16") << QSize(1080, 1920) << 2 << 0.0226546675f << 0.236255571f << 0.0367770419f
                               << 0.143577486f;
+        // Too narrow for one whole thumbnail between the buttons: one slot
+        // still, so that paging moves by at least one item.
+        QTest::newRow("3:10") << QSize(300, 1000) << 1 << 0.144989729f << 0.11392051f << 0.159112111f << 0.159112111f;
+        QTest::newRow("1:5") << QSize(200, 1000) << 1 << 0.191593587f << 0.0673166588f << 0.205715969f << 0.205715969f;
     }
     void strip()
     {
