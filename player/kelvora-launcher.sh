@@ -24,8 +24,11 @@ for ldconfig in /sbin/ldconfig /usr/sbin/ldconfig; do
     break
   fi
 done
-machine=x86-64
+# The folder's machine, as the cache tags it.
+machine=$(awk '$1 == "machine" { print $2; exit }' lib/host-libraries 2>/dev/null || true)
+machine=${machine:-x86-64}
 triplet=x86_64-linux-gnu
+[ "$machine" != AArch64 ] || triplet=aarch64-linux-gnu
 
 # Prints where the system's loader finds library $1, or nothing.
 find_library() {
@@ -64,6 +67,15 @@ packages() {
   printf '%s\n' "$1" | sed 's/|/ or /g'
 }
 
+# The required libraries of the host list that the loader's cache lacks, in one pass.
+not_cached=""
+if [ -r lib/host-libraries ]; then
+  not_cached=$(printf '%s\n' "$listing" | awk -v tag="(libc6,$machine" '
+    FNR == NR { if ($1 == "lib" && $4 == "required") need[$2] = 1; next }
+    index($0, tag) { delete need[$1] }
+    END { for (name in need) printf " %s", name }' lib/host-libraries - 2>/dev/null || true)
+fi
+
 missing=""
 add_missing() {
   missing="${missing}kelvora: cannot start: $1
@@ -97,10 +109,6 @@ cxx_check() {
 if [ -r lib/host-libraries ]; then
   while read -r kind name package class; do
     case "$kind" in
-      machine)
-        machine=$name
-        [ "$machine" = AArch64 ] && triplet=aarch64-linux-gnu
-        ;;
       glibc)
         have=$(libc_version)
         if [ -n "$have" ] && version_below "$have" "$name"; then
@@ -111,7 +119,12 @@ if [ -r lib/host-libraries ]; then
       cxx) cxx_check "$name" ;;
       cxxglibc) cxx_glibc=$name ;;
       lib)
-        # Without a sound library the player starts and runs silent, and says so in its log.
+        # Only what the cache lacks is looked for further. Without a sound library the player
+        # starts and runs silent, and says so in its log.
+        case "$not_cached " in
+          *" $name "*) ;;
+          *) continue ;;
+        esac
         if [ "$class" = required ] && ! find_library "$name" >/dev/null; then
           add_missing "$name is missing (Debian/Ubuntu package $(packages "$package"))"
         fi
