@@ -1,14 +1,20 @@
-# cmake -DPLAYER=<folder>/kelvora -DQT_PLUGINS=<dir> -DVLC_DIR=<dir> -DPATCHELF=<program> [-DSCAN_DIR=<dir>]
-#       -P KelBundleRuntime.cmake
+# cmake -DPLAYER=<folder>/kelvora -DQT_PLUGINS=<dir> -DVLC_DIR=<dir> -DPATCHELF=<program> -DOBJCOPY=<program>
+#       -DMACHINE=<x86_64|aarch64> -DCXX_RUNTIME=<libstdc++.so.6,libgcc_s.so.1> -DDEBUG_DIR=<dir>
+#       [-DSCAN_DIR=<dir>] -P KelBundleRuntime.cmake
 #
 # Makes the player's folder self-contained: every library the player loads beyond the base system of
 # an X11 desktop goes to <folder>/lib, the Qt plugins it loads to <folder>/lib/plugins (found through
 # <folder>/qt.conf), libvlc's plugins to <folder>/lib/vlc/plugins (libvlc looks beside itself). The
 # player carries DT_RPATH $ORIGIN/lib, which also serves every library and plugin loaded after it;
-# copies that name search paths of their own get lib/ in front of them, so no system copy is preferred.
+# copies that name search paths of their own get lib/ instead, so no system copy is preferred.
+# The compiler's runtime goes to lib/cxx, off every search path: the launcher puts it in front only on
+# a host whose own copy is older. The player's debug information goes to DEBUG_DIR (kelvora.debug, found
+# by gdb through the player's debug link); nothing in the folder carries debug sections.
 # Files already in place with the same time are not copied again; files no longer wanted are removed.
+# Last, the folder check (KelCheckFolder.cmake) fails the build when the folder would not start on a
+# supported desktop, and writes lib/host-libraries for the launcher.
 cmake_minimum_required(VERSION 3.16)
-foreach(var PLAYER QT_PLUGINS VLC_DIR PATCHELF)
+foreach(var PLAYER QT_PLUGINS VLC_DIR PATCHELF OBJCOPY MACHINE CXX_RUNTIME DEBUG_DIR)
   if(NOT ${var})
     message(FATAL_ERROR "KelBundleRuntime: ${var} not given")
   endif()
@@ -46,22 +52,13 @@ set(vlc_plugins
   audio_filter/libsimple_channel_mixer_plugin.so audio_filter/libremap_plugin.so
   audio_output/libpulse_plugin.so audio_output/libalsa_plugin.so)
 
-# The base system of every X11 desktop, never shipped: the C library, the compiler's runtime, OpenGL
-# with the drivers behind it, Xlib and xcb (with the xcb extensions Mesa loads; Qt's others, such as
-# xkb, xinput and shape, are packages of their own and ship), fontconfig and FreeType with what they load, the sound
-# system's client libraries (tied to the running sound server as libGL is to the driver), and the
-# session bus library.
-set(base_system
-  "ld-linux.*" "libc" "libm" "libdl" "libpthread" "librt" "libresolv" "libutil" "libmvec" "libanl"
-  "libnsl" "libcrypt" "libstdc\\+\\+" "libgcc_s"
-  "libGL" "libGLX" "libGLdispatch" "libEGL" "libOpenGL" "libGLESv2" "libglapi" "libdrm.*" "libgbm"
-  "libX11" "libX11-xcb" "libXau" "libXdmcp" "libXext" "libXrender" "libXfixes" "libXxf86vm"
-  "libxcb" "libxcb-(dri2|dri3|glx|present|randr|render|shm|sync|xfixes)"
-  "libfontconfig" "libfreetype" "libexpat" "libz" "libpng16" "libbrotli.*" "libbz2" "libuuid"
-  "libasound" "libpulse" "libpulse-simple" "libpulsecommon-.*" "libdbus-1" "libsystemd")
+# What the host provides is never shipped (kelhostlibraries.txt, read by the folder check too); the
+# compiler's runtime goes to lib/cxx instead, which the launcher uses only where the host's is older.
+file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/kelhostlibraries.txt" host_lines REGEX "^[^#]")
 set(exclude "")
-foreach(name ${base_system})
-  list(APPEND exclude "^${name}\\.so(\\.[0-9]+)*$")
+foreach(line ${host_lines})
+  string(REGEX MATCH "^[^ \t]+" name "${line}")
+  list(APPEND exclude "^(${name})$")
 endforeach()
 
 # Appends each named plugin of a folder to the list out; a missing one stops the build, since the
@@ -126,9 +123,23 @@ foreach(p ${vlc_plugins})
   list(APPEND wanted "vlc/plugins/${p}")
   set(source_vlc/plugins/${p} "${VLC_DIR}/plugins/${p}")
 endforeach()
+string(REPLACE "," ";" CXX_RUNTIME "${CXX_RUNTIME}")
+foreach(runtime ${CXX_RUNTIME})
+  get_filename_component(name "${runtime}" NAME)
+  get_filename_component(real "${runtime}" REALPATH)
+  if(NOT EXISTS "${real}")
+    message(FATAL_ERROR "KelBundleRuntime: the compiler's runtime ${runtime} is missing")
+  endif()
+  list(APPEND wanted "cxx/${name}")
+  set(source_cxx/${name} "${real}")
+endforeach()
+list(APPEND wanted "host-libraries")
 
 foreach(rel ${wanted})
   set(source "${source_${rel}}")
+  if(source STREQUAL "")
+    continue()
+  endif()
   set(target "${lib}/${rel}")
   get_filename_component(target_dir "${target}" DIRECTORY)
   if(EXISTS "${target}" AND NOT "${source}" IS_NEWER_THAN "${target}")
@@ -144,14 +155,15 @@ foreach(rel ${wanted})
     message(FATAL_ERROR "KelBundleRuntime: patchelf cannot read ${target}")
   endif()
   if(NOT rpath STREQUAL "")
-    # lib/ first, then the search path the file came with (where the system keeps private parts of
-    # base libraries, such as libpulsecommon), as DT_RPATH so that the player's own path still counts.
+    # lib/ instead of the search path the file came with (such as PulseAudio's private folder): every
+    # file it needs is shipped or the host's, found where the host keeps its libraries. As DT_RPATH,
+    # so that the player's own path still counts.
     file(RELATIVE_PATH up "${target_dir}" "${lib}")
     set(origin "$ORIGIN")
     if(NOT up STREQUAL "")
       set(origin "$ORIGIN/${up}")
     endif()
-    execute_process(COMMAND "${PATCHELF}" --force-rpath --set-rpath "${origin}:${rpath}" "${target}"
+    execute_process(COMMAND "${PATCHELF}" --force-rpath --set-rpath "${origin}" "${target}"
                     RESULT_VARIABLE failed)
     if(failed)
       message(FATAL_ERROR "KelBundleRuntime: patchelf cannot change ${target}")
@@ -166,6 +178,11 @@ foreach(rel ${wanted})
     if(failed)
       message(FATAL_ERROR "KelBundleRuntime: patchelf cannot change ${target}")
     endif()
+  endif()
+  # Debian's libraries come without debug sections; a library built here may not.
+  execute_process(COMMAND "${OBJCOPY}" --strip-debug "${target}" RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "KelBundleRuntime: objcopy cannot strip ${target}")
   endif()
   # The source's time, so that an unchanged library is not copied again.
   execute_process(COMMAND touch -r "${source}" "${target}")
@@ -183,5 +200,30 @@ endforeach()
 file(WRITE "${folder}/qt.conf.part" "[Paths]\nPrefix = .\nPlugins = lib/plugins\n")
 file(RENAME "${folder}/qt.conf.part" "${folder}/qt.conf")
 file(REMOVE_RECURSE "${SCAN_DIR}")
+
+# The player's debug information beside the build, a link to it in the player (gdb looks in the
+# player's folder, in .debug/ below it and in its debug-file-directory: `set debug-file-directory`).
+# A player stripped by an earlier run (this step also runs when only this script changed) keeps the
+# debug file that run made.
+find_program(READELF NAMES readelf REQUIRED)
+execute_process(COMMAND "${READELF}" --wide --section-headers "${PLAYER}" OUTPUT_VARIABLE sections)
+if(sections MATCHES "\\.debug_info")
+  file(MAKE_DIRECTORY "${DEBUG_DIR}")
+  set(debug "${DEBUG_DIR}/${player_name}.debug")
+  execute_process(COMMAND "${OBJCOPY}" --only-keep-debug "${PLAYER}" "${debug}" RESULT_VARIABLE failed)
+  if(NOT failed)
+    execute_process(COMMAND "${OBJCOPY}" --strip-debug --remove-section=.gnu_debuglink
+                            "--add-gnu-debuglink=${debug}" "${PLAYER}" RESULT_VARIABLE failed)
+  endif()
+  if(failed)
+    message(FATAL_ERROR "KelBundleRuntime: objcopy cannot move the debug information of ${PLAYER}")
+  endif()
+endif()
+
+execute_process(COMMAND "${CMAKE_COMMAND}" -DFOLDER=${folder} -DMACHINE=${MACHINE} -DREADELF=${READELF}
+                        -P "${CMAKE_CURRENT_LIST_DIR}/KelCheckFolder.cmake" RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "KelBundleRuntime: the folder check failed (above)")
+endif()
 list(LENGTH wanted count)
 message(STATUS "KelBundleRuntime: ${count} files in ${lib}")

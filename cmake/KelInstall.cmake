@@ -4,7 +4,7 @@
 #   P/share/applications/*.desktop and P/share/icons/hicolor/<n>x<n>/apps/*.png (drawn by kelresgen --icons),
 #   P/share/mime/packages/kelvora-kmf.xml (the ".kmf" project files, opened by the composer).
 # `cpack -G DEB` (in the build folder) makes kelvora_<version>_<arch>.deb from the same install; its
-# dependencies come from dpkg-shlibdeps, with the player folder's own libraries kept private.
+# dependencies are the composer's (dpkg-shlibdeps) and what the player folder takes from the host.
 include(GNUInstallDirs)
 # Installing (and cpack) takes what is built and does not first build every test and benchmark;
 # build the programs before (scripts/build.sh, or the targets kelvora_bundle and composer).
@@ -12,6 +12,22 @@ set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(KEL_DATA_DIR ${CMAKE_INSTALL_DATADIR}/kelvora)
 
 install(TARGETS composer RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The composer takes libexiv2 from the player folder (through P/lib/kelvora): its soname changes with
+# every Debian release (libexiv2-27 in Debian 12, -28 in 13), while the system's Qt keeps its ABI.
+set(KEL_COMPOSER_PRIVATE_LIBS libexiv2.so.27)
+set(KEL_COMPOSER_PRIVATE_DIR ${CMAKE_INSTALL_LIBDIR}/kelvora)
+if(KEL_BUNDLE_RUNTIME)
+  set_target_properties(composer PROPERTIES INSTALL_RPATH "\$ORIGIN/../${KEL_COMPOSER_PRIVATE_DIR}")
+  foreach(name ${KEL_COMPOSER_PRIVATE_LIBS})
+    file(RELATIVE_PATH up "/${KEL_COMPOSER_PRIVATE_DIR}" "/${KEL_DATA_DIR}/linux/lib")
+    install(CODE "
+      set(dir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${KEL_COMPOSER_PRIVATE_DIR}\")
+      file(MAKE_DIRECTORY \"\${dir}\")
+      file(REMOVE \"\${dir}/${name}\")
+      file(CREATE_LINK \"${up}/${name}\" \"\${dir}/${name}\" SYMBOLIC)
+      message(STATUS \"Installing: \${dir}/${name} -> ${up}/${name}\")")
+  endforeach()
+endif()
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/composer/lang/ DESTINATION ${KEL_DATA_DIR}/lang)
 install(DIRECTORY ${CMAKE_BINARY_DIR}/bin/linux/ DESTINATION ${KEL_DATA_DIR}/linux USE_SOURCE_PERMISSIONS)
 install(DIRECTORY ${CMAKE_BINARY_DIR}/bin/win32/ DESTINATION ${KEL_DATA_DIR}/win32 USE_SOURCE_PERMISSIONS OPTIONAL)
@@ -39,10 +55,11 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Kelvora developers <kelvora@norvane.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The player folder's libraries and plugins belong to it: what they need from the system becomes a
-# dependency, they themselves do not.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
-  ./usr/share/kelvora/linux/lib ./usr/share/kelvora/linux/lib/vlc)
+# Depends: what the composer links from the system and what the player folder takes from the host
+# (cmake/KelDebDepends.cmake, read by cpack); never the libraries the folder carries itself.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_KEL_BINARY_DIR ${CMAKE_BINARY_DIR})
+set(CPACK_KEL_COMPOSER_PRIVATE_LIBS ${KEL_COMPOSER_PRIVATE_LIBS})
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/cmake/KelDebDepends.cmake)
 set(CPACK_STRIP_FILES OFF)
 include(CPack)

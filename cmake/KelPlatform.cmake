@@ -62,13 +62,28 @@ function(kel_add_runtime_bundle player)
   if(NOT KEL_VLC_DIR)
     message(FATAL_ERROR "libvlc's plugins not found (vlc-plugin-base); or configure with -DKEL_BUNDLE_RUNTIME=OFF")
   endif()
+  find_program(KEL_OBJCOPY NAMES ${CMAKE_OBJCOPY} objcopy REQUIRED)
+  # The compiler's runtime that the player was built against (carried in lib/cxx for older hosts).
+  set(cxx_runtime "")
+  foreach(name libstdc++.so.6 libgcc_s.so.1)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${name} OUTPUT_VARIABLE path
+                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT IS_ABSOLUTE "${path}" OR NOT EXISTS "${path}")
+      message(FATAL_ERROR "The compiler's runtime ${name} not found; or configure with -DKEL_BUNDLE_RUNTIME=OFF")
+    endif()
+    list(APPEND cxx_runtime "${path}")
+  endforeach()
+  string(REPLACE ";" "," cxx_runtime "${cxx_runtime}")
   set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${player}_bundle.stamp)
   add_custom_command(OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} -DPLAYER=$<TARGET_FILE:${player}> -DQT_PLUGINS=${qt_plugins}
             -DVLC_DIR=${KEL_VLC_DIR} -DPATCHELF=${KEL_PATCHELF} -DSCAN_DIR=${CMAKE_CURRENT_BINARY_DIR}/${player}_scan
+            -DOBJCOPY=${KEL_OBJCOPY} -DMACHINE=${CMAKE_SYSTEM_PROCESSOR} "-DCXX_RUNTIME=${cxx_runtime}"
+            -DDEBUG_DIR=${CMAKE_BINARY_DIR}/bin/linux-debug
             -P ${CMAKE_SOURCE_DIR}/cmake/KelBundleRuntime.cmake
     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
-    DEPENDS ${player} ${CMAKE_SOURCE_DIR}/cmake/KelBundleRuntime.cmake
+    DEPENDS ${player} ${CMAKE_SOURCE_DIR}/cmake/KelBundleRuntime.cmake ${CMAKE_SOURCE_DIR}/cmake/KelCheckFolder.cmake
+            ${CMAKE_SOURCE_DIR}/cmake/kelhostlibraries.txt
     COMMENT "Copying the player's libraries beside it"
     VERBATIM)
   add_custom_target(${player}_bundle ALL DEPENDS ${stamp})

@@ -16,7 +16,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   qt5-image-formats-plugins kimageformat-plugins
   libheif-examples webp libavif-bin libjxl-tools
-  patchelf
+  patchelf python3
   libexiv2-dev
 )
 PACKAGES+=("$@")

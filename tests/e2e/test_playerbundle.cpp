@@ -134,6 +134,12 @@ private slots:
         QDirIterator files(folder + QStringLiteral("lib"), QDir::Files, QDirIterator::Subdirectories);
         while (files.hasNext()) {
             const QString file = QFileInfo(files.next()).absoluteFilePath();
+            // The folder's C++ runtime is loaded only where the system's is older than the player's.
+            if (file.startsWith(folder + QStringLiteral("lib/cxx/")))
+                continue;
+            // What the folder takes from the host, read by the launcher.
+            if (file == folder + QStringLiteral("lib/host-libraries"))
+                continue;
             shipped << file;
             shippedStems << Stem(file);
         }
