@@ -1,4 +1,5 @@
 #include "kelthumbnailcache.h"
+#include "kelfitsize.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -104,14 +105,7 @@ void kelThumbnailCache::SetReporter(Reporter reporter)
 
 QSize kelThumbnailCache::FitSize(const QSize& size, const QSize& box)
 {
-    const qint64 w = size.width(), h = size.height();
-    const qint64 W = box.width(), H = box.height();
-    if (w <= 0 || h <= 0)
-        return box;
-    const qint64 rw = H * w / h;
-    if (rw <= W)
-        return QSize(int(rw), int(H));
-    return QSize(int(W), int(W * h / w));
+    return kelFitSize(size, box);
 }
 
 kelThumbnailCache::kelThumbnailCache() : mFoldersMade(false), mWriteFailed(false)

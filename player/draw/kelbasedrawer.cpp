@@ -1,4 +1,5 @@
 #include "kelbasedrawer.h"
+#include "kelfitsize.h"
 
 #include <QGLWidget>
 
@@ -20,14 +21,7 @@ GLuint kelBaseDrawer::BindTexture(const QImage& image)
 
 QSize kelBaseDrawer::FitSize(const QSize& imageSize, const QSize& box)
 {
-    const qint64 w = imageSize.width(), h = imageSize.height();
-    const qint64 W = box.width(), H = box.height();
-    if (w <= 0 || h <= 0)
-        return box;
-    const qint64 rw = H * w / h;
-    if (rw <= W)
-        return QSize(int(rw), int(H));
-    return QSize(int(W), int(W * h / w));
+    return kelFitSize(imageSize, box);
 }
 
 int kelBaseDrawer::RoundUpPowerOfTwo(int value)

@@ -4,6 +4,7 @@
 // rows and the picture pane. Real files in the temporary HOME, made here.
 
 #include "modalanswer.h"
+#include "projectcaptions.h"
 
 #include "DialogService.h"
 #include "MainFrm.h"
@@ -109,23 +110,7 @@ private:
         QVERIFY(!FManager->Modified());
     }
 
-    QStringList RowCaptions() const
-    {
-        QStringList captions;
-        for (int row = 0; row < FForm->lsv1->rowCount(); ++row)
-            captions << FForm->lsv1->item(row, 0)->text();
-        return captions;
-    }
-
-    static QStringList SavedCaptions(const QString& path)
-    {
-        TMediaInfoList list;
-        list.LoadFromFile(path);
-        QStringList captions;
-        for (int i = 0; i < list.Count(); ++i)
-            captions << list.Items(i)->Caption();
-        return captions;
-    }
+    QStringList RowCaptions() const { return TableCaptions(FForm->lsv1); }
 
     void VerifyRowsMatchItems() const
     {

@@ -2,6 +2,7 @@
 // in-place editing, real files in a temporary folder.
 
 #include "modalanswer.h"
+#include "projectcaptions.h"
 #include "scripteddialogs.h"
 
 #include "ComposerError.h"
@@ -108,13 +109,7 @@ private:
         QVERIFY(!FManager->Modified());
     }
 
-    QStringList RowCaptions() const
-    {
-        QStringList captions;
-        for (int row = 0; row < FForm->lsv1->rowCount(); ++row)
-            captions << FForm->lsv1->item(row, 0)->text();
-        return captions;
-    }
+    QStringList RowCaptions() const { return TableCaptions(FForm->lsv1); }
 
     // Rows and items stay index-aligned.
     void VerifyRowsMatchItems() const

@@ -3,6 +3,7 @@
 #include "keltestfiles.h"
 #include "MediaFileMgr.h"
 #include "scripteddialogs.h"
+#include "projectcaptions.h"
 #include "kelimmutablefile.h"
 
 #include <QDir>
@@ -37,23 +38,9 @@ class tst_MediaFileManager : public QObject
         return name.isEmpty() || name == QLatin1String("New Media") ? name : FDir->filePath(name);
     }
 
-    static QStringList Captions(const QString& path)
-    {
-        TMediaInfoList list;
-        list.LoadFromFile(path);
-        QStringList captions;
-        for (int i = 0; i < list.Count(); ++i)
-            captions << list.Items(i)->Caption();
-        return captions;
-    }
+    static QStringList Captions(const QString& path) { return SavedCaptions(path); }
 
-    QStringList ListCaptions() const
-    {
-        QStringList captions;
-        for (int i = 0; i < FManager->MediaList()->Count(); ++i)
-            captions << FManager->MediaList()->Items(i)->Caption();
-        return captions;
-    }
+    QStringList ListCaptions() const { return ::ListCaptions(*FManager->MediaList()); }
 
     void MakeManager()
     {
