@@ -21,6 +21,7 @@ bool kelParameter::LoadFromXml(const QDomElement& element)
         ReadSeconds(element, "slideshowinterval", 1, kMaxSlideshowSeconds, kDefaultSlideshowSeconds);
     mSlideshowLoop = ReadFlag(element, "slideshowloop");
     mIdleSlideshowSeconds = ReadSeconds(element, "idleslideshow", 0, kMaxIdleSeconds, 0);
+    mSchedule = ReadSchedule(element);
     return true;
 }
 
@@ -50,4 +51,19 @@ bool kelParameter::ReadFlag(const QDomElement& element, const char* name) const
         return text == "true";
     KEL_WARN(QString("Invalid %1 \"%2\" (true or false); using false.").arg(name, text.left(40)));
     return false;
+}
+
+// A blank field (an export form left empty) is no schedule. One that does not
+// read keeps the wall on at all hours: a dark wall in opening time would be
+// the worse mistake.
+kelSchedule kelParameter::ReadSchedule(const QDomElement& element) const
+{
+    const QString text = element.attribute("schedule");
+    if (text.trimmed().isEmpty())
+        return kelSchedule();
+    QString why;
+    const kelSchedule schedule = kelSchedule::FromText(text, &why);
+    if (schedule.IsAlwaysOpen())
+        KEL_WARN(QString("Invalid schedule \"%1\" (%2); the wall stays on at all hours.").arg(text.left(80), why));
+    return schedule;
 }

@@ -5,12 +5,14 @@
 #include <QObject>
 
 #include "kellog.h"
+#include "kelschedule.h"
 
 // Built on the main thread while the media list is read; read-only after, by any thread.
 //
 // The display switches of a package: thumbnail rows, hidden cursor, hidden
-// close button, and the slideshow's pace, loop and idle start. Defaults hold
-// for a run from a folder and for packages that do not name a switch.
+// close button, the slideshow's pace, loop and idle start, and the opening
+// hours. Defaults hold for a run from a folder and for packages that do not
+// name a switch.
 class kelParameter : public QObject
 {
     Q_OBJECT
@@ -35,10 +37,13 @@ public:
     bool GetSlideshowLoop() const { return mSlideshowLoop; }
     // 0: the slideshow never starts by itself.
     int GetIdleSlideshowSeconds() const { return mIdleSlideshowSeconds; }
+    // Always open without a "schedule" or with one that does not read.
+    const kelSchedule& GetSchedule() const { return mSchedule; }
 
 private:
     int ReadSeconds(const QDomElement& element, const char* name, int low, int high, int fallback) const;
     bool ReadFlag(const QDomElement& element, const char* name) const;
+    kelSchedule ReadSchedule(const QDomElement& element) const;
 
     qint32 mThumbnailRowCount;
     CursorMode mCursorMode;
@@ -46,6 +51,7 @@ private:
     int mSlideshowSeconds;
     bool mSlideshowLoop;
     int mIdleSlideshowSeconds;
+    kelSchedule mSchedule;
 };
 
 #endif // KELPARAMETER_H

@@ -127,6 +127,45 @@ private slots:
             QVERIFY2(warnings[0].message.startsWith("Invalid " + warned + " "), qPrintable(warnings[0].message));
     }
 
+    // Opening hours: a package without them, or with a blank field, runs at all
+    // hours; one that does not read does too, with one warning naming it.
+    void schedule_data()
+    {
+        QTest::addColumn<QString>("attributes");
+        QTest::addColumn<bool>("alwaysOpen");
+        QTest::addColumn<QString>("warning"); // the one warning's text, or empty
+
+        QTest::newRow("absent") << "" << true << "";
+        QTest::newRow("blank") << "schedule=\"  \"" << true << "";
+        QTest::newRow("hours") << "schedule=\"Mon-Fri 08:00-18:00; Sat 10:00-14:00\"" << false << "";
+        QTest::newRow("bad hours") << "schedule=\"Mon-Fri 8-18\"" << true
+                                   << "Invalid schedule \"Mon-Fri 8-18\" (unknown day \"8-18\"); "
+                                      "the wall stays on at all hours.";
+        QTest::newRow("bad day") << "schedule=\"Lun 08:00-18:00\" idleslideshow=\"30\"" << true
+                                 << "Invalid schedule \"Lun 08:00-18:00\" (unknown day \"Lun\"); "
+                                    "the wall stays on at all hours.";
+        QTest::newRow("other case name") << "Schedule=\"Lun 08:00-18:00\"" << true << "";
+    }
+
+    void schedule()
+    {
+        QFETCH(QString, attributes);
+        QFETCH(bool, alwaysOpen);
+        QFETCH(QString, warning);
+
+        QDomDocument document;
+        QVERIFY(document.setContent(QString("<config><parameter %1/></config>").arg(attributes), true));
+        kelLogCapture log;
+        kelParameter parameter;
+        QVERIFY(parameter.LoadFromXml(document.documentElement().firstChildElement("parameter")));
+        QCOMPARE(parameter.GetSchedule().IsAlwaysOpen(), alwaysOpen);
+        QStringList warnings;
+        for (const auto& line : log.Lines())
+            if (line.level == "WARN")
+                warnings << line.message;
+        QCOMPARE(warnings, warning.isEmpty() ? QStringList() : QStringList{warning});
+    }
+
     // A package without a "parameter" element hands over a null element.
     void nullElementGivesDefaults()
     {
