@@ -16,6 +16,8 @@
 //  - "add, to all pictures and titles": with an empty thumbnail cache;
 //  - "open, to all pictures": the saved project opened again, from the cache.
 // Needs a display (the test environment's Xvfb).
+#include "benchpictureargs.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -111,19 +113,10 @@ double ToResponsive(const QElapsedTimer& clock)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    int count = 500, repeat = 3;
-    QSize size(2048, 1536);
-    const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); ++i) {
-        if (args[i] == "--count")
-            count = args[++i].toInt();
-        else if (args[i] == "--repeat")
-            repeat = args[++i].toInt();
-        else if (args[i] == "--size") {
-            const QStringList wh = args[++i].split('x');
-            size = QSize(wh.value(0).toInt(), wh.value(1).toInt());
-        }
-    }
+    kelBenchPictureArgs options{500, 3};
+    options.Read(app.arguments());
+    const int count = options.count, repeat = options.repeat;
+    const QSize size = options.size;
     QTemporaryDir dir;
     qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.path() + "/cache"));
     QDir().mkpath(dir.path() + "/pics");

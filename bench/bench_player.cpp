@@ -14,7 +14,9 @@
 // The first start of each package also gives how long the thumbnails took
 // from the first frame to the end of the pass (the process's CPU falling
 // idle), and a second start of the same package the same with the cache warm.
-// With KEL_BENCH_PERF=FILE the first drag is also recorded by perf into FILE.
+// With KEL_BENCH_PERF=FILE the first drag (KEL_BENCH_PERF_PHASE=fades: the
+// cross-fades) is also recorded by perf into FILE;
+// KEL_BENCH_PLAYER=PROGRAM measures another build's player (before/after).
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -158,11 +160,33 @@ qint64 WaitUntilIdle(qint64 pid, int timeoutSeconds)
     return 0;
 }
 
-// Ten seconds of dragging sideways, 16 pixels every 20 ms, turning every
-// second; frames per second between the press and the release.
-double Drag(const SwapLog& swaps)
+// The player measured: this build's, or another build's named by
+// KEL_BENCH_PLAYER (before and after figures from one benchmark).
+QString PlayerProgram()
 {
-    QStringList chain{"mousemove", "960", "600", "mousedown", "1"};
+    const QString other = qEnvironmentVariable("KEL_BENCH_PLAYER");
+    return other.isEmpty() ? kelPlayerProcess::Program() : other;
+}
+
+// The player's log of this run (the newest file in its log folder), which
+// it flushes line by line; its console output reaches a pipe in blocks.
+QString PlayerLog(const QString& home)
+{
+    const QDir logs(home + "/.Kelvora/logs");
+    const QStringList files = logs.entryList({"*.log"}, QDir::Files, QDir::Time);
+    QFile file(logs.filePath(files.value(0)));
+    return !files.isEmpty() && file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// Ten seconds of dragging sideways, 16 pixels every 20 ms, turning every
+// second; frames per second between the press and the release. The press
+// must land on the wall between two rows: one on a picture focuses it, and
+// the wall glides there and stands instead of being dragged. With the camera
+// on the middle row, the gap above it is at y 424-477 under the opening
+// 50 degrees and at 463-498 under 70 (one wheel step out).
+double Drag(const SwapLog& swaps, int y)
+{
+    QStringList chain{"mousemove", "960", QString::number(y), "mousedown", "1"};
     for (int i = 0; i < 500; ++i)
         chain << "mousemove_relative" << "--" << ((i / 50) % 2 ? "-16" : "16") << "0"
               << "sleep" << "0.02";
@@ -201,7 +225,8 @@ bool RunPlayer(const QString& folder, const QString& package, const QString& hom
     player.SetWorkingDirectory(folder);
     kelPlayerProcess::Window window;
     const qint64 started = NowNs();
-    if (!player.StartWall({"-filename", package}, window) || !player.WaitForFullScreen(window)) {
+    if (!player.Start(PlayerProgram(), {"-filename", package}) || !player.WaitForOutput("OpenGL Vendor: ") ||
+        !player.WaitForWindow("kelvora", window) || !player.WaitForFullScreen(window)) {
         std::fprintf(stderr, "the player did not come up\n%s\n", qPrintable(player.Errors()));
         return false;
     }
@@ -210,7 +235,7 @@ bool RunPlayer(const QString& folder, const QString& package, const QString& hom
     const qint64 first = swaps.First();
     // Builds that log the end of their thumbnail pass say it more exactly
     // than the CPU falling idle (which waits for the opening zoom too).
-    for (const QString& line : player.Output().split('\n'))
+    for (const QString& line : PlayerLog(home).split('\n'))
         if (line.contains("Thumbnails of "))
             std::printf("%s\n", qPrintable(line.mid(line.indexOf("Thumbnails of "))));
     std::printf("%d items, start %d: first frame %.2f s after the start, thumbnail pass over %.2f s after the "
@@ -222,11 +247,15 @@ bool RunPlayer(const QString& folder, const QString& package, const QString& hom
     }
     X({"mousemove", "960", "1000", "click", "1"});
     Sleep(2);
-    // KEL_BENCH_PERF=FILE: the first drag is recorded by perf (call graphs of
-    // the player and of the X server) into FILE.
+    // KEL_BENCH_PERF=FILE: the first drag (or, with KEL_BENCH_PERF_PHASE=fades,
+    // the cross-fades) is recorded by perf (call graphs of the player and of
+    // the X server) into FILE.
     QProcess perf;
     const QString perfFile = qEnvironmentVariable("KEL_BENCH_PERF");
-    if (!perfFile.isEmpty()) {
+    const bool perfFades = qEnvironmentVariable("KEL_BENCH_PERF_PHASE") == "fades";
+    auto startPerf = [&](bool fadesPhase) {
+        if (perfFile.isEmpty() || fadesPhase != perfFades)
+            return;
         QString pids = QString::number(player.Pid());
         QProcess xserver;
         xserver.start("pgrep", {"-f", "Xvfb " + qEnvironmentVariable("DISPLAY") + " "});
@@ -236,20 +265,37 @@ bool RunPlayer(const QString& folder, const QString& package, const QString& hom
         perf.start("perf", {"record", "-g", "-F", "499", "-o", perfFile, "-p", pids});
         perf.waitForStarted();
         Sleep(1);
-    }
-    const double dragged = Drag(swaps);
-    if (!perfFile.isEmpty()) {
+    };
+    auto stopPerf = [&](bool fadesPhase) {
+        if (perfFile.isEmpty() || fadesPhase != perfFades)
+            return;
         perf.terminate();
         perf.waitForFinished(60000);
-    }
+    };
+    startPerf(false);
+    // A press that lands on a picture focuses it instead of dragging the
+    // wall: the player logs each new focus, so the figures say if one did.
+    auto focusLines = [&home] { return PlayerLog(home).count("Focus item"); };
+    const int focusBefore = focusLines();
+    const double dragged = Drag(swaps, 450);
+    stopPerf(false);
+    const int focusDragged = focusLines() - focusBefore;
     Sleep(3);
     X({"click", "5"});
     Sleep(3);
-    const double zoomedOut = Drag(swaps);
+    const int focusZoomedBefore = focusLines();
+    const double zoomedOut = Drag(swaps, 480);
+    const int focusZoomed = focusLines() - focusZoomedBefore;
+    if (focusDragged || focusZoomed)
+        std::printf("%d items: the press of a drag landed on a picture (new focus: %d in the drag, %d in the zoomed "
+                    "out drag): those figures are of a focus, not a drag\n",
+                    count, focusDragged, focusZoomed);
     Sleep(3);
     const double focused = Keys(swaps, {"Right"}, 0.8);
     Sleep(2);
+    startPerf(true);
     const double fades = Keys(swaps, {"Return", "Escape"}, 1.2);
+    stopPerf(true);
     X({"key", "Return"});
     Sleep(2);
     const double steps = Keys(swaps, {"Right"}, 1.0);
@@ -273,7 +319,7 @@ int main(int argc, char** argv)
     if (counts.isEmpty())
         counts = {60, 500};
     const QString preload = QCoreApplication::applicationDirPath() + "/libkelswapclock.so";
-    std::printf("player %s, LP_NUM_THREADS=%s, preload %s\n", qPrintable(kelPlayerProcess::Program()),
+    std::printf("player %s, LP_NUM_THREADS=%s, preload %s\n", qPrintable(PlayerProgram()),
                 qgetenv("LP_NUM_THREADS").isEmpty() ? "(unset)" : qgetenv("LP_NUM_THREADS").constData(),
                 qPrintable(preload));
     for (int count : counts) {

@@ -10,6 +10,8 @@
 //
 // N pictures per kind (default 200), R passes (default 5, the median is
 // printed), photo-like content of the given size (default 2048 x 1536).
+#include "benchpictureargs.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -121,19 +123,10 @@ QStringList MakeKind(const QString& folder, const char* format, const QString& e
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
-    int count = 200, repeat = 5;
-    QSize size(2048, 1536);
-    const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); ++i) {
-        if (args[i] == "--count")
-            count = args[++i].toInt();
-        else if (args[i] == "--repeat")
-            repeat = args[++i].toInt();
-        else if (args[i] == "--size") {
-            const QStringList wh = args[++i].split('x');
-            size = QSize(wh.value(0).toInt(), wh.value(1).toInt());
-        }
-    }
+    kelBenchPictureArgs options{200, 5};
+    options.Read(app.arguments());
+    const int count = options.count, repeat = options.repeat;
+    const QSize size = options.size;
     QTemporaryDir dir;
     struct Kind {
         const char* label;

@@ -34,6 +34,7 @@
 #include "kelinteractivecontroller.h"
 #include "kelmainwidget.h"
 #include "kelmedialoader.h"
+#include "kelrendererchoices.h"
 
 namespace {
 
@@ -339,11 +340,15 @@ int main(int argc, char** argv)
     // Item counts may be named on the command line; 60 and 500 by default.
     // --paint-every-turn: the render loop paints on every turn, as before
     // still frames were left unpainted (for before/after figures).
+    // --full-look: drawn as on a graphics card even on a software renderer
+    // (for the frame work of the software renderer's choices against it).
     std::vector<int> counts;
     bool paintEveryTurn = false;
     for (int i = 1; i < argc; ++i) {
         if (QByteArray(argv[i]) == "--paint-every-turn")
             paintEveryTurn = true;
+        else if (QByteArray(argv[i]) == "--full-look")
+            kelRendererChoices::Force(false);
         else if (QByteArray(argv[i]).toInt() > 0)
             counts.push_back(QByteArray(argv[i]).toInt());
     }

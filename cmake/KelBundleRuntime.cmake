@@ -1,6 +1,7 @@
 # cmake -DPLAYER=<folder>/kelvora -DQT_PLUGINS=<dir> -DVLC_DIR=<dir> -DPATCHELF=<program> -DOBJCOPY=<program>
 #       -DMACHINE=<x86_64|aarch64> -DCXX_RUNTIME=<libstdc++.so.6,libgcc_s.so.1> -DDEBUG_DIR=<dir>
-#       [-DSCAN_DIR=<dir>] -P KelBundleRuntime.cmake
+#       [-DOBJDUMP=<program>] [-DREADELF=<program>] [-DLIBRARY_DIRS=<dir,dir>] [-DSCAN_DIR=<dir>]
+#       [-DFFMPEG_DIR=<dir>] -P KelBundleRuntime.cmake
 #
 # Makes the player's folder self-contained: every library the player loads beyond the base system of
 # an X11 desktop goes to <folder>/lib, the Qt plugins it loads to <folder>/lib/plugins (found through
@@ -10,6 +11,11 @@
 # The compiler's runtime goes to lib/cxx, off every search path: the launcher puts it in front only on
 # a host whose own copy is older. The player's debug information goes to DEBUG_DIR (kelvora.debug, found
 # by gdb through the player's debug link); nothing in the folder carries debug sections.
+# FFMPEG_DIR/lib, when given, holds FFmpeg's libraries under the names the player was linked with (built
+# by scripts/player-ffmpeg.sh from the same source): those are shipped instead of the system's, which
+# need dozens of libraries the player never calls.
+# A cross build passes its machine's binary tools (OBJDUMP, READELF) and library folders (LIBRARY_DIRS,
+# searched after the loader's own list, whose files of another machine are passed over).
 # Files already in place with the same time are not copied again; files no longer wanted are removed.
 # Last, the folder check (KelCheckFolder.cmake) fails the build when the folder would not start on a
 # supported desktop, and writes lib/host-libraries for the launcher.
@@ -88,21 +94,52 @@ file(MAKE_DIRECTORY "${SCAN_DIR}")
 get_filename_component(player_name "${PLAYER}" NAME)
 set(scanned "${SCAN_DIR}/${player_name}")
 file(COPY_FILE "${PLAYER}" "${scanned}")
-execute_process(COMMAND "${PATCHELF}" --remove-rpath "${scanned}" RESULT_VARIABLE failed)
+# With FFMPEG_DIR the scan takes FFmpeg from copies of its libraries whose search path is their own
+# folder (as in lib/ later), so that they find each other there and never the system's, and the
+# scanned player's only search path is that folder.
+set(ffmpeg_scan "")
+if(FFMPEG_DIR)
+  if(NOT EXISTS "${FFMPEG_DIR}/lib")
+    message(FATAL_ERROR "KelBundleRuntime: FFmpeg's folder ${FFMPEG_DIR}/lib is missing")
+  endif()
+  set(ffmpeg_scan "${SCAN_DIR}/ffmpeg")
+  file(MAKE_DIRECTORY "${ffmpeg_scan}")
+  file(GLOB ffmpeg_libs "${FFMPEG_DIR}/lib/*.so.*")
+  foreach(f ${ffmpeg_libs})
+    get_filename_component(name "${f}" NAME)
+    file(COPY_FILE "${f}" "${ffmpeg_scan}/${name}")
+    execute_process(COMMAND "${PATCHELF}" --force-rpath --set-rpath "$ORIGIN" "${ffmpeg_scan}/${name}"
+                    RESULT_VARIABLE failed)
+    if(failed)
+      message(FATAL_ERROR "KelBundleRuntime: patchelf cannot change ${ffmpeg_scan}/${name}")
+    endif()
+    # The original's time: an unchanged library is not copied into lib/ again.
+    execute_process(COMMAND touch -r "${f}" "${ffmpeg_scan}/${name}")
+  endforeach()
+  execute_process(COMMAND "${PATCHELF}" --force-rpath --set-rpath "${ffmpeg_scan}" "${scanned}"
+                  RESULT_VARIABLE failed)
+else()
+  execute_process(COMMAND "${PATCHELF}" --remove-rpath "${scanned}" RESULT_VARIABLE failed)
+endif()
 if(failed)
   message(FATAL_ERROR "KelBundleRuntime: patchelf cannot change ${scanned}")
 endif()
 
 set(CMAKE_GET_RUNTIME_DEPENDENCIES_PLATFORM "linux+elf")
 set(CMAKE_GET_RUNTIME_DEPENDENCIES_TOOL "objdump")
-find_program(objdump objdump REQUIRED)
+if(OBJDUMP)
+  set(objdump "${OBJDUMP}")
+else()
+  find_program(objdump objdump REQUIRED)
+endif()
 set(CMAKE_GET_RUNTIME_DEPENDENCIES_COMMAND "${objdump}")
+string(REPLACE "," ";" LIBRARY_DIRS "${LIBRARY_DIRS}")
 file(GET_RUNTIME_DEPENDENCIES
   RESOLVED_DEPENDENCIES_VAR resolved
   UNRESOLVED_DEPENDENCIES_VAR unresolved
   EXECUTABLES "${scanned}"
   MODULES ${modules}
-  DIRECTORIES "${VLC_DIR}"
+  DIRECTORIES "${VLC_DIR}" ${LIBRARY_DIRS}
   PRE_EXCLUDE_REGEXES ${exclude})
 if(unresolved)
   message(FATAL_ERROR "KelBundleRuntime: libraries not found: ${unresolved}")
@@ -112,6 +149,13 @@ endif()
 set(wanted "")
 foreach(dep ${resolved})
   get_filename_component(name "${dep}" NAME)
+  # FFmpeg's own libraries must all come from FFMPEG_DIR: one of them from the system would bring
+  # its whole tail of libraries back, and two builds of one library cannot be mixed.
+  string(FIND "${dep}" "${ffmpeg_scan}/" at)
+  if(FFMPEG_DIR AND name MATCHES "^lib(avcodec|avformat|avutil|avfilter|avdevice|swscale|swresample|postproc)\\.so"
+     AND NOT at EQUAL 0)
+    message(FATAL_ERROR "KelBundleRuntime: ${dep} is not from ${FFMPEG_DIR}/lib")
+  endif()
   list(APPEND wanted "${name}")
   set(source_${name} "${dep}")
 endforeach()
@@ -205,7 +249,9 @@ file(REMOVE_RECURSE "${SCAN_DIR}")
 # player's folder, in .debug/ below it and in its debug-file-directory: `set debug-file-directory`).
 # A player stripped by an earlier run (this step also runs when only this script changed) keeps the
 # debug file that run made.
-find_program(READELF NAMES readelf REQUIRED)
+if(NOT READELF)
+  find_program(READELF NAMES readelf REQUIRED)
+endif()
 execute_process(COMMAND "${READELF}" --wide --section-headers "${PLAYER}" OUTPUT_VARIABLE sections)
 if(sections MATCHES "\\.debug_info")
   file(MAKE_DIRECTORY "${DEBUG_DIR}")

@@ -16,13 +16,20 @@
 
 namespace {
 
+// A Linux composer previews with the player built for the machine it runs on.
+#if defined(Q_PROCESSOR_ARM_64)
+const int KLinuxPlayerPlatform = ppLinuxArm64;
+#else
+const int KLinuxPlayerPlatform = ppLinux;
+#endif
+
 // clang-format off
 const TComposerPlatform KLinux = {
     "linux",
     nullptr, 0,          // window font: the toolkit's
     nullptr,             // data folder: the toolkit's
     nullptr,             // export folder: home
-    ppLinux, "kelvora",  // preview player
+    KLinuxPlayerPlatform, "kelvora",  // preview player
     true,                // execute bit checked
     Qt::CaseSensitive,
     false,               // the toolkit's folder dialog

@@ -106,17 +106,27 @@ QString BoolText(bool value)
 
 QByteArray PackageConfigBytes(const TMediaInfoList& list, const TPackageExportParameter& parameter, bool exportForm)
 {
-    const QString imagePrefix = KImageFolder + (parameter.Platform == ppLinux ? QLatin1Char('/') : QLatin1Char('\\'));
+    const QString imagePrefix = KImageFolder + (parameter.Platform == ppWindows ? QLatin1Char('\\') : QLatin1Char('/'));
     QStringList lines;
     lines << QStringLiteral("<config>") << QStringLiteral("  <parameter")
           << QStringLiteral("    hidecursor=\"%1\"").arg(BoolText(exportForm && parameter.HideCursor))
           << QStringLiteral("    hideclosebutton=\"%1\"").arg(BoolText(exportForm && parameter.HideCloseButton));
-    // The slideshow's switches belong to the exported package; a preview
-    // shows the list with the player's defaults.
+    // The slideshow's and the videos' switches belong to the exported
+    // package; a preview shows the list with the player's defaults.
     if (exportForm)
         lines << QStringLiteral("    slideshowinterval=\"%1\"").arg(parameter.SlideshowSeconds)
               << QStringLiteral("    slideshowloop=\"%1\"").arg(BoolText(parameter.SlideshowLoop))
-              << QStringLiteral("    idleslideshow=\"%1\"").arg(parameter.IdleSlideshowSeconds);
+              << QStringLiteral("    idleslideshow=\"%1\"").arg(parameter.IdleSlideshowSeconds)
+              << QStringLiteral("    videosound=\"%1\"").arg(BoolText(parameter.VideoSound))
+              << QStringLiteral("    videomaxseconds=\"%1\"").arg(parameter.VideoMaxSeconds);
+    // The kiosk's settings, named only when set, so that a package made
+    // without them reads as before.
+    if (exportForm && parameter.Rotation != 0)
+        lines << QStringLiteral("    rotate=\"%1\"").arg(parameter.Rotation);
+    if (exportForm && !parameter.Schedule.isEmpty())
+        lines << QStringLiteral("    schedule=\"%1\"").arg(XmlAttributeText(parameter.Schedule));
+    if (exportForm && !parameter.WatchFolder.isEmpty())
+        lines << QStringLiteral("    watchfolder=\"%1\"").arg(XmlAttributeText(parameter.WatchFolder));
     lines << QStringLiteral("  />") << QStringLiteral("  <media>");
     for (int i = 0; i < list.Count(); ++i) {
         const TMediaInfo* item = list.Items(i);
@@ -317,7 +327,16 @@ void SetComposerFolder(const QString& folder)
 
 QString SystemFileFolder(int platform)
 {
-    return ComposerFolder() + (platform == ppLinux ? QStringLiteral("linux/") : QStringLiteral("win32/"));
+    switch (platform) {
+    case ppLinux: return ComposerFolder() + QStringLiteral("linux/");
+    case ppLinuxArm64: return ComposerFolder() + QStringLiteral("linux-arm64/");
+    default: return ComposerFolder() + QStringLiteral("win32/");
+    }
+}
+
+QString PackagePlayerProgram(int platform)
+{
+    return SystemFileFolder(platform) + (platform == ppWindows ? QStringLiteral("kelvora.exe") : QStringLiteral("kelvora"));
 }
 
 QString PreviewPlayerProgram()

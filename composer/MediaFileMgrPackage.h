@@ -6,15 +6,19 @@
 class TMediaFileManager;
 
 // The composer's own folder, ending with a separator: where the player's
-// system-file folders "win32/" and "linux/" lie. Normally the executable's
+// system-file folders "win32/", "linux/" and "linux-arm64/" lie. Normally the executable's
 // folder, or "share/kelvora/" of the prefix it is installed in (InstallLayout.h);
 // a test points it at a folder of its own (an empty text goes back).
 QString ComposerFolder();
 void SetComposerFolder(const QString& folder);
 
-// The system-file folder of a package platform (0 Windows, 1 Linux), ending
-// with a separator.
+// The system-file folder of a package platform (TPackagePlatform: 0 Windows,
+// 1 Linux x86-64, 2 Linux ARM 64-bit), ending with a separator.
 QString SystemFileFolder(int platform);
+
+// The player program inside a platform's system-file folder; where it is
+// missing, the installation cannot export for that platform.
+QString PackagePlayerProgram(int platform);
 
 // The player that a preview starts: the build for the system the composer
 // runs on, from its system-file folder.

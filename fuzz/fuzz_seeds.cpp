@@ -1,4 +1,4 @@
-// Writes the seed corpus of the fuzzing targets into <folder>/{decode,package,ini}:
+// Writes the seed corpus of the fuzzing targets into <folder>/{decode,package,ini,video}:
 // small valid files of every kind each target reads, so that fuzzing starts
 // from inputs that reach deep into the readers.
 #include <QBuffer>
@@ -9,6 +9,8 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <cstdio>
+
+#include "kelvideowriter.h"
 
 namespace {
 
@@ -48,6 +50,31 @@ QByteArray Encode(const QImage& image, const char* format, int quality = -1, con
     return bytes;
 }
 
+// A few frames in each container the writer knows, with and without sound.
+// 25 frames/s and 32 kHz: rates every one of these codecs takes (MPEG-1
+// and MP2 refuse most others).
+bool WriteVideo(const QString& path, bool sound, const QString& title)
+{
+    kelVideoWriter writer;
+    kelVideoWriter::Settings settings;
+    settings.size = QSize(32, 24);
+    settings.fps = 25;
+    settings.soundRate = sound ? 32000 : 0;
+    settings.title = title;
+    bool ok = writer.Open(path, settings);
+    for (int i = 0; ok && i < 6; ++i) {
+        QImage frame = Picture(settings.size, QImage::Format_RGB32);
+        frame.fill(i < 2 ? Qt::black : QColor::fromHsv(i * 50, 255, 255));
+        ok = writer.AddFrame(frame);
+        if (ok && sound)
+            ok = writer.AddSound(QVector<qint16>(settings.soundRate / settings.fps, qint16(i * 1000)));
+    }
+    ok = writer.Close() && ok;
+    if (!ok)
+        fprintf(stderr, "fuzz_seeds: %s: %s\n", qPrintable(path), qPrintable(writer.Error()));
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -58,7 +85,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const QDir root(argv[1]);
-    for (const char* sub : {"decode", "package", "ini"})
+    for (const char* sub : {"decode", "package", "ini", "video"})
         root.mkpath(sub);
     bool ok = true;
 
@@ -91,5 +118,11 @@ int main(int argc, char** argv)
                                      "FileName=hill.jpg\r\n");
     ok &= Write(ini + "odd.ini", "; comment\n[general]\ninfocount = $10\n[General]\nInfoCount=3\nno ini line\n"
                                  "[Info_0]\nCaption=\"quoted\"\n");
+
+    const QString video = root.filePath("video/");
+    ok &= WriteVideo(video + "film.avi", true, "seed");
+    ok &= WriteVideo(video + "film.mp4", false, QString());
+    ok &= WriteVideo(video + "film.mkv", true, QString());
+    ok &= WriteVideo(video + "film.mpg", true, QString());
     return ok ? 0 : 1;
 }

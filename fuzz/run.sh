@@ -6,9 +6,12 @@
 #   fuzz/run.sh [--minutes N | --seconds N] [--build-dir DIR] [target ...]
 #
 # Targets: fuzz_package (the package configuration file), fuzz_ini (the
-# composer's INI layer), fuzz_decode (the picture decode path). Default: all,
+# composer's INI layer), fuzz_decode (the picture decode path), fuzz_video
+# (the frame taken from a video for the wall). Default: all,
 # 5 minutes each. Inputs that crash, leak past the memory limits or time out
 # are kept in DIR/findings/<target>/; the script then ends with status 1.
+# Such an input, once mended, goes to fuzz/regressions/<target without fuzz_>/
+# so that every later run tries it first.
 # Ends with status 77 (a skip to CTest) when clang or its fuzzer runtime is
 # missing.
 set -eu
@@ -22,11 +25,11 @@ while [ $# -gt 0 ]; do
     --minutes) SECONDS_EACH=$(( $2 * 60 )); shift 2 ;;
     --seconds) SECONDS_EACH=$2; shift 2 ;;
     --build-dir) BUILD_DIR=$2; shift 2 ;;
-    -h|--help) sed -n '2,14p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,17p' "$0"; exit 0 ;;
     *) TARGETS+=("$1"); shift ;;
   esac
 done
-[ ${#TARGETS[@]} -gt 0 ] || TARGETS=(fuzz_package fuzz_ini fuzz_decode)
+[ ${#TARGETS[@]} -gt 0 ] || TARGETS=(fuzz_package fuzz_ini fuzz_decode fuzz_video)
 
 CLANG=${KEL_FUZZ_CLANG:-clang}
 if ! command -v "$CLANG" >/dev/null 2>&1 || ! command -v "${CLANG}++" >/dev/null 2>&1; then
@@ -67,10 +70,13 @@ for target in "${TARGETS[@]}"; do
   corpus="$BUILD_DIR/corpus/$target"
   findings="$BUILD_DIR/findings/$target"
   mkdir -p "$corpus" "$findings"
+  # Inputs that once found a fault run first, every time.
+  regressions=()
+  [ -d "fuzz/regressions/${target#fuzz_}" ] && regressions=("fuzz/regressions/${target#fuzz_}")
   echo "fuzz: running $target for $SECONDS_EACH s (corpus $corpus)"
   # One picture may cost up to the player's 256 MB pixel cap, and its
   # texture a little more; nothing may ask for more than 600 MB at once.
-  if ! "$BUILD_DIR/fuzz/$target" "$corpus" "$seeds" -max_total_time="$SECONDS_EACH" -timeout=25 \
+  if ! "$BUILD_DIR/fuzz/$target" "$corpus" "$seeds" "${regressions[@]}" -max_total_time="$SECONDS_EACH" -timeout=25 \
       -rss_limit_mb=2048 -malloc_limit_mb=600 -max_len=65536 -print_final_stats=1 \
       -artifact_prefix="$findings/" >"$BUILD_DIR/$target.log" 2>&1; then
     echo "fuzz: $target FOUND A FAULT; last lines of $BUILD_DIR/$target.log:"

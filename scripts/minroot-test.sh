@@ -7,11 +7,13 @@
 # /var/cache/kelvora/minroot/<suite> (KEL_MINROOT_CACHE); every case works on an overlay of it.
 #
 #   scripts/minroot-test.sh [--suite S]... [--build-dir DIR] [--deb FILE] [--prepare] [--short]
+#                           [--arch arm64 [--arm64-build-dir DIR]]
 #
 # The package is bin/linux of the build folder with one picture of each type the player reads (each
-# its own hue), a WAV file and default.xml, started with its launcher as a normal user. Cases, per root:
+# its own hue), a film (H.264/AAC, in a hue of its own), a WAV file and default.xml, started with its
+# launcher as a normal user. Cases, per root:
 #   sound    the sound libraries (libpulse0, libpulse-mainloop-glib0, ALSA) and the release's own
-#            PulseAudio with a null sink: every picture on the screen, the music at the null sink,
+#            PulseAudio with a null sink: every picture and the film's frame on the screen, the music at the null sink,
 #            exit 0 on SIGTERM, no ERROR in the log;
 #   silent   no sound library at all: the same pictures, one WARN that the music stays silent, exit 0;
 #   missing  libxcb-render0 removed: the launcher names the package, writes it to the log folder and
@@ -20,6 +22,12 @@
 #            then the installed composer must open its window and find /usr/share/kelvora.
 # --suite: bookworm, trixie or testing (repeatable); default all three. --short: only the roots
 # already cached (the others are named as skipped), no deb case. --prepare: only make the roots.
+# --arch arm64 (scripts/arm64-test.sh): the ARM 64-bit player (bin/linux-arm64 of build-arm64/, from
+# scripts/arm64-build.sh) on an arm64 root of Debian 12 (the base of Raspberry Pi OS), made with
+# debootstrap --arch=arm64 and run through qemu-user's binfmt support (qemu-user-static); cached in
+# /var/cache/kelvora/arm64root/<suite> (KEL_ARM64ROOT_CACHE). The cases are sound (long form only) and
+# silent, each also checking that every picture stands where the x86-64 player of build/ puts it on this
+# machine's own Xvfb, and missing; waits are generous, as everything runs emulated (llvmpipe included).
 # Needs root (chroot, mount); exit 77 = skipped. Prints one result line per root and case.
 set -eu
 cd "$(dirname "$0")/.."
@@ -28,6 +36,8 @@ DEB=""
 PREPARE_ONLY=0
 SHORT=0
 SUITES=()
+ARCH=amd64
+ARM64_BUILD_DIR=${KEL_ARM64_BUILD_DIR:-build-arm64}
 while [ $# -gt 0 ]; do
   case "$1" in
     --suite) SUITES+=("$2"); shift 2 ;;
@@ -35,9 +45,26 @@ while [ $# -gt 0 ]; do
     --deb) DEB=$2; shift 2 ;;
     --prepare) PREPARE_ONLY=1; shift ;;
     --short) SHORT=1; shift ;;
+    --arch) ARCH=$2; shift 2 ;;
+    --arm64-build-dir) ARM64_BUILD_DIR=$2; shift 2 ;;
     *) echo "minroot: unknown argument $1" >&2; exit 2 ;;
   esac
 done
+case "$ARCH" in
+  amd64 | arm64) ;;
+  *) echo "minroot: unknown architecture $ARCH (amd64 or arm64)" >&2; exit 2 ;;
+esac
+if [ "$ARCH" = arm64 ]; then
+  [ ${#SUITES[@]} -gt 0 ] || SUITES=(bookworm)
+  CACHE_TOP=${KEL_ARM64ROOT_CACHE:-/var/cache/kelvora/arm64root}
+  FOLDER=$ARM64_BUILD_DIR/bin/linux-arm64
+  # Emulated: the X server, the player, its decoders and llvmpipe run through qemu-user.
+  SLOW=10
+else
+  CACHE_TOP=${KEL_MINROOT_CACHE:-/var/cache/kelvora/minroot}
+  FOLDER=$BUILD_DIR/bin/linux
+  SLOW=1
+fi
 [ ${#SUITES[@]} -gt 0 ] || SUITES=(bookworm trixie testing)
 for s in "${SUITES[@]}"; do
   case "$s" in
@@ -45,16 +72,18 @@ for s in "${SUITES[@]}"; do
     *) echo "minroot: unknown suite $s (bookworm, trixie or testing)" >&2; exit 2 ;;
   esac
 done
-CACHE_TOP=${KEL_MINROOT_CACHE:-/var/cache/kelvora/minroot}
 DISPLAY_NUMBER=${KEL_MINROOT_DISPLAY:-61}
 # What a desktop has: an X server, Mesa, and the libraries the folder takes from the host.
 DESKTOP_PACKAGES="xvfb libgl1-mesa-dri libdbus-1-3 libxcb-render0 libxcb-randr0 libxcb-shm0 libxcb-sync1"
-DESKTOP_PACKAGES+=" libxcb-xfixes0 libxcb-glx0 libfontconfig1 libfreetype6"
+DESKTOP_PACKAGES+=" libxcb-xfixes0 libxcb-glx0 libxfixes3 libfontconfig1 libfreetype6"
 # The sound libraries and a sound server, kept as downloaded packages in the root and installed
 # only in the sound case (ALSA's package is libasound2t64 from Debian 13 on).
 sound_packages() { echo "libpulse0 libpulse-mainloop-glib0 $1 pulseaudio"; }
 # The launcher's documented exit code when the host lacks a library.
 LAUNCHER_MISSING=69
+# The film's colour: hue 20, halfway between the first two swatches.
+VIDEO_HUE=20
+VIDEO_RGB=ff5500
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "minroot: skipped: needs root (debootstrap, chroot, mount)"
@@ -73,11 +102,35 @@ archive() {
 }
 
 release_name() {
+  local arch=""
+  [ "$ARCH" = amd64 ] || arch=" $ARCH"
   case "$1" in
-    bookworm) echo "Debian 12" ;;
-    trixie) echo "Debian 13" ;;
-    testing) echo "Debian testing" ;;
+    bookworm) echo "Debian 12$arch" ;;
+    trixie) echo "Debian 13$arch" ;;
+    testing) echo "Debian testing$arch" ;;
   esac
+}
+
+# An arm64 root runs through qemu-user: its interpreter must be registered with the kernel (binfmt_misc),
+# with the F flag so that it works inside the chroot. Registers it when the package is installed.
+foreign_ready() {
+  [ "$ARCH" = arm64 ] || return 0
+  local entry=/proc/sys/fs/binfmt_misc/qemu-aarch64
+  if [ ! -f /proc/sys/fs/binfmt_misc/status ]; then
+    mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc 2>/dev/null || true
+  fi
+  if ! grep -q enabled "$entry" 2>/dev/null; then
+    if ! command -v update-binfmts >/dev/null 2>&1 || [ ! -e /usr/libexec/qemu-binfmt/aarch64-binfmt-P ]; then
+      echo "minroot: installing qemu-user-static and binfmt-support (arm64 programs through qemu-user)"
+      DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends qemu-user-static binfmt-support \
+        >/dev/null || return 1
+    fi
+    update-binfmts --enable qemu-aarch64 >/dev/null 2>&1 || true
+  fi
+  if ! grep -q enabled "$entry" 2>/dev/null || ! grep -q "flags:.*F" "$entry"; then
+    echo "minroot: arm64 programs cannot run here: qemu-aarch64 is not registered with binfmt_misc (flag F)" >&2
+    return 1
+  fi
 }
 
 MOUNTS=()
@@ -110,6 +163,7 @@ make_root() {
   local suite=$1 cache=$CACHE_TOP/$1 mirror recipe base_recipe t0=$SECONDS
   mirror=$(archive)
   base_recipe="$suite minbase $mirror"
+  [ "$ARCH" = amd64 ] || base_recipe="$base_recipe arch:$ARCH"
   recipe="$base_recipe $DESKTOP_PACKAGES sound user:kel"
   if [ -f "$cache/root.stamp" ] && [ "$(cat "$cache/root.stamp")" = "$recipe" ]; then
     return 0
@@ -122,7 +176,7 @@ make_root() {
   if [ ! -f "$cache/base.stamp" ] || [ "$(cat "$cache/base.stamp")" != "$base_recipe" ]; then
     echo "minroot: making a minimal $(release_name "$suite") root from $mirror (a few minutes, once)"
     rm -rf "$cache/base" "$cache/base.stamp"
-    debootstrap --variant=minbase "$suite" "$cache/base" "$mirror" >"$cache/debootstrap.log" 2>&1 || {
+    debootstrap --variant=minbase --arch="$ARCH" "$suite" "$cache/base" "$mirror" >"$cache/debootstrap.log" 2>&1 || {
       tail -20 "$cache/debootstrap.log" >&2
       return 1
     }
@@ -176,7 +230,7 @@ start_x() {
   chroot --userspec=kel:kel "$RUN" /bin/sh -c "mkdir -p /tmp/fb && exec Xvfb :$DISPLAY_NUMBER \
     -screen 0 1024x768x24 -fbdir /tmp/fb -listen tcp -ac -nolisten unix" >"$log" 2>&1 &
   PIDS+=($!)
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 $((100 * SLOW))); do
     [ -f "$RUN/tmp/fb/Xvfb_screen0" ] && return 0
     sleep 0.1
   done
@@ -193,7 +247,7 @@ start_pulse() {
     --load='module-null-sink sink_name=kel_null' \
     --load='module-native-protocol-unix auth-anonymous=1 socket=/tmp/pulse/native'" >"$log" 2>&1 &
   PIDS+=($!)
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 $((100 * SLOW))); do
     [ -S "$RUN/tmp/pulse/native" ] && return 0
     sleep 0.1
   done
@@ -205,7 +259,10 @@ start_pulse() {
 # How many of the package's pictures the screen shows: each is one hue (listed in $1, one
 # "<file> <hue>" line each); a picture counts when enough clearly saturated pixels have its hue.
 pictures_on_screen() {
-  python3 - "$RUN/tmp/fb/Xvfb_screen0" "$1" <<'EOF'
+  pictures_on_screen_file "$RUN/tmp/fb/Xvfb_screen0" "$1"
+}
+pictures_on_screen_file() {
+  python3 - "$1" "$2" <<'EOF'
 import colorsys, struct, sys
 data = open(sys.argv[1], 'rb').read()
 hues = [int(line.split()[1]) for line in open(sys.argv[2]) if line.strip()]
@@ -229,15 +286,126 @@ print(sum(1 for n in hits if n >= 40))
 EOF
 }
 
+# Where each picture stands on a screen file ($1): one "<hue> <x> <y> <pixels>" line per picture of the
+# listing $2, at the centre of its clearly saturated pixels of its hue ("<hue> - - 0" when absent).
+picture_places() {
+  python3 - "$1" "$2" <<'EOF'
+import colorsys, struct, sys
+data = open(sys.argv[1], 'rb').read()
+hues = [int(line.split()[1]) for line in open(sys.argv[2]) if line.strip()]
+h = struct.unpack('>25I', data[:100])
+header, width, height, order, stride, ncolors = h[0], h[4], h[5], h[7], h[12], h[19]
+shifts = [(m & -m).bit_length() - 1 for m in h[14:17]]
+base = header + ncolors * 12
+sums = [[0, 0, 0] for _ in hues]
+for y in range(0, height, 2):
+    row = base + y * stride
+    for x in range(0, width, 2):
+        p = int.from_bytes(data[row + x * 4: row + x * 4 + 4], 'little' if order == 0 else 'big')
+        r, g, b = [((p >> s) & 255) / 255 for s in shifts]
+        hue, sat, val = colorsys.rgb_to_hsv(r, g, b)
+        if sat < 0.6 or val < 0.25:
+            continue
+        for i, want in enumerate(hues):
+            if abs((hue * 360 - want + 180) % 360 - 180) <= 8:
+                sums[i][0] += x; sums[i][1] += y; sums[i][2] += 1
+for want, (sx, sy, n) in zip(hues, sums):
+    print('%d %s %s %d' % (want, '%.0f' % (sx / n) if n else '-', '%.0f' % (sy / n) if n else '-', n))
+EOF
+}
+
+# Waits until the screen file $1 stands still (the same places twice, 2 s apart, at most $2 tries);
+# prints the places.
+steady_places() {
+  local before="" now="" tries=0
+  while [ "$tries" -lt "$2" ]; do
+    now=$(picture_places "$1" "$PICTURES")
+    [ "$now" != "$before" ] || break
+    before=$now
+    tries=$((tries + 1))
+    sleep 2
+  done
+  printf '%s\n' "$now"
+}
+
+# Compares places $1 with the reference $2; prints the faults, one per picture that is absent or
+# stands more than 8 pixels from its place.
+places_differ() {
+  awk 'FNR == NR { x[$1] = $2; y[$1] = $3; next }
+    { if ($2 == "-" || x[$1] == "-" || x[$1] == "") { printf " hue %s absent;", $1; next }
+      dx = $2 - x[$1]; dy = $3 - y[$1]
+      if (dx * dx + dy * dy > 64) printf " hue %s at (%s, %s), not (%s, %s);", $1, $2, $3, x[$1], y[$1] }' \
+    <(printf '%s\n' "$2") <(printf '%s\n' "$1")
+}
+
+# The places of the x86-64 player of $BUILD_DIR on this machine's own Xvfb, with the same package on a
+# screen of the same size: where the ARM player must put every picture. Sets REFERENCE.
+REFERENCE=""
+reference_places() {
+  local dir xvfb player shown=0 deadline total
+  dir=$(mktemp -d)
+  mkdir -p "$dir/package/image" "$dir/fb" "$dir/home"
+  cp -a "$BUILD_DIR/bin/linux/." "$dir/package/"
+  write_package "$dir/package" || return 1
+  total=$(grep -c . "$PICTURES")
+  Xvfb :$DISPLAY_NUMBER -screen 0 1024x768x24 -fbdir "$dir/fb" -nolisten tcp >"$dir/xvfb.log" 2>&1 &
+  xvfb=$!
+  for _ in $(seq 1 100); do [ -f "$dir/fb/Xvfb_screen0" ] && break; sleep 0.1; done
+  if [ ! -f "$dir/fb/Xvfb_screen0" ]; then
+    echo "minroot: no X server for the reference on :$DISPLAY_NUMBER (in use? set KEL_MINROOT_DISPLAY)" >&2
+    cat "$dir/xvfb.log" >&2
+    kill "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
+    rm -rf "$dir"
+    return 1
+  fi
+  env -i HOME="$dir/home" DISPLAY=:$DISPLAY_NUMBER PATH=/usr/bin:/bin LIBGL_ALWAYS_SOFTWARE=1 \
+    "$dir/package/kelvora.sh" >"$dir/player.log" 2>&1 &
+  player=$!
+  deadline=$((SECONDS + 120))
+  while [ $SECONDS -lt $deadline ] && [ "$shown" -lt "$total" ] && kill -0 "$player" 2>/dev/null; do
+    sleep 0.5
+    grep -q "Wall of $total items" "$dir/player.log" || continue
+    shown=$(pictures_on_screen_file "$dir/fb/Xvfb_screen0" "$PICTURES")
+  done
+  [ "$shown" -lt "$total" ] || REFERENCE=$(steady_places "$dir/fb/Xvfb_screen0" 30)
+  kill -TERM "$player" 2>/dev/null || true
+  wait "$player" 2>/dev/null || true
+  kill "$xvfb" 2>/dev/null || true
+  wait "$xvfb" 2>/dev/null || true
+  if [ -z "$REFERENCE" ]; then
+    echo "minroot: the x86-64 player showed $shown of $total pictures on this machine: no reference" >&2
+    tail -20 "$dir/player.log" >&2
+  fi
+  rm -rf "$dir"
+  [ -n "$REFERENCE" ]
+}
+
 # Lays out the package in the root: the player folder, the pictures, the music and default.xml.
 make_package() {
   local stage=$RUN/home/kel/package
   mkdir -p "$stage/image"
-  cp -a "$BUILD_DIR/bin/linux/." "$stage/"
+  cp -a "$FOLDER/." "$stage/"
+  write_package "$stage" || return 1
+  chroot "$RUN" chown -R kel:kel /home/kel/package
+}
+
+# write_package <folder>: the pictures (listed in $PICTURES), the music and default.xml.
+write_package() {
+  local stage=$1
   if ! "$BUILD_DIR/tools/kelswatchgen" "$stage/image" >"$PICTURES" || [ ! -s "$PICTURES" ]; then
     echo "minroot: the pictures could not be made" >&2
     return 1
   fi
+  # A film in a hue of its own (between two swatches): its frame must stand on the wall. H.264 and
+  # AAC in MP4, what a phone records, made by Debian's ffmpeg program on this machine.
+  if ! ffmpeg -nostdin -v error -y -f lavfi -i "color=c=0x$VIDEO_RGB:s=320x240:r=25:d=4" \
+    -f lavfi -i "sine=frequency=660:duration=4" -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest \
+    "$stage/image/film.mp4"; then
+    echo "minroot: the film could not be made (Debian's ffmpeg program)" >&2
+    return 1
+  fi
+  echo "film.mp4 $VIDEO_HUE" >>"$PICTURES"
   python3 - "$stage" "$PICTURES" <<'EOF'
 import math, struct, sys, wave
 stage, listing = sys.argv[1], sys.argv[2]
@@ -251,7 +419,6 @@ open(stage + '/default.xml', 'w', newline='').write(
     '<?xml version="1.0" encoding="UTF-8"?>\r\n<config>\r\n  <parameter/>\r\n  <media>\r\n' + items +
     '  </media>\r\n  <music>\r\n    <item filename="music.wav"/>\r\n  </music>\r\n</config>\r\n')
 EOF
-  chroot "$RUN" chown -R kel:kel /home/kel/package
 }
 
 start_player() { # start_player <log>: the package's launcher as the user "kel"; PLAYER is its pid
@@ -282,7 +449,7 @@ player_case() {
   local t0 started="" shown=0 sink=0
   t0=$(date +%s.%N)
   start_player "$log"
-  local deadline=$((SECONDS + 90))
+  local deadline=$((SECONDS + 90 * SLOW))
   while [ $SECONDS -lt $deadline ]; do
     sleep 0.5
     kill -0 "$PLAYER" 2>/dev/null || break
@@ -297,15 +464,32 @@ player_case() {
     fi
     [ "$shown" -eq "$total" ] && { [ "$kind" != sound ] || [ "$sink" -eq 1 ]; } && break
   done
+  # The ARM player puts every picture where the x86-64 player does.
+  local places="" misplaced=""
+  if [ "$ARCH" != amd64 ] && [ "$shown" -eq "$total" ]; then
+    places=$(steady_places "$RUN/tmp/fb/Xvfb_screen0" $((15 * SLOW)))
+    misplaced=$(places_differ "$places" "$REFERENCE")
+    # Kept for a look afterwards: hue, centre and pixel count here, then the same of the reference.
+    paste -d' ' <(printf '%s\n' "$places") <(printf '%s\n' "$REFERENCE") >"$cache/places-$kind.txt"
+  fi
   cp "$RUN/tmp/fb/Xvfb_screen0" "$cache/screen-$kind.xwd" 2>/dev/null || true
-  local code=0
+  local code=0 ended=1
   if kill -TERM "$PLAYER" 2>/dev/null; then
+    # A player that does not end is killed after a while, and that is a fault.
+    (sleep $((30 * SLOW)); kill -KILL "$PLAYER" 2>/dev/null && echo killed >"$cache/player-$kind.killed") &
+    local watchdog=$!
+    rm -f "$cache/player-$kind.killed"
     wait "$PLAYER" || code=$?
+    kill "$watchdog" 2>/dev/null || true
+    wait "$watchdog" 2>/dev/null || true
+    [ ! -f "$cache/player-$kind.killed" ] || ended=0
   else
     wait "$PLAYER" || code=$?
     code="$code (ended by itself)"
   fi
   local fault=""
+  [ "$ended" -eq 1 ] || fault="$fault no end within $((30 * SLOW)) s of SIGTERM;"
+  [ -z "$misplaced" ] || fault="$fault pictures not at their places:$misplaced"
   [ "$shown" -eq "$total" ] || fault="$fault pictures shown: $shown of $total (the screen is in $cache/screen-$kind.xwd);"
   [ "$kind" != sound ] || [ "$sink" -eq 1 ] || fault="$fault no music at the null sink;"
   [ "$code" = 0 ] || fault="$fault exit code $code after SIGTERM;"
@@ -318,10 +502,13 @@ player_case() {
     tail -30 "$log" >&2
     return 1
   fi
-  local music="silent"
+  local music="silent" at=""
   [ "$kind" != sound ] || music="music at the null sink"
-  echo "minroot: $(release_name "$suite") $kind: passed: started in ${started} s, $shown of $total pictures shown," \
-    "$music, exit 0 on SIGTERM"
+  [ -z "$places" ] || at=" at the x86-64 player's places"
+  local renderer
+  renderer=$(sed -n 's/.* - Renderer "\([^"]*\)".*/\1/p' "$log" | head -1)
+  echo "minroot: $(release_name "$suite") $kind: passed: started in ${started} s, $shown of $total pictures shown$at," \
+    "$music, exit 0 on SIGTERM (OpenGL renderer: ${renderer:-not logged})"
 }
 
 # missing_case <suite>: without libxcb-render0 the launcher names the package and ends with its code.
@@ -394,13 +581,19 @@ deb_case() {
 }
 
 t0=$SECONDS
+if ! foreign_ready; then
+  echo "minroot: skipped: arm64 programs cannot run on this machine"
+  exit 77
+fi
 ready=()
 for suite in "${SUITES[@]}"; do
   if [ "$SHORT" -eq 1 ] && [ "$PREPARE_ONLY" -eq 0 ]; then
     if [ -f "$CACHE_TOP/$suite/root.stamp" ] && make_root "$suite"; then
       ready+=("$suite")
     else
-      echo "minroot: $(release_name "$suite"): skipped: no cached root (bash scripts/minroot-test.sh --prepare --suite $suite)"
+      prepare="bash scripts/minroot-test.sh --prepare --suite $suite"
+      [ "$ARCH" = amd64 ] || prepare="bash scripts/arm64-test.sh --prepare"
+      echo "minroot: $(release_name "$suite"): skipped: no cached root ($prepare)"
     fi
   else
     make_root "$suite" || { echo "minroot: $(release_name "$suite"): FAILED: the root could not be made" >&2; exit 1; }
@@ -412,23 +605,41 @@ if [ ${#ready[@]} -eq 0 ]; then
   echo "minroot: skipped: no cached root"
   exit 77
 fi
-if [ ! -x "$BUILD_DIR/bin/linux/kelvora" ] || [ ! -f "$BUILD_DIR/bin/linux/lib/host-libraries" ]; then
-  echo "minroot: skipped: $BUILD_DIR/bin/linux holds no self-contained player (build with KEL_BUNDLE_RUNTIME=ON)"
+if [ ! -x "$FOLDER/kelvora" ] || [ ! -f "$FOLDER/lib/host-libraries" ]; then
+  build="build with KEL_BUNDLE_RUNTIME=ON"
+  [ "$ARCH" = amd64 ] || build="bash scripts/arm64-build.sh"
+  echo "minroot: skipped: $FOLDER holds no self-contained player ($build)"
+  exit 77
+fi
+# The ARM player's places are those of the x86-64 player, which needs its folder too.
+if [ "$ARCH" != amd64 ] && { [ ! -x "$BUILD_DIR/bin/linux/kelvora" ] || [ ! -f "$BUILD_DIR/bin/linux/lib/host-libraries" ]; }; then
+  echo "minroot: skipped: $BUILD_DIR/bin/linux holds no self-contained player to compare the places with"
   exit 77
 fi
 if [ ! -x "$BUILD_DIR/tools/kelswatchgen" ]; then
   echo "minroot: skipped: $BUILD_DIR/tools/kelswatchgen is not built" >&2
   exit 77
 fi
-if [ -z "$DEB" ] && [ "$SHORT" -eq 0 ]; then
+if [ -z "$DEB" ] && [ "$SHORT" -eq 0 ] && [ "$ARCH" = amd64 ]; then
   DEB=$(ls "$BUILD_DIR"/kelvora_*.deb 2>/dev/null | tail -1 || true)
 fi
 PICTURES=$(mktemp)
-echo "minroot: package: $BUILD_DIR/bin/linux ($(du -sh "$BUILD_DIR/bin/linux" | cut -f1)," \
-  "$(find "$BUILD_DIR/bin/linux" -type f | wc -l) files)"
+echo "minroot: package: $FOLDER ($(du -sh "$FOLDER" | cut -f1)," \
+  "$(find "$FOLDER" -type f | wc -l) files)"
+kinds="sound silent"
+if [ "$ARCH" != amd64 ]; then
+  # Emulated sound (PulseAudio and libvlc through qemu) is the long form's.
+  [ "$SHORT" -eq 0 ] || kinds="silent"
+  if ! reference_places; then
+    rm -f "$PICTURES"
+    echo "minroot: FAILED: no reference places" >&2
+    exit 1
+  fi
+  echo "minroot: reference: the x86-64 player's places on this machine's Xvfb taken"
+fi
 status=0
 for suite in "${ready[@]}"; do
-  for kind in sound silent; do
+  for kind in $kinds; do
     player_case "$suite" "$kind" || status=1
     stop_all
   done
@@ -437,11 +648,12 @@ for suite in "${ready[@]}"; do
   if [ -n "$DEB" ]; then
     deb_case "$suite" "$DEB" || status=1
     stop_all
-  elif [ "$SHORT" -eq 0 ]; then
+  elif [ "$SHORT" -eq 0 ] && [ "$ARCH" = amd64 ]; then
     echo "minroot: $(release_name "$suite") deb: skipped (no kelvora_*.deb: cd $BUILD_DIR && cpack -G DEB)"
   fi
 done
 rm -f "$PICTURES"
-[ "$SHORT" -eq 0 ] || echo "minroot: deb cases skipped (--short)"
+[ "$SHORT" -eq 0 ] || [ "$ARCH" != amd64 ] || echo "minroot: deb cases skipped (--short)"
+[ "$SHORT" -eq 0 ] || [ "$ARCH" = amd64 ] || echo "minroot: sound case skipped (--short)"
 echo "minroot: done in $((SECONDS - t0)) s"
 exit $status

@@ -18,6 +18,8 @@ PACKAGES=(
   libheif-examples webp libavif-bin libjxl-tools
   patchelf python3
   libexiv2-dev
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg libpulse-dev
+  khronos-api
 )
 PACKAGES+=("$@")
 

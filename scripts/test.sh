@@ -15,4 +15,4 @@ trap kel_testenv_stop EXIT
 
 echo "test: running ctest"
 cd "$BUILD_DIR"
-ctest --output-on-failure --timeout 600 -j"${KEL_TEST_JOBS:-2}" "$@"
+ctest --output-on-failure --timeout 600 -j"${KEL_TEST_JOBS:-2}" --resource-spec-file "$ROOT/tests/sound-resources.json" "$@"

@@ -20,6 +20,14 @@ if command -v ccache >/dev/null 2>&1; then
   LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
 echo "win-build: configuring $BUILD_DIR (toolchain $TC)"
+# Videos are decoded by the toolchain's FFmpeg (its video step); a toolchain without it makes a
+# player that shows every video as its placeholder.
+VIDEO=0
+if [ -f "$TC/lib/pkgconfig/libavformat.pc" ]; then
+  VIDEO=1
+else
+  echo "win-build: the toolchain has no FFmpeg (bash scripts/win-toolchain.sh video): videos are not decoded"
+fi
 cmake -S . -B "$BUILD_DIR" -DCMAKE_TOOLCHAIN_FILE="$(pwd)/cmake/mingw-w64.cmake" -DKEL_WIN_TOOLCHAIN="$TC" \
   -DCMAKE_BUILD_TYPE=${KEL_WIN_BUILD_TYPE:-Release} "${LAUNCHER[@]}" ${KEL_WIN_CMAKE_ARGS:-}
 echo "win-build: compiling"
@@ -74,6 +82,10 @@ PICTURE_PLUGINS=(imageformats/qwebp.dll imageformats/qtiff.dll imageformats/kimg
 echo "win-build: laying out $BIN/win32"
 deploy "$BIN/win32/kelvora.exe" platforms/qwindows.dll "${IMAGE_PLUGINS[@]}" "${PICTURE_PLUGINS[@]}" \
   mediaservice/dsengine.dll audio/qtaudio_windows.dll
+if [ "$VIDEO" = 1 ] && ! imports "$BIN/win32/kelvora.exe" | grep -qi '^avformat-'; then
+  echo "win-build: kelvora.exe was built without the toolchain's FFmpeg" >&2
+  exit 1
+fi
 echo "win-build: laying out $BIN (composer)"
 COMPOSER_PLUGINS=(platforms/qwindows.dll "${IMAGE_PLUGINS[@]}")
 # The themed look of the Windows desktop, when Qt was built with it.

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds the Windows x86-64 cross toolchain of Kelvora from Debian 12's source packages with
-# Debian's mingw-w64, in two steps:
+# Debian's mingw-w64, in three steps:
 #   base     Qt 5.15 (qtbase, Qt Multimedia), GLEW, expat, APR, APR-util, log4cxx
 #   formats  the picture formats and titles: Qt Image Formats (WebP, TIFF), KDE's image plugins
 #            (HEIF, AVIF, JPEG XL) with libheif, libde265, dav1d, libavif, libjxl, highway, brotli
 #            and lcms2, and libexiv2 with zlib (recipes in win-toolchain/formats.sh)
+#   video    FFmpeg's libraries that read and decode films (recipe in win-toolchain/video.sh)
 #
-#   bash scripts/win-toolchain.sh                  build (resume) both steps and put the toolchain together
-#   bash scripts/win-toolchain.sh base|formats     one step only
+#   bash scripts/win-toolchain.sh                  build (resume) every step and put the toolchain together
+#   bash scripts/win-toolchain.sh base|formats|video  one step only
 #   bash scripts/win-toolchain.sh component...     some components
 #   bash scripts/win-toolchain.sh --prefix         print the toolchain folder when it is complete
 #   bash scripts/win-toolchain.sh --status         what is built and what is not
@@ -46,17 +47,21 @@ LOG4CXX_ORIG=${KEL_LOG4CXX_TARBALL:-$HERE/../third-party/apache-log4cxx-1.0.0.ta
 BASE_COMPONENTS=(qtbase qtmultimedia glew expat apr aprutil log4cxx)
 FORMAT_COMPONENTS=(zlib exiv2 qtimageformats brotli highway lcms2 libjxl libde265 libheif dav1d libavif ecm
   kimageformats)
-COMPONENTS=("${BASE_COMPONENTS[@]}" "${FORMAT_COMPONENTS[@]}")
+VIDEO_COMPONENTS=(ffmpeg)
+COMPONENTS=("${BASE_COMPONENTS[@]}" "${FORMAT_COMPONENTS[@]}" "${VIDEO_COMPONENTS[@]}")
 # shellcheck source=scripts/win-toolchain/formats.sh
 . "$PATCHES/formats.sh"
+# shellcheck source=scripts/win-toolchain/video.sh
+. "$PATCHES/video.sh"
 
 PACKAGES=(
   mingw-w64 mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
   gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix
   wine wine64 dpkg-dev cmake make perl python3 xz-utils patch meson ninja-build pkg-config
+  "${VIDEO_PACKAGES[@]}"
 )
 
-log() { echo "win-toolchain: $*"; }
+log() { echo "win-toolchain: $(date -u +%H:%M:%S) $*"; }
 die() { echo "win-toolchain: $*" >&2; exit 1; }
 
 # --- recipe hashes -----------------------------------------------------------------------------------
@@ -344,9 +349,11 @@ build_component() {
   (
     flock -n 9 || die "$COMP is being built by another run"
     common_env
+    local started=$SECONDS
     "build_$COMP"
     touch "$PART/.done"
-    log "$COMP: done ($PART)"
+    # The README's step times come from these lines (a resumed component counts this run only).
+    log "$COMP: done in $(((SECONDS - started + 30) / 60)) min ($PART)"
   ) 9>"$PART/.lock"
 }
 
@@ -410,6 +417,21 @@ case ${1:-} in
     ;;
 esac
 
+is_component() {
+  local c
+  for c in "${COMPONENTS[@]}"; do [ "$c" = "$1" ] && return 0; done
+  return 1
+}
+
+# Every name is checked before anything is built: a mistyped one must not start an hour of work
+# and then stop at a recipe that does not exist.
+for c in "$@"; do
+  case $c in
+    base | formats) ;;
+    *) is_component "$c" || die "no such step or component: $c (steps: base formats; components: ${COMPONENTS[*]}; or --status, --prefix)" ;;
+  esac
+done
+
 ensure_packages
 mkdir -p "$CACHE/parts"
 if [ $# -gt 0 ]; then
@@ -417,6 +439,7 @@ if [ $# -gt 0 ]; then
     case $c in
       base) for d in "${BASE_COMPONENTS[@]}"; do build_component "$d"; done ;;
       formats) for d in "${FORMAT_COMPONENTS[@]}"; do build_component "$d"; done ;;
+      video) for d in "${VIDEO_COMPONENTS[@]}"; do build_component "$d"; done ;;
       *) build_component "$c" ;;
     esac
   done

@@ -1,8 +1,8 @@
 // Paints the built-in demo presentation: a few dozen pictures of every shape
-// (landscape, portrait, square, panoramic; JPEG and PNG), two files named like
-// videos that no decoder can read (the player marks videos and never plays
-// them), a short synthesised music loop, and the package file "default.xml"
-// with a caption for each. Everything is made here; no outside media.
+// (landscape, portrait, square, panoramic; JPEG and PNG), two short films with
+// sound (made with FFmpeg's own encoders, which the player decodes with), a
+// short synthesised music loop, and the package file "default.xml" with a
+// caption for each. Everything is made here; no outside media.
 // Usage: keldemogen <output folder>
 
 #include <QDir>
@@ -18,6 +18,8 @@
 #include <QXmlStreamWriter>
 #include <cmath>
 #include <cstdio>
+
+#include "kelvideowriter.h"
 
 namespace {
 
@@ -247,11 +249,93 @@ bool WriteMusic(const QString& path)
     return file.open(QIODevice::WriteOnly) && file.write(wav) == wav.size();
 }
 
-// Not a video: a named stand-in that every decoder refuses.
-bool WriteFakeVideo(const QString& path)
+// One frame of a demo film at time t (seconds): the harbour (a boat crossing
+// a swelling sea under a setting sun) or the night walk (lamps passing under
+// a moon and stars).
+QImage FilmFrame(bool harbour, const QSize& size, double t)
 {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write("This demo file only carries a video name.\n") > 0;
+    QImage frame(size, QImage::Format_RGB32);
+    QPainter p(&frame);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal w = size.width(), h = size.height();
+    QLinearGradient sky(0, 0, 0, h * 0.6);
+    sky.setColorAt(0, harbour ? QColor(250, 150, 80) : QColor(10, 14, 40));
+    sky.setColorAt(1, harbour ? QColor(255, 220, 150) : QColor(40, 40, 90));
+    p.fillRect(frame.rect(), sky);
+    if (harbour) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 240, 180));
+        p.drawEllipse(QPointF(w * 0.7, h * (0.3 + 0.03 * t)), h * 0.1, h * 0.1);
+        for (int band = 0; band < 6; ++band) {
+            QPainterPath sea(QPointF(0, h));
+            const qreal base = h * (0.55 + band * 0.08);
+            for (int x = 0; x <= int(w) + 6; x += 6)
+                sea.lineTo(qMin<qreal>(x, w), base + h * 0.015 * std::sin(x / w * 12 + t * 3 + band));
+            sea.lineTo(w, h);
+            p.setBrush(Hue(200 + band * 4, 200, 200 - band * 20));
+            p.drawPath(sea);
+        }
+        const qreal x = std::fmod(t * w / 5, w + w * 0.3) - w * 0.15;
+        const qreal y = h * 0.6 + h * 0.015 * std::sin(t * 3);
+        p.setBrush(QColor(120, 50, 30));
+        p.drawRect(QRectF(x - w * 0.08, y - h * 0.04, w * 0.16, h * 0.05));
+        p.setBrush(QColor(250, 250, 240));
+        p.drawPolygon(QPolygonF({QPointF(x, y - h * 0.25), QPointF(x, y - h * 0.05), QPointF(x + w * 0.07, y - h * 0.05)}));
+    } else {
+        QRandomGenerator stars(7);
+        p.setPen(QColor(255, 255, 230));
+        for (int i = 0; i < 80; ++i)
+            p.drawPoint(QPointF(stars.bounded(w), stars.bounded(h * 0.6)));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(240, 240, 210));
+        p.drawEllipse(QPointF(w * (0.2 + 0.04 * t), h * 0.2), h * 0.08, h * 0.08);
+        p.fillRect(QRectF(0, h * 0.75, w, h * 0.25), QColor(30, 30, 36));
+        for (int lamp = -1; lamp < 6; ++lamp) {
+            const qreal x = std::fmod(lamp * w / 4 - t * w / 8 + 2 * w, w * 1.75) - w * 0.25;
+            QRadialGradient glow(QPointF(x, h * 0.45), h * 0.2);
+            glow.setColorAt(0, QColor(255, 210, 120, 200));
+            glow.setColorAt(1, QColor(255, 210, 120, 0));
+            p.setBrush(glow);
+            p.drawEllipse(QPointF(x, h * 0.45), h * 0.2, h * 0.2);
+            p.fillRect(QRectF(x - 2, h * 0.45, 4, h * 0.3), QColor(70, 70, 80));
+        }
+    }
+    return frame;
+}
+
+// The film's sound for one frame's time: a slow chord that swells and fades.
+QVector<qint16> FilmSound(bool harbour, int rate, int fps, int frame)
+{
+    QVector<qint16> samples(rate / fps);
+    const double base = harbour ? 220.0 : 174.6;
+    for (int i = 0; i < samples.size(); ++i) {
+        const double t = double(frame) / fps + double(i) / rate;
+        const double swell = 0.5 - 0.5 * std::cos(t * 2 * M_PI / 3);
+        const double v = std::sin(2 * M_PI * base * t) + 0.6 * std::sin(2 * M_PI * base * 1.5 * t) +
+                         0.4 * std::sin(2 * M_PI * base * 2.0 * t);
+        samples[i] = qint16(v / 2.0 * swell * 9000);
+    }
+    return samples;
+}
+
+// A short film with sound, in the container its name asks for.
+bool WriteFilm(const QString& path, bool harbour, const QString& title)
+{
+    kelVideoWriter writer;
+    kelVideoWriter::Settings settings;
+    settings.size = QSize(640, 360);
+    settings.fps = 25;
+    settings.soundRate = 44100;
+    settings.title = title;
+    const int frames = 6 * settings.fps;
+    bool ok = writer.Open(path, settings);
+    for (int i = 0; ok && i < frames; ++i)
+        ok = writer.AddFrame(FilmFrame(harbour, settings.size, double(i) / settings.fps)) &&
+             writer.AddSound(FilmSound(harbour, settings.soundRate, settings.fps, i));
+    ok = writer.Close() && ok;
+    if (!ok)
+        std::fprintf(stderr, "keldemogen: cannot write %s: %s\n", qPrintable(path), qPrintable(writer.Error()));
+    return ok;
 }
 
 } // namespace
@@ -284,13 +368,16 @@ int main(int argc, char* argv[])
             std::fprintf(stderr, "keldemogen: cannot write %s\n", qPrintable(name));
             return 1;
         }
-        items.append({Caption(i), name});
-        if (i == 20 || i == 45) {
-            const QString video = i == 20 ? "pictures/harbour_film.avi" : "pictures/night_walk.mpg";
-            if (!WriteFakeVideo(out + "/" + video))
+        // The harbour film comes first, so that the wall B a new viewer opens
+        // first (or the show that starts when the demo is left alone) begins
+        // with a film playing.
+        if (i == 0 || i == 45) {
+            const QString video = i == 0 ? "pictures/harbour_film.avi" : "pictures/night_walk.mpg";
+            if (!WriteFilm(out + "/" + video, i == 0, i == 0 ? "Harbour film" : "Night walk"))
                 return 1;
-            items.append({i == 20 ? "Harbour film" : "Night walk", video});
+            items.append({i == 0 ? "Harbour film" : "Night walk", video});
         }
+        items.append({Caption(i), name});
     }
     if (!WriteMusic(out + "/music/evening.wav"))
         return 1;
@@ -308,6 +395,9 @@ int main(int argc, char* argv[])
     w.writeAttribute("thumbnailrowcount", "3");
     w.writeAttribute("hidecursor", "false");
     w.writeAttribute("hideclosebutton", "false");
+    // Left alone for 20 s, the demo opens wall B and shows itself, films
+    // included.
+    w.writeAttribute("idleslideshow", "20");
     w.writeStartElement("media");
     for (const Item& item : items) {
         w.writeEmptyElement("item");

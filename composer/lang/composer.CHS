@@ -73,14 +73,23 @@ gbx1.Caption=信息：
 lbl1.Caption=导出到：
 lbl2.Caption=平台：
 rdo1.Caption=Windows
-rdo2.Caption=Linux
+rdo2.Caption=Linux x86-64
+rdo3.Caption=Linux ARM 64 位
 chk1.Caption=隐藏鼠标指针。
 chk2.Caption=隐藏关闭按钮。（仍可按 ESC 键关闭）
 lbl3.Caption=幻灯片：每张图片的秒数：
 chk3.Caption=最后一张图片之后从第一张继续。
 lbl4.Caption=无输入多少秒后自动开始幻灯片（0：从不）：
+chk4.Caption=播放视频的声音（音乐暂停）。
+lbl6.Caption=幻灯片：视频最长秒数（0：完整）：
+lbl7.Caption=屏幕旋转安装：将展示墙顺时针旋转（度）：
+lbl8.Caption=开放时间，例如 Mon-Fri 08:00-18:00; Sat 10:00-14:00（留空：始终开启）：
+lbl9.Caption=实时文件夹，监视新图片（位于展示包旁；留空：无）：
+BadSchedule=无法读取开放时间：%s。请按如下格式填写星期和时间（星期用英文缩写）："Mon-Fri 08:00-18:00; Sat 10:00-14:00"。
 btnOk.Caption=确定(&O)
 btnCancel.Caption=取消(&C)
+NoPlayer="%s" 中没有播放器。
+NotInstalled=本安装中没有：%s。
 
 [TProgressForm]
 self.Caption=正在处理...

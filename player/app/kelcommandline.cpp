@@ -20,19 +20,24 @@ kelCommandLine::Request kelCommandLine::InfoRequest(int argc, const char* const*
 bool kelCommandLine::TakesValue(const char* argument)
 {
     return std::strcmp(argument, "-filename") == 0 || std::strcmp(argument, "-path") == 0 ||
-           std::strcmp(argument, "-screen") == 0;
+           std::strcmp(argument, "-screen") == 0 || std::strcmp(argument, "-rotate") == 0;
 }
 
 QString kelCommandLine::HelpText()
 {
     return QStringLiteral(
-        "Usage: kelvora [-filename <package file>] [-path <folder>] [-nofullscreen] [-screen <number>]\n"
+        "Usage: kelvora [-filename <package file>] [-path <folder> [-watch]] [-nofullscreen] [-screen <number>]\n"
+        "               [-rotate 90|180|270]\n"
         "       kelvora --help | --version\n"
         "\n"
         "  -filename FILE   show the package configuration file FILE (wins over -path)\n"
-        "  -path FOLDER     show the pictures found in FOLDER and its sub-folders\n"
+        "  -path FOLDER     show the pictures and videos found in FOLDER and its sub-folders\n"
+        "  -watch           with -path: pictures saved into FOLDER join the front of the wall,\n"
+        "                   deleted ones leave it (at most 500, the newest kept)\n"
         "  -nofullscreen    a normal window instead of full screen\n"
         "  -screen N        put the window on screen N (0 is the first); else the primary screen\n"
+        "  -rotate DEGREES  draw the wall turned clockwise by 90, 180 or 270 degrees, for a\n"
+        "                   screen mounted turned (wins over the package's rotate)\n"
         "  --help           print this help and exit\n"
         "  --version        print the program's name and version and exit\n"
         "\n"
@@ -45,7 +50,12 @@ QString kelCommandLine::HelpText()
         "  hideclosebutton=\"true\"         no close button (Escape still ends)\n"
         "  slideshowinterval=\"1\"..\"3600\" seconds per picture of the slideshow (3)\n"
         "  slideshowloop=\"true\"           the slideshow goes on with the first picture\n"
-        "  idleslideshow=\"N\"              start the slideshow after N s without input (0: never)\n");
+        "  idleslideshow=\"N\"              start the slideshow after N s without input (0: never)\n"
+        "  rotate=\"90|180|270\"            draw the wall turned clockwise (as -rotate)\n"
+        "  schedule=\"Mon-Fri 08:00-18:00\" opening hours; outside them the wall is dark\n"
+        "  watchfolder=\"FOLDER\"           watch FOLDER (beside the package file) as -watch does\n"
+        "  videosound=\"false\"             videos play muted and the music goes on\n"
+        "  videomaxseconds=\"N\"            the slideshow cuts videos after N s (0: whole)\n");
 }
 
 QString kelCommandLine::VersionText()

@@ -1,5 +1,6 @@
 #include "kelbasedrawer.h"
 #include "kelfitsize.h"
+#include "kelrendererchoices.h"
 
 #include <QGLWidget>
 
@@ -13,7 +14,7 @@ GLuint kelBaseDrawer::BindTexture(const QImage& image)
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glHint(GL_GENERATE_MIPMAP_HINT, GL_NICEST);
     glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
-    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, kelRendererChoices::MinFilter());
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width(), image.height(), 0, GL_BGRA, GL_UNSIGNED_BYTE,
                  image.isNull() ? nullptr : image.constBits());
     return texture;

@@ -24,6 +24,7 @@ public:
 
     // Render thread, context current. Uploads a 32-bit ARGB image as a new
     // mipmapped 2-D texture and leaves it bound. First stored row -> t = 0.
+    // Minified with kelRendererChoices::MinFilter().
     static GLuint BindTexture(const QImage& image);
 
     // Any thread. Fits the picture into box (aspect kept, up or down), writes

@@ -7,6 +7,7 @@
 #include "kelmediainfo.h"
 #include "kelmedialoader.h"
 #include "kelpickgeometry.h"
+#include "kelrendererchoices.h"
 #include "kelrecentdistincttexturelist.h"
 
 kelImageDrawerAgent* kelImageDrawer::mImageDrawerAgent = nullptr;
@@ -76,7 +77,24 @@ void kelImageDrawer::PrepareDistinctTexture()
         KEL_ERROR(QString("No media loader to load the picture of item %1.").arg(mIndex));
         return;
     }
-    kelMediaLoader::LoadDistinctImage(mIndex);
+    kelMediaLoader::LoadDistinctImage(mMediaInfo);
+}
+
+void kelImageDrawer::ReleaseTextures()
+{
+    const GLuint distinct = mDistinctTexture.load(std::memory_order_relaxed);
+    if (distinct != 0 && mRecentDistinctTextureList != nullptr)
+        mRecentDistinctTextureList->Forget(distinct);
+    DeleteTexture(distinct);
+    mDistinctTexture.store(0, std::memory_order_release);
+    DeleteTexture(mThumbnailTexture);
+    mThumbnailTexture = 0;
+    DeleteTexture(mTextTexture);
+    mTextTexture = 0;
+    mMediaInfo->FreeThumbnailTexture();
+    mMediaInfo->FreeDistinctTexture();
+    mMediaInfo->FreeTextTexture();
+    ++mPictureGeneration;
 }
 
 // Render thread. The distinct texture, uploaded on first use and reported to
@@ -321,6 +339,9 @@ void kelImageDrawer::DrawThumbnail(GLuint texture, const QSize& size)
     glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    // Set at every draw (GL skips an unchanged value), so a texture follows
+    // the renderer's choice even when it was uploaded before it was made.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, kelRendererChoices::MinFilter());
     // Texture images are stored bottom row first, so t = 0 is the picture's
     // bottom. The fog coordinates only matter in the reflection.
     glBegin(GL_QUADS);
@@ -455,6 +476,7 @@ void kelImageDrawer::DrawLightFrame(bool useSize, const QSize& size)
         {{8, -10, 5, 1}, w / 2, -h / 2, Ball},      // bottom-right corner
     };
     GLUquadric* quad = mImageDrawerAgent->GetQuad();
+    const kelRendererChoices::LightFrameDetail detail = kelRendererChoices::LightFrame();
     for (const Element& element : elements) {
         glPushMatrix();
         glLightfv(GL_LIGHT1, GL_POSITION, element.light);
@@ -463,15 +485,15 @@ void kelImageDrawer::DrawLightFrame(bool useSize, const QSize& size)
         case RodAcross:
             // The cylinder runs along +z; turned to -x.
             glRotatef(-90, 0, 1, 0);
-            gluCylinder(quad, kRodRadius, kRodRadius, w, 20, 20);
+            gluCylinder(quad, kRodRadius, kRodRadius, w, detail.rodSlices, detail.rodStacks);
             break;
         case RodDown:
             // Turned to -y.
             glRotatef(90, 1, 0, 0);
-            gluCylinder(quad, kRodRadius, kRodRadius, h, 20, 20);
+            gluCylinder(quad, kRodRadius, kRodRadius, h, detail.rodSlices, detail.rodStacks);
             break;
         case Ball:
-            gluSphere(quad, kRodRadius, 60, 20);
+            gluSphere(quad, kRodRadius, detail.ballSlices, detail.ballStacks);
             break;
         }
         glPopMatrix();

@@ -33,6 +33,8 @@ class kelImageDrawer : public kelBaseDrawer
 public:
     enum FrameStyle { FrameNone = 0, FrameShadow = 1, FrameLight = 2, FrameHighlight = 3 };
 
+    // index: the item's place when the wall was built, for the log only (a
+    // live folder moves items).
     kelImageDrawer(QGLWidget* widget, kelMediaInfo* mediaInfo, int index);
     ~kelImageDrawer() override;
 
@@ -49,6 +51,11 @@ public:
     // Render thread: uploads the thumbnail when one waits, without drawing
     // (for an item out of view, so that its picture is ready when it shows).
     void TakeThumbnail();
+
+    // Render thread: the item left the wall. Deletes its textures and drops
+    // the pictures and caption waiting in the item; the drawer is not drawn
+    // again (it is deleted with the wall).
+    void ReleaseTextures();
 
     // Render thread. The rectangles that DrawImage(GL_SELECT, distinct, ...)
     // would draw now under the current name: the picture (or the placeholder's

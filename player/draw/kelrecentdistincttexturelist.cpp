@@ -25,3 +25,9 @@ bool kelRecentDistinctTextureList::CanDeleteDistinctImageTexture(GLuint texture)
     mDeletableTextures.removeAt(position);
     return true;
 }
+
+void kelRecentDistinctTextureList::Forget(GLuint texture)
+{
+    mRecentTextures.removeAll(texture);
+    mDeletableTextures.removeAll(texture);
+}

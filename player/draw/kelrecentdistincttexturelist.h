@@ -33,6 +33,9 @@ public:
     // True once per eviction of texture; the caller then deletes the texture
     // and forgets its name.
     bool CanDeleteDistinctImageTexture(GLuint texture);
+    // The owner deleted texture for good (its item left the wall): the name
+    // may come back for another texture, so it must not stay listed.
+    void Forget(GLuint texture);
 
     // Oldest first. For inspection (tests, diagnostics).
     const QList<GLuint>& GetRecentTextures() const { return mRecentTextures; }

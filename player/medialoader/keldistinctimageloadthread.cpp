@@ -18,12 +18,36 @@ kelDistinctImageLoadThread::~kelDistinctImageLoadThread()
 
 void kelDistinctImageLoadThread::LoadDistinctImage(int index)
 {
+    // Requests come from drawers of existing items; an index out of range is
+    // dropped rather than trusted.
+    if (index < 0 || index >= mMediaInfoList->size())
+        return;
+    LoadDistinctImage(mMediaInfoList->at(index));
+}
+
+void kelDistinctImageLoadThread::LoadDistinctImage(kelMediaInfo* item)
+{
+    if (!item)
+        return;
     {
         std::lock_guard<std::mutex> lock(mRequestMutex);
         mRequestList.clear();
-        mRequestList.append(index);
+        mRequestList.append(item);
     }
     Wake();
+}
+
+void kelDistinctImageLoadThread::Forget(const QList<kelMediaInfo*>& items)
+{
+    std::lock_guard<std::mutex> lock(mRequestMutex);
+    for (kelMediaInfo* item : items)
+        mRequestList.removeAll(item);
+}
+
+bool kelDistinctImageLoadThread::Holds(const kelMediaInfo* item)
+{
+    std::lock_guard<std::mutex> lock(mRequestMutex);
+    return mLoading == item || mRequestList.contains(const_cast<kelMediaInfo*>(item));
 }
 
 void kelDistinctImageLoadThread::stop()
@@ -49,12 +73,8 @@ kelMediaInfo* kelDistinctImageLoadThread::WaitForRequest(std::unique_lock<std::m
         {
             std::lock_guard<std::mutex> requestLock(mRequestMutex);
             if (!mRequestList.isEmpty()) {
-                const int index = mRequestList.takeFirst();
-                // Requests come from drawers of existing items; an index out
-                // of range is dropped rather than trusted.
-                if (index >= 0 && index < mMediaInfoList->size())
-                    return mMediaInfoList->at(index);
-                continue;
+                mLoading = mRequestList.takeFirst();
+                return mLoading;
             }
         }
         mWaitCondition.wait(waitLock);
@@ -85,5 +105,7 @@ void kelDistinctImageLoadThread::ServeRequests()
         item->LoadDistinctTexture(this);
         if (mThumbnails)
             mThumbnails->ReleaseExtraWorkers();
+        std::lock_guard<std::mutex> lock(mRequestMutex);
+        mLoading = nullptr;
     }
 }

@@ -16,9 +16,11 @@ class kelThumbnailLoadThread;
 // prepares it. At most one request waits: a newer one replaces it, so quick
 // focus changes while a picture decodes collapse into the latest.
 //
-// Threads: LoadDistinctImage and stop() run on the main thread and never wait
-// for a load; run() is the thread itself. Lock order: mWaitMutex before
-// mRequestMutex; neither is held during a load.
+// Threads: LoadDistinctImage, Forget, Holds and stop() run on the main thread
+// and never wait for a load; run() is the thread itself. An item that leaves
+// the wall (a live folder) is forgotten: a request for it that waits goes,
+// and its owner frees it once Holds says the load under way is not its.
+// Lock order: mWaitMutex before mRequestMutex; neither is held during a load.
 class kelDistinctImageLoadThread : public QThread
 {
     Q_OBJECT
@@ -28,8 +30,19 @@ public:
     // Asks the thread to stop, wakes it and joins it (after a load under way).
     ~kelDistinctImageLoadThread() override;
 
-    // Main thread: queue a request for the item at index, replacing a pending one.
+    // Main thread: queue a request for the item at index, replacing a pending
+    // one. The main thread owns the list, so the index is resolved here; one
+    // out of range is dropped.
     void LoadDistinctImage(int index);
+    // Main thread: the same for an item of the wall (a live folder moves the
+    // items' places, so the wall asks by item).
+    void LoadDistinctImage(kelMediaInfo* item);
+    // Main thread: the items left the wall; a waiting request for one of
+    // them is dropped.
+    void Forget(const QList<kelMediaInfo*>& items);
+    // Main thread: a request for the item waits, or its picture is being
+    // loaded. Once false for a forgotten item, it stays false.
+    bool Holds(const kelMediaInfo* item);
     // Main thread: ask the thread to end and wake it; returns at once.
     void stop();
     // Main thread, before start: the thumbnail thread whose extra workers
@@ -48,7 +61,11 @@ private:
     QList<kelMediaInfo*>* mMediaInfoList;
     kelThumbnailLoadThread* mThumbnails = nullptr;
     std::atomic<bool> mStop;
-    QList<int> mRequestList;
+    // Under mRequestMutex: the waiting request and the item being loaded
+    // (taken from the list in the same hold, so an item is always in one
+    // of the two until its load is over).
+    QList<kelMediaInfo*> mRequestList;
+    kelMediaInfo* mLoading = nullptr;
     std::mutex mRequestMutex;
     std::mutex mWaitMutex;
     std::condition_variable mWaitCondition;

@@ -9,6 +9,7 @@
 #include "kelpicturetitle.h"
 #include "kelpicturereader.h"
 #include "kelthumbnailcache.h"
+#include "kelvideoframereader.h"
 #include "kellog.h"
 
 namespace {
@@ -77,27 +78,41 @@ QString kelMediaInfo::GetCaption() const
 // thread, which takes it to copy the texture, never waits for a disk.
 bool kelMediaInfo::LoadTitleCaption()
 {
-    if (!mCaptionFromName || mMediaType != MediaImage || mTitleRead.exchange(true))
+    if (!mCaptionFromName || mMediaType == MediaUnknown || mTitleRead.exchange(true))
         return false;
-    kelPictureTitle title(ReadableFileName());
-    if (!title.Read()) {
-        if (!title.Problem().isEmpty())
-            KEL_WARN(QString("Cannot read the title of %1: %2").arg(mFileName, title.Problem()));
+    const QString text = ReadTitle();
+    if (text.isEmpty())
         return false;
-    }
     QSize size(-1, -1);
-    const QImage image = MakeTextTexture(title.Title(), size);
+    const QImage image = MakeTextTexture(text, size);
     {
         std::lock_guard<std::mutex> lock(mCaptionMutex);
-        if (mCaption == title.Title())
+        if (mCaption == text)
             return false;
-        mCaption = title.Title();
+        mCaption = text;
         mTextImage = image;
         mTextSize = size;
     }
     mTextVersion.fetch_add(1, std::memory_order_release);
     NoteReady();
     return true;
+}
+
+// A picture's title from its metadata, a video's from its container. A video
+// that cannot be opened says nothing here: its frame's load reports it once.
+QString kelMediaInfo::ReadTitle() const
+{
+    if (mMediaType == MediaVideo) {
+        kelVideoFrameReader video(ReadableFileName());
+        return video.ReadTitle() ? video.Title() : QString();
+    }
+    kelPictureTitle title(ReadableFileName());
+    if (!title.Read()) {
+        if (!title.Problem().isEmpty())
+            KEL_WARN(QString("Cannot read the title of %1: %2").arg(mFileName, title.Problem()));
+        return QString();
+    }
+    return title.Title();
 }
 
 QImage kelMediaInfo::MakeTextTexture(const QString& caption, QSize& size) const
@@ -134,7 +149,7 @@ QString kelMediaInfo::ReadableFileName() const
 // would otherwise be decoded (and logged) each time, by both loader threads.
 // The stamp is taken before the read, so a file that changes while it is read
 // is tried again.
-bool kelMediaInfo::Decode(kelPictureReader& picture, const QSize& box)
+bool kelMediaInfo::Decode(const QSize& box, QImage& image, QSize& uprightSize)
 {
     const QString stamp = kelPictureReader::FileStamp(ReadableFileName());
     {
@@ -142,7 +157,8 @@ bool kelMediaInfo::Decode(kelPictureReader& picture, const QSize& box)
         if (!mFailedStamp.isEmpty() && mFailedStamp == stamp)
             return false;
     }
-    if (picture.Read(box))
+    QString error;
+    if (ReadFile(box, image, uprightSize, error))
         return true;
     {
         // Both loader threads may have read the same broken file at once:
@@ -153,8 +169,27 @@ bool kelMediaInfo::Decode(kelPictureReader& picture, const QSize& box)
         mFailedStamp = stamp;
     }
     KEL_WARN(QString("Error when load image, %1.").arg(mFileName));
-    KEL_INFO(QString("%1: %2").arg(mFileName, picture.Error()));
+    KEL_INFO(QString("%1: %2").arg(mFileName, error));
     return false;
+}
+
+// A video stands on the wall as one of its frames.
+bool kelMediaInfo::ReadFile(const QSize& box, QImage& image, QSize& uprightSize, QString& error) const
+{
+    if (mMediaType == MediaVideo) {
+        kelVideoFrameReader video(ReadableFileName());
+        const bool read = video.Read(box);
+        image = video.Image();
+        uprightSize = video.UprightSize();
+        error = video.Error();
+        return read;
+    }
+    kelPictureReader picture(ReadableFileName());
+    const bool read = picture.Read(box);
+    image = picture.Image();
+    uprightSize = picture.UprightSize();
+    error = picture.Error();
+    return read;
 }
 
 // Thumbnail thread.
@@ -185,14 +220,15 @@ kelMediaInfo::ThumbnailLoad kelMediaInfo::PrepareThumbnail(const kelThumbnailCac
     // the flag waiting.
     if (mThumbnailReady.load(std::memory_order_relaxed) || mThumbnailPending)
         return ThumbnailWasReady;
-    // Only pictures: an entry that another program made for a video file
-    // would turn the wall's video mark into a picture.
-    if (cache && mMediaType == MediaImage && cache->Covers(ThumbnailBox()))
+    // A video's entry holds a frame of it, as file managers make them; the
+    // wall draws its mark over it.
+    if (cache && mMediaType != MediaUnknown && cache->Covers(ThumbnailBox()))
         return PrepareCachedThumbnail(*cache, toWrite);
-    kelPictureReader picture(ReadableFileName());
-    if (!Decode(picture, ThumbnailBox()))
+    QImage image;
+    QSize uprightSize;
+    if (!Decode(ThumbnailBox(), image, uprightSize))
         return ThumbnailFailed;
-    SetThumbnail(picture.Image(), picture.UprightSize());
+    SetThumbnail(image, uprightSize);
     return ThumbnailDecoded;
 }
 
@@ -208,15 +244,16 @@ kelMediaInfo::ThumbnailLoad kelMediaInfo::PrepareCachedThumbnail(const kelThumbn
         SetThumbnail(entry, pictureSize);
         return ThumbnailFromCache;
     }
-    kelPictureReader picture(ReadableFileName());
-    if (!Decode(picture, kelThumbnailCache::EntryBox()))
+    QImage image;
+    QSize uprightSize;
+    if (!Decode(kelThumbnailCache::EntryBox(), image, uprightSize))
         return ThumbnailFailed;
-    entry = kelThumbnailCache::MakeEntry(picture.Image(), picture.UprightSize());
+    entry = kelThumbnailCache::MakeEntry(image, uprightSize);
     toWrite.source = source;
     toWrite.image = entry;
-    toWrite.pictureSize = picture.UprightSize();
+    toWrite.pictureSize = uprightSize;
     // Made from the entry, so that this start and the next show the same.
-    SetThumbnail(entry, picture.UprightSize());
+    SetThumbnail(entry, uprightSize);
     return ThumbnailDecoded;
 }
 
@@ -252,11 +289,12 @@ bool kelMediaInfo::LoadDistinctTexture(QThread* /*caller*/)
     std::lock_guard<std::mutex> lock(mDistinctMutex);
     if (mDistinctReady.load(std::memory_order_relaxed))
         return true;
-    kelPictureReader picture(ReadableFileName());
-    if (!Decode(picture, DistinctBox()))
+    QImage image;
+    QSize uprightSize;
+    if (!Decode(DistinctBox(), image, uprightSize))
         return false;
-    const QSize distinctSize = kelBaseDrawer::FitSize(picture.UprightSize(), DistinctBox());
-    const QImage distinctImage = kelBaseDrawer::StretchTexture(picture.Image(), distinctSize);
+    const QSize distinctSize = kelBaseDrawer::FitSize(uprightSize, DistinctBox());
+    const QImage distinctImage = kelBaseDrawer::StretchTexture(image, distinctSize);
     {
         // May wait for a thumbnail decode of this item in the other loader
         // thread. The distinct flag is not published yet, so the render
@@ -265,8 +303,8 @@ bool kelMediaInfo::LoadDistinctTexture(QThread* /*caller*/)
         // A thumbnail kept back for its turn shows now: this is the focus.
         PublishThumbnailLocked();
         if (!mThumbnailReady.load(std::memory_order_relaxed) && !mThumbnailLoadedOnce) {
-            mThumbnailSize = kelBaseDrawer::FitSize(picture.UprightSize(), ThumbnailBox());
-            mThumbnailImage = kelBaseDrawer::StretchTexture(picture.Image(), mThumbnailSize);
+            mThumbnailSize = kelBaseDrawer::FitSize(uprightSize, ThumbnailBox());
+            mThumbnailImage = kelBaseDrawer::StretchTexture(image, mThumbnailSize);
             mThumbnailLoadedOnce = true;
             mThumbnailReady.store(true, std::memory_order_release);
         }
@@ -304,6 +342,12 @@ bool kelMediaInfo::GetTextTexture(QImage& image, QSize& size)
     image = mTextImage;
     size = mTextSize;
     return true;
+}
+
+void kelMediaInfo::FreeTextTexture()
+{
+    std::lock_guard<std::mutex> lock(mCaptionMutex);
+    mTextImage = QImage();
 }
 
 // With the flag clear there is nothing to drop (the image is set only together

@@ -53,7 +53,8 @@ public:
     void LoadTextTexture();
 
     // Thumbnail thread, once per item: an item whose caption is its file's
-    // name takes the picture's own title instead, when it has one. True when
+    // name takes the picture's own title (a video's container title)
+    // instead, when it has one. True when
     // the caption changed.
     bool LoadTitleCaption();
 
@@ -92,11 +93,17 @@ public:
     static unsigned GetReadyGeneration() { return mReadyGeneration.load(std::memory_order_acquire); }
     void FreeThumbnailTexture();
     void FreeDistinctTexture();
+    // Render thread, once the item has left the wall: drops the caption's
+    // texture image (a copy under mCaptionMutex).
+    void FreeTextTexture();
 
     // Any thread.
     int GetMediaType() const { return mMediaType; }
     QString GetCaption() const;
     QString GetFileName() const { return mFileName; }
+    // The name to open the file by (a package written on Windows may use
+    // backslashes).
+    QString ReadableFileName() const;
 
     // Boxes of the prepared images.
     static QSize CaptionBox() { return QSize(256, 32); }
@@ -104,10 +111,13 @@ public:
     static QSize DistinctBox() { return QSize(640, 480); }
 
 private:
-    QString ReadableFileName() const;
     // Loader threads: reads the file for box unless it failed before and has
-    // not changed since; logs a new failure.
-    bool Decode(kelPictureReader& picture, const QSize& box);
+    // not changed since; logs a new failure. image may be smaller than the
+    // whole picture (or video frame) of uprightSize.
+    bool Decode(const QSize& box, QImage& image, QSize& uprightSize);
+    bool ReadFile(const QSize& box, QImage& image, QSize& uprightSize, QString& error) const;
+    // Thumbnail thread: the file's own title; empty when it has none.
+    QString ReadTitle() const;
     // Thumbnail thread, mThumbnailMutex held: the thumbnail from the cache's
     // entry, or from a decode whose new entry is left in toWrite.
     ThumbnailLoad PrepareCachedThumbnail(const kelThumbnailCache& cache, kelThumbnailCache::Entry& toWrite);

@@ -1,6 +1,8 @@
 #include "kelmedialoader.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QHash>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileDialog>
@@ -9,6 +11,7 @@
 #include <algorithm>
 
 #include "kelcommandline.h"
+#include "kelfolderwatch.h"
 #include "keldistinctimageloadthread.h"
 #include "keluserpath.h"
 #include "kelmediainfo.h"
@@ -21,7 +24,8 @@ kelMediaLoader* kelMediaLoader::mThis = nullptr;
 
 kelMediaLoader::kelMediaLoader()
     : QObject(nullptr), mParameter(new kelParameter), mThumbnailLoadThread(new kelThumbnailLoadThread(&mMediaInfoList)),
-      mDistinctImageLoadThread(new kelDistinctImageLoadThread(&mMediaInfoList)), mMusicPlayer(new kelMusicPlayer)
+      mDistinctImageLoadThread(new kelDistinctImageLoadThread(&mMediaInfoList)), mMusicPlayer(new kelMusicPlayer),
+      mFolderWatch(nullptr)
 {
     // A first start decodes every picture: one worker per core. The extra
     // ones wait for the first frame (FirstFrameShown), and for every
@@ -29,18 +33,26 @@ kelMediaLoader::kelMediaLoader()
     mThumbnailLoadThread->SetWorkerCount(QThread::idealThreadCount());
     mThumbnailLoadThread->HoldExtraWorkers();
     mDistinctImageLoadThread->SetThumbnailLoadThread(mThumbnailLoadThread);
+    mRetryTimer.setSingleShot(true);
+    mRetryTimer.setInterval(RetryMs);
+    connect(&mRetryTimer, &QTimer::timeout, this, &kelMediaLoader::FreeLetGo);
 }
 
 kelMediaLoader::~kelMediaLoader()
 {
     // The threads' destructors stop and join them, so no thread touches an
     // item once the items go.
+    delete mFolderWatch;
     delete mMusicPlayer;
     delete mDistinctImageLoadThread;
     delete mThumbnailLoadThread;
     delete mParameter;
     qDeleteAll(mMediaInfoList);
     mMediaInfoList.clear();
+    qDeleteAll(mRetired);
+    mRetired.clear();
+    qDeleteAll(mLetGo);
+    mLetGo.clear();
 }
 
 bool kelMediaLoader::Initialize()
@@ -60,10 +72,35 @@ bool kelMediaLoader::Initialize(const QStringList& arguments)
 
     QString value;
     bool missing = false;
+    const bool rotate = OptionValue(arguments, "-rotate", value, missing);
+    if (rotate && missing) {
+        KEL_ERROR("Option -rotate needs 0, 90, 180 or 270 after it.");
+        return false;
+    }
+    if (!mThis->LoadMediaList(arguments))
+        return false;
+    // Read after the package, whose "rotate" it overrides.
+    if (rotate)
+        mThis->mParameter->SetRotation(kelParameter::ReadRotation(value, "-rotate"));
+    return true;
+}
+
+bool kelMediaLoader::LoadMediaList(const QStringList& arguments)
+{
+    QString value;
+    bool missing = false;
     // The screen is chosen later, but a command line cut short fails here,
     // with the other options' reaction.
     if (OptionValue(arguments, "-screen", value, missing) && missing) {
         KEL_ERROR("Option -screen needs a screen number after it.");
+        return false;
+    }
+    const bool watch = HasSwitch(arguments, "-watch");
+    QString path;
+    bool pathMissing = false;
+    const bool hasPath = OptionValue(arguments, "-path", path, pathMissing);
+    if (watch && !hasPath) {
+        KEL_ERROR("Option -watch needs -path and a folder.");
         return false;
     }
     if (OptionValue(arguments, "-filename", value, missing)) {
@@ -71,26 +108,30 @@ bool kelMediaLoader::Initialize(const QStringList& arguments)
             KEL_ERROR("Option -filename needs a file name after it.");
             return false;
         }
-        return mThis->LoadMediaListFromFile(value);
+        if (watch)
+            KEL_WARN("Option -watch goes with -path, which -filename overrides; no folder is watched.");
+        return LoadMediaListFromFile(value);
     }
-    if (OptionValue(arguments, "-path", value, missing)) {
-        if (missing) {
+    if (hasPath) {
+        if (pathMissing) {
             KEL_ERROR("Option -path needs a folder after it.");
             return false;
         }
-        return mThis->LoadMediaListFromPath(QDir(value));
+        if (watch)
+            SetWatchFolder(path);
+        return LoadMediaListFromPath(QDir(path));
     }
 
     kelUserPath userPath;
     const QString defaultFile = userPath.GetSystemPath().path() + "/default.xml";
     if (QFileInfo::exists(defaultFile))
-        return mThis->LoadMediaListFromFile(defaultFile);
+        return LoadMediaListFromFile(defaultFile);
 
     const QString folder =
         QFileDialog::getExistingDirectory(nullptr, QString(), QString(), QFileDialog::ShowDirsOnly);
     if (folder.isEmpty())
         return false;
-    return mThis->LoadMediaListFromPath(QDir(folder));
+    return LoadMediaListFromPath(QDir(folder));
 }
 
 bool kelMediaLoader::Finalize()
@@ -100,8 +141,22 @@ bool kelMediaLoader::Finalize()
     return true;
 }
 
+bool kelMediaLoader::HasSwitch(const QStringList& arguments, const QString& name)
+{
+    for (int i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] != name)
+            continue;
+        const QString before = arguments[i - 1];
+        if (i == 1 || (before != "-filename" && before != "-path" && before != "-screen" &&
+                        before != "-rotate"))
+            return true;
+    }
+    return false;
+}
+
 bool kelMediaLoader::Start()
 {
+    mThis->StartWatching();
     mThis->StartThumbnailLoadThread();
     mThis->StartDistinctImageLoadThread();
     return mThis->StartPlayMusic();
@@ -134,6 +189,11 @@ void kelMediaLoader::FirstFrameShown()
 void kelMediaLoader::LoadDistinctImage(int index)
 {
     mThis->mDistinctImageLoadThread->LoadDistinctImage(index);
+}
+
+void kelMediaLoader::LoadDistinctImage(kelMediaInfo* item)
+{
+    mThis->mDistinctImageLoadThread->LoadDistinctImage(item);
 }
 
 // Appends an item; false once the list is full (the caller stops reading).
@@ -202,6 +262,10 @@ bool kelMediaLoader::LoadMediaListFromFile(const QString& fileName)
 
     const QDomElement root = document.documentElement();
     mParameter->LoadFromXml(root.firstChildElement("parameter"));
+    // Unlike the items' names, the live folder is the package's own: it is
+    // found beside the package file wherever the player was started.
+    if (!mParameter->GetWatchFolder().isEmpty())
+        SetWatchFolder(QFileInfo(fileName).absoluteDir().filePath(mParameter->GetWatchFolder()));
 
     const QDomElement media = root.firstChildElement("media");
     for (QDomElement e = media.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
@@ -258,6 +322,7 @@ kelMediaLoader::ScanResult kelMediaLoader::ScanFolder(const QDir& folder, QSet<Q
 
 bool kelMediaLoader::StartThumbnailLoadThread()
 {
+    mThumbnailLoadThread->BeginPass();
     mThumbnailLoadThread->start(QThread::LowPriority);
     return true;
 }
@@ -288,4 +353,119 @@ bool kelMediaLoader::StartPlayMusic()
 bool kelMediaLoader::StopPlayMusic()
 {
     return mMusicPlayer->Stop();
+}
+
+// ---------------------------------------------------------------------------
+// The live folder
+
+// Before the loader threads start, since the thumbnail pass stays open only
+// when it is told so before its thread runs.
+void kelMediaLoader::StartWatching()
+{
+    if (mWatchFolder.isEmpty() || mFolderWatch)
+        return;
+    mFolderWatch = new kelFolderWatch(this);
+    if (!mFolderWatch->Start(mWatchFolder)) {
+        KEL_ERROR(QString("No live folder: the wall shows what it has."));
+        delete mFolderWatch;
+        mFolderWatch = nullptr;
+        return;
+    }
+    mThumbnailLoadThread->KeepWatching();
+    connect(mFolderWatch, &kelFolderWatch::OnChanged, this,
+            [this](const QStringList& arrived, const QStringList& left) { TakeIn(arrived, left); });
+}
+
+// Newest first by the files' time stamps; of a batch larger than the wall
+// only the newest are read at all.
+QList<kelMediaInfo*> kelMediaLoader::NewItems(QStringList files)
+{
+    QHash<QString, qint64> stamps;
+    for (const QString& file : files)
+        stamps.insert(file, QFileInfo(file).lastModified().toMSecsSinceEpoch());
+    std::stable_sort(files.begin(), files.end(), [&stamps](const QString& a, const QString& b) {
+        const qint64 sa = stamps.value(a), sb = stamps.value(b);
+        return sa != sb ? sa > sb : a < b;
+    });
+    if (files.size() > MaxItemCount) {
+        KEL_INFO(QString("%1 new pictures at once; the newest %2 join the wall.").arg(files.size()).arg(MaxItemCount));
+        files = files.mid(0, MaxItemCount);
+    }
+    QList<kelMediaInfo*> items;
+    for (const QString& file : files) {
+        kelMediaInfo* item = new kelMediaInfo;
+        item->LoadFromFileInfo(QFileInfo(file));
+        items.append(item);
+    }
+    return items;
+}
+
+kelMediaLoader::Change kelMediaLoader::TakeIn(const QStringList& arrived, const QStringList& left)
+{
+    QHash<QString, kelMediaInfo*> byPath;
+    for (kelMediaInfo* item : mMediaInfoList) {
+        const QString path = QFileInfo(item->GetFileName()).absoluteFilePath();
+        if (!byPath.contains(path))
+            byPath.insert(path, item);
+    }
+    // A file saved again is a new picture: the old item goes, the new one
+    // comes to the front.
+    QSet<kelMediaInfo*> gone;
+    for (const QStringList* files : {&left, &arrived}) {
+        for (const QString& file : *files) {
+            if (kelMediaInfo* item = byPath.value(QFileInfo(file).absoluteFilePath()))
+                gone.insert(item);
+        }
+    }
+    Change change;
+    change.added = NewItems(arrived);
+    QList<kelMediaInfo*> list = change.added;
+    for (kelMediaInfo* item : mMediaInfoList) {
+        if (gone.contains(item))
+            change.removed.append(item);
+        else
+            list.append(item);
+    }
+    while (list.size() > MaxItemCount)
+        change.removed.append(list.takeLast());
+    if (change.added.isEmpty() && change.removed.isEmpty())
+        return change;
+    mMediaInfoList = list;
+    mRetired.append(change.removed);
+    mThumbnailLoadThread->Drop(change.removed);
+    mDistinctImageLoadThread->Forget(change.removed);
+    mThumbnailLoadThread->Add(change.added);
+    KEL_INFO(QString("Live folder: %1 new, %2 gone; wall of %3 items")
+                 .arg(change.added.size())
+                 .arg(change.removed.size())
+                 .arg(mMediaInfoList.size()));
+    emit OnItemsChanged(change.added, change.removed);
+    return change;
+}
+
+// Freed here, on the main thread, which is the only one that hands items to
+// the loaders: an item that left and that no loader holds now can never be
+// taken by one again (the thumbnail pass dropped it, the picture loader
+// forgot its request, and nobody asks for it any more).
+void kelMediaLoader::LetGo(const QList<kelMediaInfo*>& items)
+{
+    for (kelMediaInfo* item : items) {
+        if (mRetired.removeOne(item))
+            mLetGo.append(item);
+    }
+    FreeLetGo();
+}
+
+void kelMediaLoader::FreeLetGo()
+{
+    QList<kelMediaInfo*> held;
+    for (kelMediaInfo* item : mLetGo) {
+        if (mThumbnailLoadThread->Holds(item) || mDistinctImageLoadThread->Holds(item))
+            held.append(item);
+        else
+            delete item;
+    }
+    mLetGo = held;
+    if (!mLetGo.isEmpty() && !mRetryTimer.isActive())
+        mRetryTimer.start();
 }

@@ -10,6 +10,8 @@
 #include <phonon/AudioOutput>
 #include <phonon/MediaObject>
 
+#include "kelmusicfade.h"
+
 #ifdef KEL_SYSTEM_QT_PLUGINS
 // The media framework's own entry for the back end of the process (its private factory; the package
 // ships the framework library it was built with).
@@ -170,7 +172,10 @@ void kelMusicPlayer::SettleMediaFramework()
     KeepOwnPlugins();
 }
 
-kelMusicPlayer::kelMusicPlayer() : QObject(nullptr), mMediaObject(nullptr), mAudioOutput(nullptr)
+kelMusicPlayer::kelMusicPlayer()
+    : QObject(nullptr), mPaused(false),
+      mFade(new kelMusicFade([this](qreal level) { SetLevel(level); }, this)), mFadedOut(false),
+      mMediaObject(nullptr), mAudioOutput(nullptr)
 {
     QuietMediaFramework();
     UseOwnBackEnd();
@@ -199,7 +204,8 @@ void kelMusicPlayer::StartPlay()
     mAudioOutput = new Phonon::AudioOutput(Phonon::MusicCategory, this);
     Phonon::createPath(mMediaObject, mAudioOutput);
     mMediaObject->setQueue(mMusicSourceList);
-    mMediaObject->play();
+    if (!mPaused)
+        mMediaObject->play();
     KeepOwnPlugins();
 }
 
@@ -208,4 +214,25 @@ void kelMusicPlayer::StartPlay()
 void kelMusicPlayer::CircleMode()
 {
     mMediaObject->setQueue(mMusicSourceList);
+}
+
+void kelMusicPlayer::SetLevel(qreal level)
+{
+    if (mAudioOutput)
+        mAudioOutput->setVolume(level);
+}
+
+void kelMusicPlayer::PauseMusic()
+{
+    mMediaObject->pause();
+}
+
+void kelMusicPlayer::ResumeMusic()
+{
+    mMediaObject->play();
+}
+
+bool kelMusicPlayer::Playing() const
+{
+    return mAudioOutput != nullptr;
 }

@@ -17,6 +17,8 @@ class AudioOutput;
 
 #include "kellog.h"
 
+class kelMusicFade;
+
 // Plays the package's music files in order, over and over, behind the wall.
 // Everything runs on the main thread; Phonon decodes and plays on threads of
 // its own. Files that cannot be played are the media framework's business.
@@ -41,6 +43,18 @@ public:
     bool Start();
     // Has no effect on playback; the music ends when the player is released.
     bool Stop();
+    // Outside the opening hours the music holds where it is, and carries on
+    // from there; music that starts later (the Windows delay) starts held.
+    void SetPaused(bool paused);
+    bool IsPaused() const { return mPaused; }
+
+    // While a video plays its own sound: the music fades out and pauses,
+    // then resumes where it stood and fades back in. Nothing happens while
+    // no music plays.
+    void FadeOut();
+    void FadeIn();
+    // True from FadeOut until FadeIn.
+    bool FadedOut() const { return mFadedOut; }
 
 #ifdef Q_OS_WIN
     // For tests: the player, and whether playing was asked for.
@@ -51,6 +65,7 @@ public:
     Phonon::MediaObject* GetMediaObject() const { return mMediaObject; }
     QList<Phonon::MediaSource> GetMusicSourceList() const { return mMusicSourceList; }
     bool HasAudioOutput() const { return mAudioOutput != nullptr; }
+    Phonon::AudioOutput* GetAudioOutput() const { return mAudioOutput; }
 #endif
 
 public slots:
@@ -62,6 +77,17 @@ public slots:
 private:
     // Whether the playlist holds anything (each back end keeps its own).
     bool HasMusic() const;
+    // Each back end's own: the output's level (0..1), pause and play on.
+    void SetLevel(qreal level);
+    void PauseMusic();
+    void ResumeMusic();
+    bool Playing() const;
+    // Pauses or plays on as the hours and a film's sound together ask.
+    void ApplyPaused();
+
+    bool mPaused;
+    kelMusicFade* mFade;
+    bool mFadedOut;
 
 #ifdef Q_OS_WIN
     QMediaPlayer* mMediaPlayer;

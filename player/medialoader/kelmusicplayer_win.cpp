@@ -7,6 +7,8 @@
 #include <QMediaPlaylist>
 #include <QUrl>
 
+#include "kelmusicfade.h"
+
 
 namespace {
 
@@ -23,7 +25,9 @@ QMediaContent ContentForName(const QString& name)
 } // namespace
 
 kelMusicPlayer::kelMusicPlayer()
-    : QObject(nullptr), mMediaPlayer(new QMediaPlayer(this)), mPlaylist(new QMediaPlaylist(this)), mStarted(false)
+    : QObject(nullptr), mPaused(false),
+      mFade(new kelMusicFade([this](qreal level) { SetLevel(level); }, this)), mFadedOut(false),
+      mMediaPlayer(new QMediaPlayer(this)), mPlaylist(new QMediaPlaylist(this)), mStarted(false)
 {
     mPlaylist->setPlaybackMode(QMediaPlaylist::Loop);
 }
@@ -46,11 +50,32 @@ void kelMusicPlayer::StartPlay()
 {
     mStarted = true;
     mMediaPlayer->setPlaylist(mPlaylist);
-    mMediaPlayer->play();
+    if (!mPaused)
+        mMediaPlayer->play();
 }
 
 // The playlist loops by itself; kept so that both builds offer the same slots.
 void kelMusicPlayer::CircleMode()
 {
     mPlaylist->setPlaybackMode(QMediaPlaylist::Loop);
+}
+
+void kelMusicPlayer::SetLevel(qreal level)
+{
+    mMediaPlayer->setVolume(qRound(level * 100));
+}
+
+void kelMusicPlayer::PauseMusic()
+{
+    mMediaPlayer->pause();
+}
+
+void kelMusicPlayer::ResumeMusic()
+{
+    mMediaPlayer->play();
+}
+
+bool kelMusicPlayer::Playing() const
+{
+    return mStarted;
 }

@@ -2,7 +2,8 @@
 
 kelParameter::kelParameter()
     : QObject(nullptr), mThumbnailRowCount(3), mCursorMode(CursorShown), mHideCloseButton(false),
-      mSlideshowSeconds(kDefaultSlideshowSeconds), mSlideshowLoop(false), mIdleSlideshowSeconds(0)
+      mSlideshowSeconds(kDefaultSlideshowSeconds), mSlideshowLoop(false), mIdleSlideshowSeconds(0),
+      mVideoSound(true), mVideoMaxSeconds(0), mRotation(0)
 {
 }
 
@@ -21,7 +22,11 @@ bool kelParameter::LoadFromXml(const QDomElement& element)
         ReadSeconds(element, "slideshowinterval", 1, kMaxSlideshowSeconds, kDefaultSlideshowSeconds);
     mSlideshowLoop = ReadFlag(element, "slideshowloop");
     mIdleSlideshowSeconds = ReadSeconds(element, "idleslideshow", 0, kMaxIdleSeconds, 0);
+    mVideoSound = ReadFlag(element, "videosound", true);
+    mVideoMaxSeconds = ReadSeconds(element, "videomaxseconds", 0, kMaxVideoSeconds, 0);
     mSchedule = ReadSchedule(element);
+    mRotation = element.hasAttribute("rotate") ? ReadRotation(element.attribute("rotate"), "rotate") : 0;
+    mWatchFolder = element.attribute("watchfolder").trimmed();
     return true;
 }
 
@@ -42,15 +47,16 @@ int kelParameter::ReadSeconds(const QDomElement& element, const char* name, int 
     return fallback;
 }
 
-bool kelParameter::ReadFlag(const QDomElement& element, const char* name) const
+bool kelParameter::ReadFlag(const QDomElement& element, const char* name, bool fallback) const
 {
     if (!element.hasAttribute(name))
-        return false;
+        return fallback;
     const QString text = element.attribute(name);
     if (text == "true" || text == "false")
         return text == "true";
-    KEL_WARN(QString("Invalid %1 \"%2\" (true or false); using false.").arg(name, text.left(40)));
-    return false;
+    KEL_WARN(QString("Invalid %1 \"%2\" (true or false); using %3.")
+                 .arg(name, text.left(40), fallback ? "true" : "false"));
+    return fallback;
 }
 
 // A blank field (an export form left empty) is no schedule. One that does not
@@ -66,4 +72,15 @@ kelSchedule kelParameter::ReadSchedule(const QDomElement& element) const
     if (schedule.IsAlwaysOpen())
         KEL_WARN(QString("Invalid schedule \"%1\" (%2); the wall stays on at all hours.").arg(text.left(80), why));
     return schedule;
+}
+
+// Only the four exact numbers: a screen turned by some other angle cannot be
+// drawn for, and a guess would put the wall on its side.
+int kelParameter::ReadRotation(const QString& text, const QString& where)
+{
+    if (text == "0" || text == "90" || text == "180" || text == "270")
+        return text.toInt();
+    KEL_WARN(QString("Invalid %1 \"%2\" (0, 90, 180 or 270); the wall is drawn upright.")
+                 .arg(where, text.left(40)));
+    return 0;
 }

@@ -53,10 +53,12 @@ void kelThumbnailLoadThread::stop()
 void kelThumbnailLoadThread::run()
 {
     kelLog::SetThreadName(objectName());
-    QElapsedTimer timer;
+    QElapsedTimer& timer = mPassTimer;
     timer.start();
-    // The list is complete before the thread starts and never changes after.
-    mPass.Begin(*mMediaInfoList);
+    // The first items are complete before the thread starts; a live folder
+    // brings more through Add, which never touches this list.
+    if (!mPassBegun)
+        BeginPass();
     if (mCache.Enabled())
         mWriter.start(QThread::IdlePriority);
     std::vector<std::unique_ptr<kelThumbnailWorker>> extras;
@@ -67,22 +69,30 @@ void kelThumbnailLoadThread::run()
     Work(false);
     for (auto& extra : extras)
         extra->wait();
-    mPassMs.store(timer.elapsed());
-    if (!mStop.load())
-        LogPass(mMediaInfoList->size(), timer.elapsed());
+    if (!mFirstPassLogged.exchange(true)) {
+        mPassMs.store(timer.elapsed());
+        if (!mStop.load())
+            LogPass(mFirstPassCount, timer.elapsed());
+    }
     mWriter.Finish();
     mWriter.wait();
     mRunEnded.store(true, std::memory_order_release);
 }
 
+void kelThumbnailLoadThread::BeginPass()
+{
+    mPass.Begin(*mMediaInfoList);
+    mFirstPassCount = mMediaInfoList->size();
+    mPassBegun = true;
+}
+
 void kelThumbnailLoadThread::Work(bool extraWorker)
 {
-    const QList<kelMediaInfo*> items = *mMediaInfoList;
     for (;;) {
         const int index = mPass.Take(extraWorker);
         if (index < 0)
             return;
-        kelMediaInfo* item = items[index];
+        kelMediaInfo* item = mPass.ItemAt(index);
         // Here rather than while the list is built: reading every picture's
         // metadata before the first frame would hold a large folder's wall
         // back, so the caption follows together with the thumbnail.
@@ -101,9 +111,24 @@ void kelThumbnailLoadThread::Work(bool extraWorker)
         // far less and goes straight on.
         if (load == kelMediaInfo::ThumbnailDecoded || load == kelMediaInfo::ThumbnailFailed) {
             ++mDecodeCount;
-            msleep(10);
         }
+        if (mKeepWatching)
+            NoteFirstPassEnd();
+        if (load == kelMediaInfo::ThumbnailDecoded || load == kelMediaInfo::ThumbnailFailed)
+            msleep(10);
     }
+}
+
+// Only an open pass gets here first: a closed one ends its workers, and run()
+// logs after them.
+void kelThumbnailLoadThread::NoteFirstPassEnd()
+{
+    if (mFirstPassLogged.load() || mPass.FinishedInOrder() < mFirstPassCount)
+        return;
+    if (mFirstPassLogged.exchange(true))
+        return;
+    mPassMs.store(mPassTimer.elapsed());
+    LogPass(mFirstPassCount, mPassTimer.elapsed());
 }
 
 void kelThumbnailLoadThread::LogPass(int items, qint64 ms) const

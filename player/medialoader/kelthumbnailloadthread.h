@@ -2,6 +2,7 @@
 #define KELTHUMBNAILLOADTHREAD_H
 
 #include <QList>
+#include <QElapsedTimer>
 #include <QThread>
 #include <atomic>
 
@@ -26,9 +27,15 @@ class kelMediaInfo;
 // (kelThumbnailCacheWriter). run() ends when the workers are done and the
 // writer has written what waited (or was stopped).
 //
-// Threads: the constructor, SetWorkerCount and start on the main thread;
-// stop, Hold/ReleaseExtraWorkers and the counts on any thread; Work on the
-// workers.
+// With KeepWatching (a live folder) the pass stays open after the first
+// items: the workers wait for the items that Add brings (they go first, as
+// the wall's new front) until stop; Drop passes over items that left before
+// a worker took them, and Holds tells when the workers are done with one
+// that left after.
+//
+// Threads: the constructor, SetWorkerCount, KeepWatching and start on the
+// main thread; stop, Add, Drop, Holds, Hold/ReleaseExtraWorkers and the
+// counts on any thread; Work on the workers.
 class kelThumbnailLoadThread : public QThread
 {
     Q_OBJECT
@@ -47,6 +54,25 @@ public:
 
     // Main thread: ask the thread to end between two items; returns at once.
     void stop();
+
+    // Main thread, before start: the pass begins with the list as it is now
+    // (else run() begins it); a list that may change once the thread runs
+    // must be taken here, since only the main thread reads it then.
+    void BeginPass();
+    // Main thread, before start: the pass stays open for Add.
+    void KeepWatching()
+    {
+        mKeepWatching = true;
+        mPass.Keep();
+    }
+    // Any thread: items that joined the wall's front / left the wall.
+    void Add(const QList<kelMediaInfo*>& items) { mPass.Insert(items); }
+    void Drop(const QList<kelMediaInfo*>& items) { mPass.Drop(items); }
+    // Any thread: a worker still works on the item, or it waits in the pass
+    // to be shown. An item that was dropped may be freed once this is false.
+    bool Holds(const kelMediaInfo* item) const { return mPass.Holds(item); }
+    // Any thread: every item added so far is shown (or failed).
+    bool IsIdle() const { return mPass.IsDone(); }
 
     // Any thread: the extra workers (all but this thread) take no new item
     // while the pass is held; holds are counted.
@@ -72,6 +98,8 @@ protected:
 private:
     void Init();
     void LogPass(int items, qint64 ms) const;
+    // After a Finish: logs the first items' pass once they are all shown.
+    void NoteFirstPassEnd();
 
     QList<kelMediaInfo*>* mMediaInfoList;
     kelThumbnailCache mCache; // read by every worker (const); written by mWriter
@@ -83,6 +111,11 @@ private:
     std::atomic<int> mCacheReadCount;
     std::atomic<int> mFailCount;
     std::atomic<qint64> mPassMs;
+    QElapsedTimer mPassTimer; // started by run() before any worker
+    bool mKeepWatching = false; // set before start
+    int mFirstPassCount = 0;  // set before any worker
+    bool mPassBegun = false;  // by BeginPass, before start
+    std::atomic<bool> mFirstPassLogged{false};
     // Set as run() returns, read after the join: states the join's ordering
     // in the language's own terms (QThread::wait() orders through Qt's
     // internal futexes, which a thread checker does not see).

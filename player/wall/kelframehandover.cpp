@@ -11,8 +11,8 @@ const std::uint32_t kGenerationMask = 0xFFFFFFu; // wraps long before it matters
 
 kelFrameHandOver::kelFrameHandOver(int mode, const Inputs& inputs, const RenderParameter& parameter)
     : mWord(Pack(0, mode, 0.0f)), mFocus(inputs.focus), mPreviousFocus(inputs.previousFocus),
-      mStripFirst(inputs.stripFirst), mRenderParameter(parameter), mPointer(QPoint(0, 0)), mPressed(-1),
-      mPlaying(false)
+      mStripFirst(inputs.stripFirst), mItemsVersion(0), mTakenItemsVersion(0), mRenderParameter(parameter), mPointer(QPoint(0, 0)),
+      mPressed(-1), mPlaying(false), mDark(false)
 {
 }
 
@@ -76,6 +76,29 @@ void kelFrameHandOver::Publish(const Inputs& inputs, int mode, float transition)
     mWord.store(Pack(GenerationOf(changing) + 1, mode, transition));
 }
 
+void kelFrameHandOver::PublishItems(const QList<kelImageDrawer*>& drawers, const Inputs& inputs, int mode,
+                                    float transition)
+{
+    const std::uint64_t changing = BeginChange();
+    {
+        std::lock_guard<std::mutex> lock(mItemsMutex);
+        mItems = drawers;
+        mItemsVersion.store(mItemsVersion.load() + 1);
+    }
+    StoreInputs(inputs);
+    if (mode < 0)
+        mWord.store(Pack(GenerationOf(changing) + 1, ModeOf(changing), TransitionOf(changing)));
+    else
+        mWord.store(Pack(GenerationOf(changing) + 1, mode, transition));
+}
+
+QList<kelImageDrawer*> kelFrameHandOver::TakeItems(int& version) const
+{
+    std::lock_guard<std::mutex> lock(mItemsMutex);
+    version = mItemsVersion.load();
+    return mItems;
+}
+
 kelFrameHandOver::Inputs kelFrameHandOver::GetInputs() const
 {
     return Inputs{mFocus.load(), mPreviousFocus.load(), mStripFirst.load()};
@@ -105,8 +128,9 @@ kelFrameHandOver::Frame kelFrameHandOver::Take() const
             continue;
         }
         const Inputs inputs{mFocus.load(), mPreviousFocus.load(), mStripFirst.load()};
+        const int itemsVersion = mItemsVersion.load();
         if (mWord.load() == before)
-            return Frame{ModeOf(before), TransitionOf(before), inputs, GenerationOf(before)};
+            return Frame{ModeOf(before), TransitionOf(before), inputs, GenerationOf(before), itemsVersion};
     }
 }
 
@@ -126,4 +150,16 @@ kelFrameHandOver::RenderParameter kelFrameHandOver::TakeRenderParameter() const
 {
     std::lock_guard<std::mutex> lock(mParameterMutex);
     return mRenderParameter;
+}
+
+void kelFrameHandOver::SetVideo(const Video& video)
+{
+    std::lock_guard<std::mutex> lock(mVideoMutex);
+    mVideo = video;
+}
+
+kelFrameHandOver::Video kelFrameHandOver::TakeVideo() const
+{
+    std::lock_guard<std::mutex> lock(mVideoMutex);
+    return mVideo;
 }

@@ -65,6 +65,20 @@ void kelInteractiveController::SetTimerRunning(bool running)
     }
 }
 
+void kelInteractiveController::SetMaxX(GLfloat maxX)
+{
+    mMaxX = maxX;
+}
+
+void kelInteractiveController::ShiftBy(GLfloat dx, GLfloat dy)
+{
+    pX += dx;
+    mTargetX += dx;
+    pY += dy;
+    mTargetY += dy;
+    ApplyBounds();
+}
+
 void kelInteractiveController::SetRenderParameter(GLfloat x, GLfloat y, GLfloat scale, GLfloat rotate)
 {
     pX = x;

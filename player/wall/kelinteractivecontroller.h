@@ -25,6 +25,12 @@ public:
     void UpdateDragPos(int x);
     void EndDrag();
     void MoveTo(GLfloat x, GLfloat y, GLfloat scale);
+    // The wall grew or shrank: the new right end of the drag.
+    void SetMaxX(GLfloat maxX);
+    // The wall's items moved under the camera (a live folder): the camera and
+    // any glide it is on move with them, so that the same pictures stay in
+    // view; a drag in progress goes on from there.
+    void ShiftBy(GLfloat dx, GLfloat dy);
     void ZoomIn(GLfloat limit);
     void ZoomOut(GLfloat limit);
     void ZoomTo(GLfloat scale);

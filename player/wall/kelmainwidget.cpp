@@ -1,5 +1,6 @@
 #include "kelmainwidget.h"
 
+#include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
@@ -7,6 +8,7 @@
 #include <QTimerEvent>
 #include <QWheelEvent>
 #include <QWindow>
+#include <limits>
 
 #include "kelbarpainter.h"
 #include "kelglrenderthread.h"
@@ -14,7 +16,10 @@
 #include "kelinteractivecontroller.h"
 #include "kelmediainfo.h"
 #include "kelmedialoader.h"
+#include "kelmusicplayer.h"
+#include "kelopeninghours.h"
 #include "kelparameter.h"
+#include "kelscreensaver.h"
 #include "kelscreensaverinhibitor.h"
 #include "kelwalllayout.h"
 
@@ -25,11 +30,13 @@ const int kInputTimerMs = 20;
 kelMainWidget::kelMainWidget(QWidget* parent)
     : kelGLWidget(parent), mBarPainter(nullptr), mRows(3),
       mHandOver(WallModeA, kelFrameHandOver::Inputs{-1, -1, 0}, RenderParameter{0, 0, 0, 0}), mController(nullptr),
-      mTimerId(0), mScreenSaverInhibitor(nullptr)
+      mTimerId(0), mScreenSaverInhibitor(nullptr), mTurn(kelMediaLoader::GetParameter()->GetRotation()),
+      mOpeningHours(nullptr), mSwallowRelease(false)
 {
-    kelMediaLoader::GetMediaInfoList(mMediaInfoList);
-    for (int i = 0; i < mMediaInfoList.size(); ++i)
-        mImageDrawers.append(new kelImageDrawer(this, mMediaInfoList[i], i));
+    QList<kelMediaInfo*> items;
+    kelMediaLoader::GetMediaInfoList(items);
+    for (int i = 0; i < items.size(); ++i)
+        mImageDrawers.append(new kelImageDrawer(this, items[i], i));
     mBarPainter = new kelBarPainter(this);
 
     const kelParameter* parameter = kelMediaLoader::GetParameter();
@@ -42,14 +49,19 @@ kelMainWidget::kelMainWidget(QWidget* parent)
 
     const bool hideCursor = parameter->GetHideCursor();
     mPainter.reset(new kelWallPainter(
-        kelWallPainter::Setup{mImageDrawers, mBarPainter, mRows, hideCursor, parameter->GetHideCloseButton()},
+        kelWallPainter::Setup{mImageDrawers, mBarPainter, mRows, hideCursor, parameter->GetHideCloseButton(), mTurn},
         mHandOver, mSharedPick));
     kelSlideshow::Settings show;
     show.intervalMs = qint64(parameter->GetSlideshowSeconds()) * 1000;
     show.loop = parameter->GetSlideshowLoop();
     show.idleMs = qint64(parameter->GetIdleSlideshowSeconds()) * 1000;
     const bool idleCursor = parameter->GetCursorMode() == kelParameter::CursorHiddenWhenIdle;
-    mNavigator.reset(new kelWallNavigator(kelWallNavigator::Setup{mImageDrawers, mController, mRows, show, idleCursor},
+    kelWallVideo::Setup video;
+    video.sound = parameter->GetVideoSound();
+    video.maxSeconds = parameter->GetVideoMaxSeconds();
+    video.music = kelMediaLoader::Instance() ? kelMediaLoader::Instance()->GetMusicPlayer() : nullptr;
+    mNavigator.reset(new kelWallNavigator(kelWallNavigator::Setup{mImageDrawers, mController, mRows, show, idleCursor,
+                                                                  video},
                                           mHandOver, mSharedPick));
 
     connect(mController, &kelInteractiveController::OnRenderParameterModified, this,
@@ -70,6 +82,7 @@ kelMainWidget::kelMainWidget(QWidget* parent)
     if (hideCursor)
         setCursor(Qt::BlankCursor);
     mTimerId = startTimer(kInputTimerMs, Qt::PreciseTimer);
+    connect(kelMediaLoader::Instance(), &kelMediaLoader::OnItemsChanged, this, &kelMainWidget::DoItemsChanged);
     kelMediaLoader::Start();
     // Called in the render thread as the first frame is swapped.
     connect(GetRenderThread(), &kelGLRenderThread::OnFirstFrame, &kelMediaLoader::FirstFrameShown);
@@ -77,6 +90,15 @@ kelMainWidget::kelMainWidget(QWidget* parent)
     // A kiosk wall must not blank while it is watched.
     mScreenSaverInhibitor = new kelScreenSaverInhibitor;
     KEL_INFO(QString("Wall of %1 items in %2 rows").arg(count).arg(mRows));
+    if (mTurn.GetDegrees() != 0)
+        KEL_INFO(QString("The wall is drawn turned %1 degrees clockwise").arg(mTurn.GetDegrees()));
+    // Last: a wall that starts outside its hours goes dark at once.
+    if (!parameter->GetSchedule().IsAlwaysOpen()) {
+        mOpeningHours = new kelOpeningHours(parameter->GetSchedule(), parameter->GetIdleSlideshowSeconds(),
+                                            kelOpeningHours::Clock(), this);
+        connect(mOpeningHours, &kelOpeningHours::OnDarkChanged, this, &kelMainWidget::DoDarkChanged);
+        mOpeningHours->Start();
+    }
 }
 
 // After the render thread has ended.
@@ -95,6 +117,9 @@ kelMainWidget::~kelMainWidget()
     delete mBarPainter;
     qDeleteAll(mImageDrawers);
     mImageDrawers.clear();
+    for (const Retired& retired : mRetired)
+        delete retired.drawer;
+    mRetired.clear();
     doneCurrent();
 }
 
@@ -152,8 +177,93 @@ void kelMainWidget::DoRenderParameterModified(GLfloat pX, GLfloat pY, GLfloat pS
     mNavigator->DoRenderParameterModified(pX, pY, pScale, pRotate);
 }
 
+// Outside the opening hours the wall is black, silent and still: the music
+// holds its place, a running slideshow its picture, and the screen may sleep.
+void kelMainWidget::DoDarkChanged(bool dark)
+{
+    if (!dark)
+        mDisplayPower.SwitchOn();
+    mHandOver.SetDark(dark);
+    // The music is held before a film stops, so that the film's end does not
+    // bring it back for a moment.
+    if (kelMediaLoader* loader = kelMediaLoader::Instance())
+        if (kelMusicPlayer* music = loader->GetMusicPlayer())
+            music->SetPaused(dark);
+    mNavigator->SetDark(dark);
+    kelScreenSaver::SetActive(dark);
+    if (dark) {
+        delete mScreenSaverInhibitor;
+        mScreenSaverInhibitor = nullptr;
+        mDisplayPower.SwitchOff();
+    } else if (!mScreenSaverInhibitor) {
+        mScreenSaverInhibitor = new kelScreenSaverInhibitor;
+    }
+}
+
+bool kelMainWidget::WakesOnly()
+{
+    if (!mOpeningHours || !mOpeningHours->NoteInput())
+        return false;
+    mNavigator->NoteWake();
+    return true;
+}
+
+void kelMainWidget::DoItemsChanged(const QList<kelMediaInfo*>& added, const QList<kelMediaInfo*>& removed)
+{
+    QHash<kelMediaInfo*, kelImageDrawer*> byItem;
+    for (kelImageDrawer* drawer : mImageDrawers)
+        byItem.insert(drawer->GetMediaInfo(), drawer);
+    const QList<kelMediaInfo*> items = kelMediaLoader::Instance()->GetItems();
+    QList<kelImageDrawer*> drawers;
+    for (int i = 0; i < items.size(); ++i) {
+        kelImageDrawer* drawer = byItem.value(items[i]);
+        drawers.append(drawer ? drawer : new kelImageDrawer(this, items[i], i));
+    }
+    mImageDrawers = drawers;
+    mNavigator->ReplaceItems(drawers, added.size());
+    // The list just published is the first without them.
+    const int version = mHandOver.GetItemsVersion();
+    for (kelMediaInfo* item : removed)
+        mRetired.append(Retired{byItem.value(item), item, version});
+    KEL_INFO(QString("Wall of %1 items in %2 rows").arg(drawers.size()).arg(mRows));
+}
+
+void kelMainWidget::FreeRetired()
+{
+    if (mRetired.isEmpty())
+        return;
+    const int taken = mHandOver.GetTakenItemsVersion();
+    QList<kelMediaInfo*> items;
+    for (int i = 0; i < mRetired.size();) {
+        const Retired retired = mRetired[i];
+        if (retired.version > taken) {
+            ++i;
+            continue;
+        }
+        // The render thread deleted its textures when it took the list; a
+        // drawer that still names one was never let go there, and waits for
+        // the end, when its context is current here.
+        kelImageDrawer* drawer = retired.drawer;
+        if (drawer && (drawer->GetThumbnailTextureName() || drawer->GetDistinctTextureName() ||
+                       drawer->GetTextTextureName())) {
+            KEL_WARN(QString("A drawer that left the wall still has textures; kept until the end."));
+            mRetired[i].version = std::numeric_limits<int>::max();
+            ++i;
+            continue;
+        }
+        delete drawer;
+        items.append(retired.item);
+        mRetired.removeAt(i);
+    }
+    if (!items.isEmpty())
+        if (kelMediaLoader* loader = kelMediaLoader::Instance())
+            loader->LetGo(items);
+}
+
 void kelMainWidget::keyPressEvent(QKeyEvent* event)
 {
+    if (WakesOnly())
+        return;
     mNavigator->KeyPress(event->key());
 }
 
@@ -162,32 +272,52 @@ void kelMainWidget::keyReleaseEvent(QKeyEvent*) {}
 QPoint kelMainWidget::DevicePoint(const QMouseEvent* event) const
 {
     const qreal ratio = devicePixelRatioF();
-    return QPoint(qRound(event->localPos().x() * ratio), qRound(event->localPos().y() * ratio));
+    const QPoint device(qRound(event->localPos().x() * ratio), qRound(event->localPos().y() * ratio));
+    return mTurn.ToLogical(device, DeviceSize());
+}
+
+QSize kelMainWidget::DeviceSize() const
+{
+    const qreal ratio = devicePixelRatioF();
+    return QSize(qRound(width() * ratio), qRound(height() * ratio));
 }
 
 void kelMainWidget::mouseMoveEvent(QMouseEvent* event)
 {
+    if (WakesOnly())
+        return;
     mNavigator->Move(DevicePoint(event));
 }
 
 // A touch arrives as a mouse event that Qt synthesised.
 void kelMainWidget::mousePressEvent(QMouseEvent* event)
 {
+    mSwallowRelease = WakesOnly();
+    if (mSwallowRelease)
+        return;
     mNavigator->Press(DevicePoint(event), event->source() != Qt::MouseEventNotSynthesized);
 }
 
 void kelMainWidget::mouseReleaseEvent(QMouseEvent* event)
 {
-    mNavigator->Release(DevicePoint(event), qRound(width() * devicePixelRatioF()));
+    if (mSwallowRelease || WakesOnly()) {
+        mSwallowRelease = false;
+        return;
+    }
+    mNavigator->Release(DevicePoint(event), mTurn.LogicalSize(DeviceSize()).width());
 }
 
 void kelMainWidget::mouseDoubleClickEvent(QMouseEvent* event)
 {
+    if (WakesOnly())
+        return;
     mNavigator->DoubleClick(DevicePoint(event));
 }
 
 void kelMainWidget::wheelEvent(QWheelEvent* event)
 {
+    if (WakesOnly())
+        return;
     mNavigator->Wheel(event->angleDelta().y());
 }
 
@@ -198,4 +328,5 @@ void kelMainWidget::timerEvent(QTimerEvent* event)
         return;
     }
     mNavigator->Tick();
+    FreeRetired();
 }

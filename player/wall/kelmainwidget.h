@@ -23,8 +23,10 @@
 #include <QScopedPointer>
 
 #include "kelanimationclock.h"
+#include "keldisplaypower.h"
 #include "kelframehandover.h"
 #include "kelglwidget.h"
+#include "kelscreenturn.h"
 #include "kelsharedpick.h"
 #include "kelwall.h"
 #include "kelwallnavigator.h"
@@ -34,6 +36,7 @@ class kelMediaInfo;
 class kelBarPainter;
 class kelImageDrawer;
 class kelInteractiveController;
+class kelOpeningHours;
 class kelScreenSaverInhibitor;
 
 class kelMainWidget : public kelGLWidget, public kelWall
@@ -86,11 +89,17 @@ public:
     int GetPressedObject() const { return mHandOver.GetPressed(); }
     int GetStripFirstIndex() const { return mHandOver.GetInputs().stripFirst; }
     bool IsPlaying() const { return mHandOver.IsPlaying(); }
+    // Outside the opening hours (and not woken): black, silent, no show.
+    bool IsDark() const { return mHandOver.IsDark(); }
+    // Null without opening hours.
+    kelOpeningHours* GetOpeningHours() const { return mOpeningHours; }
     QPoint GetMousePos() const { return mHandOver.GetPointer(); }
     float GetViewWidth() const { return mSharedPick.GetViewWidth(); }
     float GetViewHeight() const { return mSharedPick.GetViewHeight(); }
     int GetRowCount() const { return mRows; }
     int GetItemCount() const { return mImageDrawers.size(); }
+    // GUI thread: items that left the wall whose drawers are not freed yet.
+    int GetRetiredCount() const { return mRetired.size(); }
     kelInteractiveController* GetController() const { return mController; }
     kelImageDrawer* GetImageDrawer(int index) const { return mImageDrawers.value(index); }
     // Render thread (or a test that paints in its own thread).
@@ -102,10 +111,20 @@ public:
     int GetDrawnItemCount() const { return mPainter->GetDrawnItemCount(); }
     int GetPickRectCount() const { return mPainter->GetPickRectCount(); }
     void SetAnimationClock(kelAnimationClock* clock) { mPainter->SetAnimationClock(clock); }
+    // Wall B's video: the film (GUI thread) and its pictures uploaded so far
+    // and their texture's size (render thread).
+    const kelWallVideo& GetVideo() const { return mNavigator->GetVideo(); }
+    int GetVideoDrawerUploads() const { return mPainter->GetVideoDrawer().GetUploadCount(); }
+    QSize GetVideoTextureSize() const { return mPainter->GetVideoDrawer().GetTextureSize(); }
 
 public slots:
     // GUI thread, every 10 ms from the controller.
     void DoRenderParameterModified(GLfloat pX, GLfloat pY, GLfloat pScale, GLfloat pRotate);
+    // GUI thread: the opening hours say the wall goes dark or lights again.
+    void DoDarkChanged(bool dark);
+    // GUI thread: the media loader's list changed (a live folder). New items
+    // get drawers, the navigator hands the new list to the render thread.
+    void DoItemsChanged(const QList<kelMediaInfo*>& added, const QList<kelMediaInfo*>& removed);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -121,13 +140,32 @@ protected:
 private:
     // Picking, the drag and the swipe work in the GL viewport's device
     // pixels: on a scaled screen the pointer's logical position is a
-    // fraction of them.
+    // fraction of them. On a turned screen they are turned back into the
+    // upright screen the scene is laid out on.
     QPoint DevicePoint(const QMouseEvent* event) const;
+    QSize DeviceSize() const;
+    // True when the input only woke the dark wall and must do nothing else.
+    bool WakesOnly();
 
-    // Fixed after construction; drawn by the painter, deleted here with the
-    // context current.
-    QList<kelMediaInfo*> mMediaInfoList;
+    // GUI thread, every tick: frees the drawers that left with a list the
+    // render thread has taken since (it let their textures go then, so no GL
+    // call is left for them), and lets the media loader free their items.
+    void FreeRetired();
+
+    // GUI thread: the drawers in the wall's order (changed only by
+    // DoItemsChanged); drawn by the painter through the hand-over, deleted
+    // here with the context current.
     QList<kelImageDrawer*> mImageDrawers;
+    // GUI thread: items that left the wall with the list version they left
+    // at, and their drawers (null for an item that had none), until
+    // FreeRetired; those left at the end are deleted with the others.
+    struct Retired
+    {
+        kelImageDrawer* drawer;
+        kelMediaInfo* item;
+        int version;
+    };
+    QList<Retired> mRetired;
     kelBarPainter* mBarPainter; // the bars and their eight button drawers
     int mRows;
 
@@ -142,6 +180,10 @@ private:
     kelInteractiveController* mController;
     int mTimerId;
     kelScreenSaverInhibitor* mScreenSaverInhibitor;
+    const kelScreenTurn mTurn; // fixed at start-up
+    kelOpeningHours* mOpeningHours; // null without opening hours
+    kelDisplayPower mDisplayPower;
+    bool mSwallowRelease; // the press woke the wall; so its release does nothing
 };
 
 #endif // KELMAINWIDGET_H

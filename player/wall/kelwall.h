@@ -5,6 +5,8 @@
 // the wall modes, the pick names of everything the viewer can point at, and
 // the grid and camera of wall A. kelMainWidget, kelWallPainter and
 // kelWallNavigator derive from it, so each reads them as its own.
+#include <QSize>
+
 class kelWall
 {
 public:
@@ -43,6 +45,14 @@ public:
 
     // "WallModeA" ... for the log.
     static const char* WallModeName(int mode);
+
+    // Wall B's picture stands this far before its camera, seen (with the
+    // bars) through this field of view (degrees).
+    static constexpr float kWallBDistance = 1.5f;
+    static constexpr float kOverlayFieldOfView = 50.0f;
+    // The size in pixels that wall B's 1.6 x 1.2 picture box takes in a view
+    // of this size; a video is never decoded larger.
+    static QSize WallBPictureBox(int viewWidth, int viewHeight);
 };
 
 #endif // KELWALL_H

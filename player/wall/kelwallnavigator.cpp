@@ -15,7 +15,8 @@ const qint64 kIdleCursorMs = 3000;
 kelWallNavigator::kelWallNavigator(const Setup& setup, kelFrameHandOver& handOver, const kelSharedPick& sharedPick)
     : mImageDrawers(setup.drawers), mController(setup.controller), mRows(setup.rows),
       mCursorHidesWhenIdle(setup.cursorHidesWhenIdle), mHandOver(handOver), mSharedPick(sharedPick),
-      mSlideshow(setup.slideshow), mCursorShown(true), mLastMotion(0), mPressEndedShow(false)
+      mSlideshow(setup.slideshow), mCursorShown(true), mLastMotion(0), mPressEndedShow(false), mDark(false),
+      mResumeShow(false), mResumeIdleShow(false), mShowResumeAfter(nullptr), mVideo(mImageDrawers, setup.video, handOver)
 {
     mClock.start();
 }
@@ -133,10 +134,13 @@ void kelWallNavigator::SwitchWallBPageBackward()
 
 void kelWallNavigator::SetPlaying(bool playing)
 {
-    if (playing)
+    if (playing) {
         mSlideshow.Start(mClock.elapsed());
-    else
+    } else {
         mSlideshow.Stop();
+        mShowNext.clear();
+        mShowResumeAfter = nullptr;
+    }
     if (mHandOver.SetPlaying(playing) != playing)
         KEL_INFO(playing ? "Slideshow started" : "Slideshow stopped");
 }
@@ -321,10 +325,14 @@ void kelWallNavigator::ButtonAction(int id)
         StepWallB(-1);
         break;
     case ObjectPlay:
+        // A film at the focus is part of the show: the button that stops the
+        // slideshow pauses it, and the one that starts the show resumes it.
         if (mHandOver.IsPlaying() || mPressEndedShow) {
             SetPlaying(false);
+            mVideo.SetPaused(GetFocusIndex(), true);
         } else {
             SetPlaying(true);
+            mVideo.SetPaused(GetFocusIndex(), false);
         }
         break;
     case ObjectNext:
@@ -386,8 +394,15 @@ void kelWallNavigator::Wheel(int delta)
 void kelWallNavigator::Tick()
 {
     mController->UpdateDragPos(mHandOver.GetPointer().x());
-    RunSlideshow();
     HideIdleCursor();
+    // The dark wall shows no film: it stopped when the wall went dark, and
+    // the focus's film starts again from its beginning when the wall lights.
+    if (mDark)
+        return;
+    const QSize view(int(mSharedPick.GetViewWidth()), int(mSharedPick.GetViewHeight()));
+    mVideo.Follow(mHandOver.GetMode(), GetFocusIndex(), mHandOver.IsPlaying(),
+                  WallBPictureBox(view.width(), view.height()));
+    RunSlideshow();
 }
 
 // ---------------------------------------------------------------------------
@@ -396,12 +411,37 @@ void kelWallNavigator::Tick()
 // The slideshow never steps during a cross-fade and stops at the last item
 // unless it loops. Left alone long enough after being used, the player opens
 // wall B on the focus (or the first item) and starts the show by itself.
+void kelWallNavigator::SetDark(bool dark)
+{
+    if (dark == mDark)
+        return;
+    mDark = dark;
+    if (dark) {
+        // A film stops with the rest of the wall, its sound too.
+        mVideo.Stop();
+        mResumeShow = mSlideshow.IsPlaying();
+        mResumeIdleShow = mSlideshow.IsIdleShow();
+        if (mResumeShow)
+            SetPlaying(false);
+        return;
+    }
+    if (!mResumeShow)
+        return;
+    mResumeShow = false;
+    mSlideshow.Start(mClock.elapsed(), mResumeIdleShow);
+    if (!mHandOver.SetPlaying(true))
+        KEL_INFO("Slideshow carries on");
+}
+
 void kelWallNavigator::RunSlideshow()
 {
     const qint64 now = mClock.elapsed();
     const int mode = mHandOver.GetMode();
-    if (mode == WallModeB && mSlideshow.StepDue(now)) {
-        const int next = mSlideshow.NextIndex(GetFocusIndex(), mImageDrawers.size());
+    // A film's end starts the usual interval; until then the show waits.
+    if (mVideo.TakeEnded())
+        mSlideshow.Stepped(now);
+    if (mode == WallModeB && !mVideo.Holds(GetFocusIndex()) && mSlideshow.StepDue(now)) {
+        const int next = NextShowIndex();
         if (next >= 0 && SwitchWallModeB2B(next)) {
             mSlideshow.Stepped(now);
         } else {
@@ -443,4 +483,84 @@ bool kelWallNavigator::NoteInput(bool motion)
         }
     }
     return endedShow;
+}
+
+// New pictures first; then on from the picture the show was on when they came.
+int kelWallNavigator::NextShowIndex()
+{
+    const int focus = GetFocusIndex();
+    while (!mShowNext.isEmpty()) {
+        const int index = mImageDrawers.indexOf(mShowNext.takeFirst());
+        if (index >= 0 && index != focus)
+            return index;
+    }
+    if (mShowResumeAfter) {
+        const int resume = mImageDrawers.indexOf(mShowResumeAfter);
+        mShowResumeAfter = nullptr;
+        if (resume >= 0)
+            return mSlideshow.NextIndex(resume, mImageDrawers.size());
+    }
+    return mSlideshow.NextIndex(focus, mImageDrawers.size());
+}
+
+// ---------------------------------------------------------------------------
+// A live folder
+
+void kelWallNavigator::ReplaceItems(const QList<kelImageDrawer*>& drawers, int added)
+{
+    const FrameInputs before = mHandOver.GetInputs();
+    const auto drawerAt = [this](int index) { return IsItem(index) ? mImageDrawers[index] : nullptr; };
+    kelImageDrawer* const focus = drawerAt(before.focus);
+    kelImageDrawer* const previous = drawerAt(before.previousFocus);
+    kelImageDrawer* const stripItem = drawerAt(before.stripFirst);
+    mImageDrawers = drawers;
+    const int count = drawers.size();
+
+    FrameInputs inputs = before;
+    inputs.focus = focus ? drawers.indexOf(focus) : -1;
+    inputs.previousFocus = previous ? drawers.indexOf(previous) : -1;
+    inputs.stripFirst = stripItem ? drawers.indexOf(stripItem) : std::min(before.stripFirst, std::max(count - 1, 0));
+    if (inputs.stripFirst < 0)
+        inputs.stripFirst = std::min(before.stripFirst, std::max(count - 1, 0));
+
+    const int mode = mHandOver.GetMode();
+    int newMode = -1;
+    const bool focusLeft = focus && inputs.focus < 0;
+    if (focusLeft && mode != WallModeA) {
+        if (count == 0) {
+            SetPlaying(false);
+            newMode = WallModeA;
+        } else {
+            inputs.focus = std::min(before.focus, count - 1);
+        }
+    }
+    if (inputs.focus >= 0 && mode != WallModeA)
+        inputs.stripFirst = StripFollowsFocus(inputs.focus, inputs.stripFirst);
+
+    // Drawers that left are freed soon: nothing here may keep one, or a new
+    // drawer made at its address would be taken for it.
+    for (int i = mShowNext.size() - 1; i >= 0; --i) {
+        if (!drawers.contains(mShowNext[i]))
+            mShowNext.removeAt(i);
+    }
+    if (mShowResumeAfter && !drawers.contains(mShowResumeAfter))
+        mShowResumeAfter = nullptr;
+    mVideo.Forget(drawers);
+    if (mSlideshow.IsPlaying() && added > 0) {
+        for (int i = 0; i < added && i < count; ++i)
+            mShowNext.append(drawers[i]);
+        if (!mShowResumeAfter)
+            mShowResumeAfter = focus;
+    }
+
+    mHandOver.PublishItems(drawers, inputs, newMode, 0.0f);
+    mController->SetMaxX(float(std::max((count + mRows - 1) / mRows - 1, 0)) * kColumnPitch);
+    if (inputs.focus >= 0 && before.focus >= 0 && !focusLeft && (mode == WallModeA || mode == WallModeB2A))
+        mController->ShiftBy(ItemX(inputs.focus, mRows) - ItemX(before.focus, mRows),
+                             ItemY(inputs.focus, mRows) - ItemY(before.focus, mRows));
+    if (newMode >= 0)
+        KEL_INFO(QString("Wall mode %1").arg(WallModeName(newMode)));
+    if (inputs.focus != before.focus)
+        KEL_INFO(QString("Focus item %1").arg(inputs.focus));
+    RequestDistinct(inputs.focus);
 }

@@ -22,6 +22,7 @@
 #include "kelslideshow.h"
 #include "kelswipe.h"
 #include "kelwall.h"
+#include "kelwallvideo.h"
 
 class kelImageDrawer;
 class kelInteractiveController;
@@ -42,6 +43,7 @@ public:
         int rows;
         kelSlideshow::Settings slideshow;
         bool cursorHidesWhenIdle; // hidecursor="idle"
+        kelWallVideo::Setup video = kelWallVideo::Setup();
     };
 
     kelWallNavigator(const Setup& setup, kelFrameHandOver& handOver, const kelSharedPick& sharedPick);
@@ -65,9 +67,28 @@ public:
     void DoubleClick(const QPoint& at);
     // The vertical turn of the wheel, in eighths of a degree.
     void Wheel(int delta);
-    // Every 20 ms: the drag follows the pointer, the slideshow steps, an idle
-    // cursor hides.
+    // Every 20 ms: the drag follows the pointer, wall B's video starts and
+    // stops, the slideshow steps, an idle cursor hides.
     void Tick();
+    // Outside the opening hours the slideshow stops and nothing starts by
+    // itself; when the wall lights again a show that was running carries on
+    // from its picture.
+    void SetDark(bool dark);
+    // An input that only woke the dark wall: it counts as the viewer being
+    // there, and does nothing else.
+    void NoteWake() { NoteInput(true); }
+
+    // Wall B's video.
+    const kelWallVideo& GetVideo() const { return mVideo; }
+
+    // A live folder changed the wall: drawers is the whole new list, whose
+    // first added ones are new. The focus, the previous focus and the strip
+    // stay on their pictures (a focus that left gives way to the picture now
+    // in its place, or to wall A when the wall is empty); in wall A the
+    // camera moves with the focus picture, without one it stays; a running
+    // slideshow shows the new pictures next, then goes on after the one it
+    // was on. Published to the render thread in one step with the list.
+    void ReplaceItems(const QList<kelImageDrawer*>& drawers, int added);
 
 signals:
     // The viewer asked to end the player.
@@ -99,11 +120,13 @@ private:
     void SetPlaying(bool playing);
     bool NoteInput(bool motion);
     void RunSlideshow();
+    int NextShowIndex();
     void HideIdleCursor();
     bool IsItem(int index) const { return index >= 0 && index < mImageDrawers.size(); }
 
+    // Changed only by ReplaceItems.
+    QList<kelImageDrawer*> mImageDrawers;
     // Fixed after construction.
-    const QList<kelImageDrawer*> mImageDrawers;
     kelInteractiveController* const mController;
     const int mRows;
     const bool mCursorHidesWhenIdle;
@@ -117,6 +140,14 @@ private:
     bool mCursorShown;
     qint64 mLastMotion;
     bool mPressEndedShow;
+    bool mDark;
+    bool mResumeShow; // the show that ran when the wall went dark
+    bool mResumeIdleShow;
+    // New pictures the running show goes to next, and the picture it goes on
+    // after once they are shown.
+    QList<kelImageDrawer*> mShowNext;
+    kelImageDrawer* mShowResumeAfter;
+    kelWallVideo mVideo;
 };
 
 #endif // KELWALLNAVIGATOR_H

@@ -2,21 +2,22 @@
 
 #include <GL/glu.h>
 
+#include <QHash>
+
 #include <algorithm>
+#include <cmath>
 
 #include "kelbuildprofile.h"
 #include "kelglmatrix.h"
 #include "kelimagedrawer.h"
 #include "kelmediainfo.h"
+#include "kelrendererchoices.h"
 #include "kelsharedpick.h"
 #include "kelwallculling.h"
 
 namespace {
-// Wall A stands this far before its camera; wall B's picture this far.
+// Wall A stands this far before its camera (wall B's picture: kWallBDistance).
 const float kWallDistance = 11.0f;
-const float kWallBDistance = 1.5f;
-// The bars and wall B are seen through this field of view (degrees).
-const float kOverlayFieldOfView = 50.0f;
 
 // Per frame at the nominal 40 frames per second (kelAnimationPace).
 const float kCrossFadeStep = 0.04f;
@@ -30,13 +31,15 @@ const qint64 kStillFrameRepaintNs = 1000000000;
 
 // GUI thread, no GL.
 kelWallPainter::kelWallPainter(const Setup& setup, kelFrameHandOver& handOver, kelSharedPick& sharedPick)
-    : mImageDrawers(setup.drawers), mBarPainter(setup.bars), mRows(setup.rows), mHideCursor(setup.hideCursor),
-      mHideCloseButton(setup.hideCloseButton), mHandOver(handOver), mSharedPick(sharedPick),
+    : mImageDrawers(setup.drawers), mItemsVersion(0), mBarPainter(setup.bars), mRows(setup.rows),
+      mHideCursor(setup.hideCursor), mHideCloseButton(setup.hideCloseButton), mTurn(setup.turn), mHandOver(handOver),
+      mSharedPick(sharedPick),
       mRenderParameter(handOver.TakeRenderParameter()), mAspect(1.0f), mEnlargement(setup.drawers.size(), 1.0f),
       mFrameFocus(-1), mFramePreviousFocus(-1), mFrameStripFirst(0), mFrameMode(WallModeA),
       mFrame{WallModeA, 0.0f, {-1, -1, 0}, 0}, mEnlargementGeneration(0), mPickGeometryScene{},
       mPickGeometryValid(false), mHoverScene{}, mHoverValid(false), mPickCount(0), mCulling(true), mDrawnItemCount(0),
-      mPace(&mOwnClock), mPaintedScene{}, mPaintedSceneValid(false), mPaintedAtNs(0)
+      mPace(&mOwnClock), mPaintedScene{}, mPaintedSceneValid(false), mPaintedAtNs(0),
+      mVideoGeneration(0)
 {
 }
 
@@ -52,6 +55,7 @@ bool kelWallPainter::InitializeGL()
         KEL_ERROR("glFogCoordf() or glBlendColor() not implemented. May be your OpenGL version is under 1.4.");
         return false;
     }
+    kelRendererChoices::Detect();
     ApplyGLState();
     return true;
 }
@@ -74,9 +78,11 @@ void kelWallPainter::ApplyGLState()
     glClearColor(0.1f, 0.1f, 0.1f, 1.0f);
 }
 
+// The scene is laid out for the upright screen; the viewport covers the device.
 void kelWallPainter::ResizeGL(int width, int height)
 {
-    mAspect = kelWallLayout::Aspect(width, height);
+    const QSize upright = mTurn.LogicalSize(QSize(width, height));
+    mAspect = kelWallLayout::Aspect(upright.width(), upright.height());
     glViewport(0, 0, width, height);
     mSharedPick.SetViewSize(kelWallLayout::ViewWidth(mAspect), kelWallLayout::ViewHeight());
 }
@@ -116,11 +122,44 @@ bool kelWallPainter::AdvanceEnlargement(float frames)
 // a stale picture, one with an old strip page would miss the focus on it.
 void kelWallPainter::TakeFrameState()
 {
-    mFrame = mHandOver.Take();
+    for (;;) {
+        mFrame = mHandOver.Take();
+        if (mFrame.itemsVersion == mItemsVersion)
+            break;
+        int version = 0;
+        const QList<kelImageDrawer*> drawers = mHandOver.TakeItems(version);
+        if (version == mFrame.itemsVersion) {
+            AdoptItems(drawers, version);
+            break;
+        }
+        // Published again since: take that one, with its own inputs.
+    }
     mFrameFocus = mFrame.inputs.focus;
     mFramePreviousFocus = mFrame.inputs.previousFocus;
     mFrameStripFirst = mFrame.inputs.stripFirst;
     mFrameMode = mFrame.mode;
+}
+
+void kelWallPainter::AdoptItems(const QList<kelImageDrawer*>& drawers, int version)
+{
+    QHash<kelImageDrawer*, float> before;
+    for (int i = 0; i < mImageDrawers.size(); ++i)
+        before.insert(mImageDrawers[i], mEnlargement[size_t(i)]);
+    std::vector<float> enlargement(size_t(drawers.size()), 1.0f);
+    for (int i = 0; i < drawers.size(); ++i) {
+        enlargement[size_t(i)] = before.value(drawers[i], 1.0f);
+        before.remove(drawers[i]);
+    }
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        it.key()->ReleaseTextures();
+    mImageDrawers = drawers;
+    mEnlargement.swap(enlargement);
+    mItemsVersion = version;
+    ++mEnlargementGeneration;
+    mPickGeometryValid = false;
+    mHoverValid = false;
+    // Last: the GUI thread frees the drawers that left once it reads this.
+    mHandOver.NoteItemsTaken(version);
 }
 
 // Returns the state to paint: the mode that this frame shows (a cross-fade
@@ -158,6 +197,8 @@ void kelWallPainter::Projection(float fieldOfView)
 {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
+    if (mTurn.GetDegrees() != 0)
+        glRotatef(mTurn.ClipRotation(), 0, 0, 1);
     gluPerspective(fieldOfView, mAspect, 0.001, 1000);
 }
 
@@ -193,6 +234,9 @@ kelWallPainter::ModeState kelWallPainter::PrepareFrame()
     if (AdvanceEnlargement(frames))
         ++mEnlargementGeneration;
     UpdateHoverObject();
+    const kelFrameHandOver::Video video = mHandOver.TakeVideo();
+    if (mVideoDrawer.Update(video.index, video.playback))
+        ++mVideoGeneration;
     return AdvanceCrossFade(frames);
 }
 
@@ -200,7 +244,8 @@ bool kelWallPainter::PaintScene::operator==(const PaintScene& o) const
 {
     return pick == o.pick && previousFocus == o.previousFocus && transition == o.transition && hover == o.hover &&
            bars.pressed == o.bars.pressed && bars.playing == o.bars.playing &&
-           bars.hideCloseButton == o.bars.hideCloseButton && ready == o.ready && culling == o.culling;
+           bars.hideCloseButton == o.bars.hideCloseButton && ready == o.ready && video == o.video &&
+           culling == o.culling && dark == o.dark;
 }
 
 kelWallPainter::PaintScene kelWallPainter::CurrentPaintScene(const ModeState& state) const
@@ -211,11 +256,21 @@ kelWallPainter::PaintScene kelWallPainter::CurrentPaintScene(const ModeState& st
                       mSharedPick.GetHover(),
                       BarState(),
                       kelMediaInfo::GetReadyGeneration(),
-                      mCulling};
+                      mVideoGeneration,
+                      mCulling,
+                      mHandOver.IsDark()};
 }
 
 void kelWallPainter::DrawFrame(const ModeState& state)
 {
+    if (mHandOver.IsDark()) {
+        // Outside the opening hours: a switched-off look even where the
+        // display cannot be switched off.
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        ApplyGLState();
+        return;
+    }
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     switch (state.mode) {
     case WallModeA:
@@ -397,6 +452,10 @@ void kelWallPainter::PaintWallB(unsigned renderMode, int index, float alpha)
     mImageDrawers[index]->DrawImage(renderMode, true,
                                     crossFadeAB ? kelImageDrawer::FrameNone : kelImageDrawer::FrameShadow, alpha,
                                     false, false);
+    // A playing video covers its still picture once wall B stands (it starts
+    // only after the cross-fade).
+    if (renderMode == GL_RENDER && mFrameMode == WallModeB && mVideoDrawer.HasPicture(index))
+        mVideoDrawer.Draw(alpha);
 }
 
 // ---------------------------------------------------------------------------
@@ -464,6 +523,9 @@ kelWallPainter::PickScene kelWallPainter::CurrentPickScene() const
     PickScene scene{mRenderParameter, mFrameMode, mFrameFocus, mFrameStripFirst, mAspect, {0, 0, 0, 0},
                     kelImageDrawer::GetPictureGeneration(), mEnlargementGeneration};
     glGetIntegerv(GL_VIEWPORT, scene.viewport);
+    // Pointers arrive turned back into the upright screen, and are picked there.
+    if (mTurn.IsQuarter())
+        std::swap(scene.viewport[2], scene.viewport[3]);
     return scene;
 }
 

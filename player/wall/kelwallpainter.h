@@ -9,8 +9,10 @@
 // wall A, wall B, the cross-fades and the bars, and builds the pick geometry
 // that finds the object under the pointer, publishing it (with the hovered
 // object and the view size) through the kelSharedPick. It reads nothing else
-// that the GUI thread writes: the image drawers and the bar painter are fixed
-// after construction, and the drawers guard their own exchanges.
+// that the GUI thread writes: the bar painter is fixed after construction, the
+// drawers change only as a list taken from the hand-over together with the
+// inputs that index it (a live folder), and the drawers guard their own
+// exchanges.
 
 #include <GL/glew.h>
 
@@ -26,6 +28,8 @@
 #include "kelframehandover.h"
 #include "kellog.h"
 #include "kelpickgeometry.h"
+#include "kelscreenturn.h"
+#include "kelvideodrawer.h"
 #include "kelwall.h"
 #include "kelwalllayout.h"
 
@@ -49,6 +53,7 @@ public:
         int rows;
         bool hideCursor;
         bool hideCloseButton;
+        kelScreenTurn turn; // a screen mounted turned
     };
 
     kelWallPainter(const Setup& setup, kelFrameHandOver& handOver, kelSharedPick& sharedPick);
@@ -92,6 +97,8 @@ public:
     // The clock that the cross-fades and the focus growth follow from the
     // next frame on; null for the painter's own. Not owned.
     void SetAnimationClock(kelAnimationClock* clock);
+    // The video drawer that puts wall B's playing video on the screen.
+    const kelVideoDrawer& GetVideoDrawer() const { return mVideoDrawer; }
 
 signals:
     // Queued to the GUI thread: the item's full-resolution picture was let
@@ -129,7 +136,9 @@ private:
         int hover;
         kelBarPainter::State bars;
         unsigned ready; // kelMediaInfo::GetReadyGeneration()
+        unsigned video; // mVideoGeneration
         bool culling;
+        bool dark;
         bool operator==(const PaintScene& other) const;
     };
 
@@ -139,6 +148,9 @@ private:
     PaintScene CurrentPaintScene(const ModeState& state) const;
     void TakeRenderParameter();
     void TakeFrameState();
+    // A new list of drawers: enlargements follow their items, drawers that
+    // left let their textures go.
+    void AdoptItems(const QList<kelImageDrawer*>& drawers, int version);
     bool AdvanceEnlargement(float frames);
     ModeState AdvanceCrossFade(float frames);
     void Projection(float fieldOfView);
@@ -170,12 +182,15 @@ private:
     void PlaceStripSlot(M& matrix, const kelWallLayout& layout, int slot, int item, float centreY) const;
     bool IsItem(int index) const { return index >= 0 && index < mImageDrawers.size(); }
 
+    // From the constructor, then as taken from the hand-over.
+    QList<kelImageDrawer*> mImageDrawers;
+    int mItemsVersion;
     // Fixed after construction.
-    const QList<kelImageDrawer*> mImageDrawers;
     kelBarPainter* const mBarPainter;
     const int mRows;
     const bool mHideCursor;
     const bool mHideCloseButton;
+    const kelScreenTurn mTurn;
     // The only ways to and from the GUI thread.
     kelFrameHandOver& mHandOver;
     kelSharedPick& mSharedPick;
@@ -203,6 +218,8 @@ private:
     PaintScene mPaintedScene; // what the last frame that PaintFrame painted was made from
     bool mPaintedSceneValid;
     qint64 mPaintedAtNs; // the animation clock at that frame
+    kelVideoDrawer mVideoDrawer;
+    unsigned mVideoGeneration; // moves on with every new video picture
 };
 
 #endif // KELWALLPAINTER_H

@@ -81,6 +81,10 @@ build_libjxl() {
     # GCC does not keep Windows x64 stacks 32-byte aligned, which the AVX2 and AVX-512 code paths
     # need for their spills (GCC bug 54412): only the SSE paths are built.
     echo '#define HWY_DISABLED_TARGETS (HWY_AVX2 | HWY_AVX3 | HWY_AVX3_DL)' >"$PART/hwy-targets.h"
+    # The encoder half takes lcms2's folder from the target's own include folders, which an
+    # imported lcms2 leaves empty: on Linux /usr/include hides that, here it is named.
+    local lcms2
+    lcms2=$(prefix_of lcms2)
     PKG_CONFIG_LIBDIR=$(pkgconfig_of brotli highway lcms2) cmake_cross "$PART/src" "$PART/build" \
       -DKEL_WIN_TOOLCHAIN="$(roots_of brotli highway lcms2)" -DBUILD_SHARED_LIBS=ON -DBUILD_TESTING=OFF \
       -DJPEGXL_ENABLE_TOOLS=OFF -DJPEGXL_ENABLE_DEVTOOLS=OFF -DJPEGXL_ENABLE_BENCHMARK=OFF \
@@ -89,7 +93,7 @@ build_libjxl() {
       -DJPEGXL_ENABLE_DOXYGEN=OFF -DJPEGXL_ENABLE_MANPAGES=OFF -DJPEGXL_ENABLE_PLUGINS=OFF \
       -DJPEGXL_ENABLE_VIEWERS=OFF -DJPEGXL_ENABLE_FUZZERS=OFF -DJPEGXL_ENABLE_TCMALLOC=OFF \
       -DJPEGXL_WARNINGS_AS_ERRORS=OFF -DJPEGXL_FORCE_SYSTEM_BROTLI=ON -DJPEGXL_FORCE_SYSTEM_HWY=ON \
-      -DJPEGXL_FORCE_SYSTEM_LCMS2=ON -DCMAKE_CXX_FLAGS="-include $PART/hwy-targets.h"
+      -DJPEGXL_FORCE_SYSTEM_LCMS2=ON -DCMAKE_CXX_FLAGS="-include $PART/hwy-targets.h -I$lcms2/include"
   }
   step build libjxl_build
 }
@@ -118,8 +122,7 @@ build_libheif() {
 
 build_dav1d() {
   step source unpack_source "dav1d=1.0.0-2+deb12u1" "$PART/src"
-  dav1d_build() {
-    mkdir -p "$PART/build"
+  dav1d_configure() {
     cat >"$PART/cross.ini" <<EOF
 [binaries]
 c = '$HOST-gcc'
@@ -135,10 +138,15 @@ cpu_family = 'x86_64'
 cpu = 'x86_64'
 endian = 'little'
 EOF
-    # Plain C: the assembly would need nasm and gains little for still pictures.
+    # Plain C: the assembly would need nasm and gains little for still pictures. Meson refuses a
+    # folder it has configured before, so a set-up cut short starts afresh.
+    rm -rf "$PART/build"
     nicely meson setup "$PART/build" "$PART/src" --cross-file "$PART/cross.ini" --prefix "$PREFIX" \
       --libdir lib --buildtype release --default-library shared \
       -Denable_tools=false -Denable_tests=false -Denable_asm=false
+  }
+  step configure dav1d_configure
+  dav1d_build() {
     nicely ninja -C "$PART/build" -j"$JOBS"
     nicely ninja -C "$PART/build" install
   }

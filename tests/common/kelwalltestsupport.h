@@ -129,6 +129,22 @@ public:
             mWidget->PaintGL();
     }
 
+    // Paints, letting queued calls, timers, the watch and the loader threads
+    // run, until done() holds or the time is up.
+    bool PaintUntil(const std::function<bool()>& done, int timeoutMs = 30000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        do {
+            Frames();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (done())
+                return true;
+            QTest::qSleep(2);
+        } while (clock.elapsed() < timeoutMs);
+        return false;
+    }
+
     // Paints until every item has its thumbnail texture (the loader thread
     // prepares them in the background).
     bool WaitForThumbnails(int timeoutMs = 120000)

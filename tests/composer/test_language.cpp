@@ -85,7 +85,7 @@ private:
 
 private slots:
     // Every shipped language says everything the English one says, and says
-    // the export form's slideshow fields in its own words.
+    // the export form's slideshow, video and kiosk fields in its own words.
     void shippedLanguagesAreComplete()
     {
         const QString folder = QStringLiteral(KEL_SOURCE_DIR "/composer/lang/");
@@ -101,9 +101,17 @@ private slots:
                              qPrintable(code + QStringLiteral(": ") + section + QStringLiteral("/") + key));
                     if (section == QLatin1String("TPackageExportForm") &&
                         (key == QLatin1String("lbl3.Caption") || key == QLatin1String("chk3.Caption") ||
-                         key == QLatin1String("lbl4.Caption")))
+                         key == QLatin1String("lbl4.Caption") || key == QLatin1String("chk4.Caption") ||
+                         key == QLatin1String("lbl6.Caption") || key == QLatin1String("lbl7.Caption") ||
+                         key == QLatin1String("lbl8.Caption") || key == QLatin1String("lbl9.Caption") ||
+                         key == QLatin1String("BadSchedule")))
                         QVERIFY2(translated != text && !translated.isEmpty(), qPrintable(code + QStringLiteral(": ") + key));
                 }
+            // The kiosk's fields are there to be translated.
+            for (const char* key : {"lbl7.Caption", "lbl8.Caption", "lbl9.Caption", "BadSchedule"}) {
+                QString text;
+                QVERIFY2(english.ReadValue(QStringLiteral("TPackageExportForm"), QLatin1String(key), &text), key);
+            }
         }
     }
 

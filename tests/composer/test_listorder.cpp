@@ -3,6 +3,7 @@
 // folders dropped from another window, undo and redo, the pictures of the
 // rows and the picture pane. Real files in the temporary HOME, made here.
 
+#include "mainformfixture.h"
 #include "modalanswer.h"
 #include "projectcaptions.h"
 
@@ -72,55 +73,18 @@ protected:
 
 } // namespace
 
-class TestListOrder : public QObject
+class TestListOrder : public QObject, protected TMainFormFixture
 {
     Q_OBJECT
 
 private:
-    QTemporaryDir* FDir = nullptr;
-    TMediaFileManager* FManager = nullptr;
-    TMainForm* FForm = nullptr;
     TReleaseCounter FReleases;
-
-    QString Path(const QString& name) const { return FDir->path() + "/" + name; }
 
     static void Picture(const QString& path, const QSize& size = QSize(32, 24), int orientation = 0)
     {
         QDir().mkpath(QFileInfo(path).absolutePath());
         QVERIFY(kelTestPictures::WriteFile(
             path, kelTestPictures::Jpeg(kelTestPictures::Quadrants(size), 90, orientation)));
-    }
-
-    // A saved document of these captions (files pics/<caption>.jpg), opened
-    // through the recent-files menu, so the window shows it unmodified.
-    void OpenDocument(const QStringList& captions, const QStringList& fileNames = QStringList())
-    {
-        const QString path = Path("docs/show.kmf");
-        QDir().mkpath(Path("docs"));
-        TMediaInfoList list;
-        for (int i = 0; i < captions.size(); ++i) {
-            TMediaInfo* item = list.Add();
-            item->SetCaption(captions[i]);
-            item->SetFileName(fileNames.isEmpty() ? Path("pics/" + captions[i] + ".jpg") : fileNames[i]);
-        }
-        list.SaveToFile(path);
-        FManager->RecentFiles()->Add(path);
-        FForm->Act_RecentFile[1]->trigger();
-        QCOMPARE(FForm->lsv1->rowCount(), captions.size());
-        QVERIFY(!FManager->Modified());
-    }
-
-    QStringList RowCaptions() const { return TableCaptions(FForm->lsv1); }
-
-    void VerifyRowsMatchItems() const
-    {
-        const TMediaInfoList* list = FManager->MediaList();
-        QCOMPARE(FForm->lsv1->rowCount(), list->Count());
-        for (int row = 0; row < list->Count(); ++row) {
-            QCOMPARE(FForm->RowItem(row), list->Items(row));
-            QCOMPARE(FForm->lsv1->item(row, 0)->text(), list->Items(row)->Caption());
-            QCOMPARE(FForm->lsv1->item(row, 1)->text(), list->Items(row)->FileName());
-        }
     }
 
     void Select(const QList<int>& rows)
@@ -245,11 +209,7 @@ private slots:
     {
         QSettings(QSettings::IniFormat, QSettings::UserScope, "Norvane", "LanguageChoice").clear();
         QDir(CacheFolder()).removeRecursively();
-        FDir = new QTemporaryDir();
-        QVERIFY(FDir->isValid());
-        QDir().mkpath(Path("data"));
-        FManager = new TMediaFileManager(Path("data/"), Path("data/composer.ini"));
-        FForm = new TMainForm(FManager);
+        CreateWindow();
         FForm->move(0, 0);
         FForm->resize(900, 600);
         FForm->show();
@@ -265,12 +225,7 @@ private slots:
     {
         CancelPendingAnswers();
         SetDialogService(nullptr);
-        delete FForm;
-        FForm = nullptr;
-        delete FManager;
-        FManager = nullptr;
-        delete FDir;
-        FDir = nullptr;
+        DestroyWindow();
     }
 
     void moveCommands_data()

@@ -1,6 +1,7 @@
 // The main window driven as a user drives it: real dialogs answered, real
 // in-place editing, real files in a temporary folder.
 
+#include "mainformfixture.h"
 #include "modalanswer.h"
 #include "projectcaptions.h"
 #include "scripteddialogs.h"
@@ -38,17 +39,11 @@
 
 #include <cerrno>
 
-class TestMainForm : public QObject
+class TestMainForm : public QObject, protected TMainFormFixture
 {
     Q_OBJECT
 
 private:
-    QTemporaryDir* FDir = nullptr;
-    TMediaFileManager* FManager = nullptr;
-    TMainForm* FForm = nullptr;
-
-    QString Path(const QString& name) const { return FDir->path() + "/" + name; }
-
     // A small JPEG picture at path, carrying fields as its metadata.
     static void TitledPicture(const QString& path, const kelTestMetadata::Fields& fields)
     {
@@ -88,39 +83,6 @@ private:
         QDir().mkpath(QFileInfo(path).absolutePath());
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
-    }
-
-    // A saved document with these captions, opened through the recent-files
-    // menu, so the window shows it unmodified.
-    void OpenDocument(const QStringList& captions)
-    {
-        const QString path = Path("docs/show.kmf");
-        QDir().mkpath(Path("docs"));
-        TMediaInfoList list;
-        for (const QString& caption : captions) {
-            TMediaInfo* item = list.Add();
-            item->SetCaption(caption);
-            item->SetFileName(Path("pics/" + caption + ".jpg"));
-        }
-        list.SaveToFile(path);
-        FManager->RecentFiles()->Add(path);
-        FForm->Act_RecentFile[1]->trigger();
-        QCOMPARE(FForm->lsv1->rowCount(), captions.size());
-        QVERIFY(!FManager->Modified());
-    }
-
-    QStringList RowCaptions() const { return TableCaptions(FForm->lsv1); }
-
-    // Rows and items stay index-aligned.
-    void VerifyRowsMatchItems() const
-    {
-        const TMediaInfoList* list = FManager->MediaList();
-        QCOMPARE(FForm->lsv1->rowCount(), list->Count());
-        for (int row = 0; row < list->Count(); ++row) {
-            QCOMPARE(FForm->RowItem(row), list->Items(row));
-            QCOMPARE(FForm->lsv1->item(row, 0)->text(), list->Items(row)->Caption());
-            QCOMPARE(FForm->lsv1->item(row, 1)->text(), list->Items(row)->FileName());
-        }
     }
 
     QList<int> SelectedRows() const
@@ -191,14 +153,8 @@ private slots:
     {
         // No choice remembered by an earlier test picks a language.
         QSettings(QSettings::IniFormat, QSettings::UserScope, "Norvane", "LanguageChoice").clear();
-        FDir = new QTemporaryDir();
-        QVERIFY(FDir->isValid());
-        QDir().mkpath(Path("data"));
-        FManager = new TMediaFileManager(Path("data/"), Path("data/composer.ini"));
-        FForm = new TMainForm(FManager);
-        FForm->show();
-        QVERIFY(QTest::qWaitForWindowExposed(FForm));
-        QVERIFY(FManager->NewFile());
+        CreateWindow();
+        ShowWindow();
     }
 
     void cleanup()
@@ -206,12 +162,7 @@ private slots:
         CancelPendingAnswers();
         SetComposerFolder(QString());
         SetDialogService(nullptr);
-        delete FForm;
-        FForm = nullptr;
-        delete FManager;
-        FManager = nullptr;
-        delete FDir;
-        FDir = nullptr;
+        DestroyWindow();
     }
 
     void startsWithTheLayoutAndMenus()

@@ -3,6 +3,7 @@
 // platform reads them. Real windows, real files in a temporary folder, the
 // real activation socket.
 
+#include "mainformfixture.h"
 #include "scripteddialogs.h"
 
 #include "ComposerPlatform.h"
@@ -24,38 +25,11 @@
 
 Q_DECLARE_METATYPE(TDialogService::TAnswer)
 
-class TestOpenDocument : public QObject
+class TestOpenDocument : public QObject, protected TMainFormFixture
 {
     Q_OBJECT
 
 private:
-    QTemporaryDir* FDir = nullptr;
-    TMediaFileManager* FManager = nullptr;
-    TMainForm* FForm = nullptr;
-
-    QString Path(const QString& name) const { return FDir->path() + "/" + name; }
-
-    // A saved project at path with one item per caption.
-    void WriteProject(const QString& path, const QStringList& captions)
-    {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        TMediaInfoList list;
-        for (const QString& caption : captions) {
-            TMediaInfo* item = list.Add();
-            item->SetCaption(caption);
-            item->SetFileName(Path("pics/" + caption + ".jpg"));
-        }
-        list.SaveToFile(path);
-    }
-
-    QStringList RowCaptions() const
-    {
-        QStringList captions;
-        for (int row = 0; row < FForm->lsv1->rowCount(); ++row)
-            captions << FForm->lsv1->item(row, 0)->text();
-        return captions;
-    }
-
     // The window on the project "open.kmf" (items a, b), changed or not.
     void OpenFirstProject(bool modified)
     {
@@ -70,26 +44,15 @@ private:
 private slots:
     void init()
     {
-        FDir = new QTemporaryDir();
-        QVERIFY(FDir->isValid());
-        QDir().mkpath(Path("data"));
-        FManager = new TMediaFileManager(Path("data/"), Path("data/composer.ini"));
-        FForm = new TMainForm(FManager);
-        FForm->show();
-        QVERIFY(QTest::qWaitForWindowExposed(FForm));
-        QVERIFY(FManager->NewFile());
+        CreateWindow();
+        ShowWindow();
     }
 
     void cleanup()
     {
         TComposerPlatform::SetCurrentForTest(nullptr);
         SetDialogService(nullptr);
-        delete FForm;
-        FForm = nullptr;
-        delete FManager;
-        FManager = nullptr;
-        delete FDir;
-        FDir = nullptr;
+        DestroyWindow();
     }
 
     // The usual questions for a changed project come first; a name that is

@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -109,9 +110,12 @@ QStringList Head(const char* hideCursor, const char* hideClose)
 
 // An exported package names its slideshow too (a preview leaves it to the player).
 QStringList ExportHead(const char* hideCursor, const char* hideClose, const char* seconds = "3",
-                       const char* loop = "false", const char* idle = "0")
+                       const char* loop = "false", const char* idle = "0", const char* videoSound = "true",
+                       const char* videoMax = "0")
 {
     QStringList head = Head(hideCursor, hideClose);
+    head.insert(4, QStringLiteral("    videomaxseconds=\"%1\"").arg(QLatin1String(videoMax)));
+    head.insert(4, QStringLiteral("    videosound=\"%1\"").arg(QLatin1String(videoSound)));
     head.insert(4, QStringLiteral("    idleslideshow=\"%1\"").arg(QLatin1String(idle)));
     head.insert(4, QStringLiteral("    slideshowloop=\"%1\"").arg(QLatin1String(loop)));
     head.insert(4, QStringLiteral("    slideshowinterval=\"%1\"").arg(QLatin1String(seconds)));
@@ -162,7 +166,7 @@ class tst_PackageExport : public QObject
         FDialogs->FormAnswer = [=](QDialog& dialog) {
             auto& form = dynamic_cast<TPackageExportForm&>(dialog);
             form.edt1->setText(folder);
-            (platform == ppLinux ? form.rdo2 : form.rdo1)->setChecked(true);
+            form.PlatformButton(platform)->setChecked(true);
             form.chk1->setChecked(hideCursor);
             form.chk2->setChecked(hideClose);
             return int(QDialog::Accepted);
@@ -180,16 +184,17 @@ class tst_PackageExport : public QObject
         return QString();
     }
 
-    // The system-file folder of the Linux player as the composer finds it.
-    void MakeSystemFiles()
+    // The system-file folder of a player (by default the Linux x86-64 one) as
+    // the composer finds it.
+    void MakeSystemFiles(const QString& folder = QStringLiteral("linux"))
     {
-        const QString linuxFolder = PathOf(QStringLiteral("composer/linux/"));
+        const QString linuxFolder = PathOf(QStringLiteral("composer/") + folder + QLatin1Char('/'));
         QVERIFY(QDir().mkpath(linuxFolder + QStringLiteral("lib/plugins")));
         QVERIFY(WriteAll(linuxFolder + QStringLiteral("kelvora"), "#!/bin/sh\nexit 0\n"));
         QVERIFY(QFile::setPermissions(linuxFolder + QStringLiteral("kelvora"),
                                       QFile::permissions(linuxFolder + QStringLiteral("kelvora")) | QFile::ExeOwner));
         QVERIFY(WriteAll(linuxFolder + QStringLiteral(".hidden"), "hidden"));
-        QVERIFY(WriteAll(linuxFolder + QStringLiteral("lib/libkel.so"), "library"));
+        QVERIFY(WriteAll(linuxFolder + QStringLiteral("lib/libkel.so"), "library for " + folder.toUtf8()));
         QVERIFY(WriteAll(linuxFolder + QStringLiteral("lib/plugins/p.so"), "plugin"));
     }
 
@@ -232,6 +237,8 @@ private slots:
         both.SlideshowSeconds = 3600;
         both.SlideshowLoop = true;
         both.IdleSlideshowSeconds = 90;
+        both.VideoSound = false;
+        both.VideoMaxSeconds = 30;
         TPackageExportParameter cursorOnly = linuxParameter;
         cursorOnly.HideCursor = true;
 
@@ -265,7 +272,7 @@ private slots:
                       {QStringLiteral("d"), QStringLiteral("/x.d/noext")},
                       {QStringLiteral("e"), QStringLiteral("/x/Beach.JPG")},
                       {QStringLiteral("f"), QStringLiteral("C:\\Pics\\two.tar.PNG")}}
-            << Lines(ExportHead("true", "true", "3600", "true", "90")
+            << Lines(ExportHead("true", "true", "3600", "true", "90", "false", "30")
                      + QStringList{QStringLiteral("    <item caption=\"a\" filename=\"image\\image_0.jpg\"/>"),
                                    QStringLiteral("    <item caption=\"b\" filename=\"image\\image_1.jpg\"/>"),
                                    QStringLiteral("    <item caption=\"c\" filename=\"image\\image_2\"/>"),
@@ -281,6 +288,21 @@ private slots:
                      + QStringList{QStringLiteral("    <item caption=\"A&amp;B\" filename=\"image/image_0.jpeg\"/>"),
                                    QStringLiteral("    <item caption=\"\" filename=\"image/image_1\"/>")}
                      + KTail);
+        TPackageExportParameter kiosk = linuxParameter;
+        kiosk.Rotation = 270;
+        kiosk.Schedule = QStringLiteral("Mon-Fri 08:00-18:00; Sat 10:00-14:00");
+        kiosk.WatchFolder = QStringLiteral("in & \"out\"");
+        QTest::newRow("export for a kiosk: turn, hours and live folder, escaped")
+            << true << kiosk << TItems{{QStringLiteral("a"), QStringLiteral("/x/one.jpg")}}
+            << Lines(ExportHead("false", "false").mid(0, 9)
+                     + QStringList{QStringLiteral("    rotate=\"270\""),
+                                   QStringLiteral("    schedule=\"Mon-Fri 08:00-18:00; Sat 10:00-14:00\""),
+                                   QStringLiteral("    watchfolder=\"in &amp; &quot;out&quot;\""),
+                                   QStringLiteral("  />"), QStringLiteral("  <media>"),
+                                   QStringLiteral("    <item caption=\"a\" filename=\"image/image_0.jpg\"/>")}
+                     + KTail);
+        QTest::newRow("preview leaves the kiosk's settings to the player")
+            << false << kiosk << TItems() << Lines(Head("false", "false") + KTail);
         QTest::newRow("characters no XML file may hold are left out; tab and breaks survive")
             << false << windows << TItems{{QStringLiteral("a\x01" "b\tc\r\nd"), QStringLiteral("/p.jpg")}}
             << Lines(Head("false", "false")
@@ -354,12 +376,13 @@ private slots:
     {
         TPackageExportForm form;
         QCOMPARE(form.windowTitle(), QStringLiteral("Export Package..."));
-        QCOMPARE(form.size(), QSize(415, 292));
+        QCOMPARE(form.size(), QSize(415, 520));
         QCOMPARE(form.gbx1->title(), QStringLiteral("Info:"));
         QCOMPARE(form.lbl1->text(), QStringLiteral("Export to:"));
         QCOMPARE(form.lbl2->text(), QStringLiteral("Platform:"));
         QCOMPARE(form.rdo1->text(), QStringLiteral("Windows"));
-        QCOMPARE(form.rdo2->text(), QStringLiteral("Linux"));
+        QCOMPARE(form.rdo2->text(), QStringLiteral("Linux x86-64"));
+        QCOMPARE(form.rdo3->text(), QStringLiteral("Linux ARM 64-bit"));
         QCOMPARE(form.chk1->text(), QStringLiteral("Hide screen cursor."));
         QCOMPARE(form.chk2->text(), QStringLiteral("Hide close button. (Still can be closed by press ESC key)"));
         QCOMPARE(form.btnOk->text(), QStringLiteral("&OK"));
@@ -371,9 +394,144 @@ private slots:
         QCOMPARE(form.spn1->minimum(), 1);
         QCOMPARE(form.spn1->maximum(), 3600);
         QCOMPARE(form.spn2->minimum(), 0);
+        QCOMPARE(form.chk4->text(), QStringLiteral("Play videos with their sound (the music pauses)."));
+        QVERIFY(form.chk4->isChecked() == false); // the parameter sets it
+        QCOMPARE(form.lbl6->text(), QStringLiteral("Slideshow: longest video, seconds (0: whole):"));
+        QCOMPARE(form.spn3->minimum(), 0);
+        QCOMPARE(form.spn3->maximum(), 86400);
         QCOMPARE(form.img1->size(), QSize(16, 16));
         QCOMPARE(form.img2->size(), QSize(16, 16));
-        QVERIFY(form.rdo1->autoExclusive() && form.rdo2->autoExclusive());
+        QCOMPARE(form.img3->size(), QSize(16, 16));
+        QVERIFY(form.rdo1->autoExclusive() && form.rdo2->autoExclusive() && form.rdo3->autoExclusive());
+        // The three choices sit side by side, none over another or out of the box.
+        QStringList cut;
+        for (QRadioButton* button : {form.rdo1, form.rdo2, form.rdo3}) {
+            QVERIFY(form.gbx1->rect().contains(button->geometry()));
+            if (button->sizeHint().width() > button->width())
+                cut << QStringLiteral("%1: %2 > %3").arg(button->text()).arg(button->sizeHint().width()).arg(button->width());
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+        QVERIFY(!form.rdo1->geometry().intersects(form.img2->geometry()));
+        QVERIFY(!form.rdo2->geometry().intersects(form.rdo3->geometry()));
+        QVERIFY(!form.rdo3->geometry().intersects(form.lbl5->geometry()));
+        QVERIFY(!form.lbl5->geometry().intersects(form.chk1->geometry()));
+        QCOMPARE(form.lbl7->text(), QStringLiteral("Screen mounted turned: turn the wall clockwise by (degrees):"));
+        QCOMPARE(form.lbl8->text(),
+                 QStringLiteral("Opening hours, e.g. Mon-Fri 08:00-18:00; Sat 10:00-14:00 (empty: always on):"));
+        QCOMPARE(form.lbl9->text(),
+                 QStringLiteral("Live folder, watched for new pictures (beside the package; empty: none):"));
+        QStringList turns;
+        for (int i = 0; i < form.cbx1->count(); ++i)
+            turns << form.cbx1->itemText(i);
+        QCOMPARE(turns, (QStringList{"0", "90", "180", "270"}));
+        QCOMPARE(form.cbx1->currentText(), QStringLiteral("0"));
+        QVERIFY(form.edt2->text().isEmpty() && form.edt3->text().isEmpty());
+        // Every control lies inside the group box, which lies above the buttons.
+        for (QWidget* control : {static_cast<QWidget*>(form.lbl7), static_cast<QWidget*>(form.cbx1),
+                                 static_cast<QWidget*>(form.lbl8), static_cast<QWidget*>(form.edt2),
+                                 static_cast<QWidget*>(form.lbl9), static_cast<QWidget*>(form.edt3)})
+            QVERIFY2(form.gbx1->rect().contains(control->geometry()), qPrintable(control->objectName()));
+        QVERIFY(form.gbx1->geometry().bottom() < form.btnOk->geometry().top());
+        // Below the video fields, each on its own line.
+        QVERIFY(form.lbl7->geometry().top() > form.spn3->geometry().bottom());
+        QVERIFY(form.cbx1->geometry().top() > form.spn3->geometry().bottom());
+        QVERIFY(form.lbl8->geometry().top() > form.cbx1->geometry().bottom());
+        QVERIFY(form.lbl9->geometry().top() > form.edt2->geometry().bottom());
+    }
+
+    // The kiosk's fields: shown as the parameter has them, taken on OK, the
+    // opening hours checked as the player reads them. Hours that do not read
+    // are told, with the reason, and nothing is exported.
+    void exportFormKioskFields_data()
+    {
+        QTest::addColumn<int>("rotation");
+        QTest::addColumn<QString>("schedule");
+        QTest::addColumn<QString>("watchFolder");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("upright, always on, no folder") << 0 << "" << "" << true << "";
+        QTest::newRow("quarter turn, hours, folder")
+            << 90 << "Mon-Fri 08:00-18:00; Sat 10:00-14:00" << "incoming" << true << "";
+        QTest::newRow("half turn, blank hours are none") << 180 << "   " << "  a b  " << true << "";
+        QTest::newRow("three quarters, over midnight") << 270 << "Fri-Sat 20:00-02:00" << "" << true << "";
+        QTest::newRow("hours that do not read")
+            << 90 << "Mon-Fri 8-18" << "" << false
+            << "The opening hours cannot be read: unknown day \"8-18\". Write days and times such as "
+               "\"Mon-Fri 08:00-18:00; Sat 10:00-14:00\".";
+        QTest::newRow("a day in another language")
+            << 0 << "Lun 08:00-18:00" << "" << false
+            << "The opening hours cannot be read: unknown day \"Lun\". Write days and times such as "
+               "\"Mon-Fri 08:00-18:00; Sat 10:00-14:00\".";
+    }
+
+    void exportFormKioskFields()
+    {
+        QFETCH(int, rotation);
+        QFETCH(QString, schedule);
+        QFETCH(QString, watchFolder);
+        QFETCH(bool, taken);
+        QFETCH(QString, message);
+
+        TPackageExportParameter parameter;
+        parameter.Rotation = 180;
+        parameter.Schedule = QStringLiteral("Sun 10:00-12:00");
+        parameter.WatchFolder = QStringLiteral("before");
+        FDialogs->FormAnswer = [&](QDialog& dialog) {
+            auto& form = dynamic_cast<TPackageExportForm&>(dialog);
+            [&] {
+                QCOMPARE(form.cbx1->currentText(), QStringLiteral("180"));
+                QCOMPARE(form.edt2->text(), QStringLiteral("Sun 10:00-12:00"));
+                QCOMPARE(form.edt3->text(), QStringLiteral("before"));
+            }();
+            form.cbx1->setCurrentText(QString::number(rotation));
+            form.edt2->setText(schedule);
+            form.edt3->setText(watchFolder);
+            return int(QDialog::Accepted);
+        };
+        QCOMPARE(ExecutePackageExportForm(nullptr, parameter), taken);
+        if (taken) {
+            QCOMPARE(parameter.Rotation, rotation);
+            QCOMPARE(parameter.Schedule, schedule.trimmed());
+            QCOMPARE(parameter.WatchFolder, watchFolder.trimmed());
+            QCOMPARE(FDialogs->Kinds(), QStringList());
+        } else {
+            QCOMPARE(parameter.Rotation, 180);
+            QCOMPARE(parameter.Schedule, QStringLiteral("Sun 10:00-12:00"));
+            QCOMPARE(FDialogs->Kinds(), QStringList{"message"});
+            QCOMPARE(FDialogs->Calls[0].Text, message);
+            QCOMPARE(int(FDialogs->Calls[0].MessageKind), int(mkWarning));
+        }
+
+        // The OK button itself keeps the form open on hours that do not read.
+        FDialogs->ClearCalls();
+        TPackageExportForm form;
+        form.edt2->setText(schedule);
+        form.setResult(QDialog::Rejected);
+        form.accept();
+        QCOMPARE(form.result(), int(taken ? QDialog::Accepted : QDialog::Rejected));
+        QCOMPARE(FDialogs->Kinds(), taken ? QStringList() : QStringList{"message"});
+    }
+
+    // What the export form writes for a kiosk, the player reads: the turn and
+    // the hours, without a warning.
+    void kioskSettingsReadBackInThePlayer()
+    {
+        SetItems({{QStringLiteral("a"), PathOf(QStringLiteral("a.jpg"))}});
+        TPackageExportParameter parameter;
+        parameter.Folder = PathOf(QStringLiteral("kiosk"));
+        QVERIFY(QDir().mkpath(parameter.Folder));
+        parameter.Rotation = 90;
+        parameter.Schedule = QStringLiteral("Mon-Fri 08:00-18:00; Sat 10:00-14:00");
+        FManager->WritePackageConfig(parameter, true);
+        QVERIFY(kelMediaLoader::Initialize({QStringLiteral("kelvora"), QStringLiteral("-filename"),
+                                            parameter.Folder + QStringLiteral("/default.xml")}));
+        QCOMPARE(kelMediaLoader::GetParameter()->GetRotation(), 90);
+        const kelSchedule& hours = kelMediaLoader::GetParameter()->GetSchedule();
+        QVERIFY(!hours.IsAlwaysOpen());
+        QVERIFY(hours.IsOpenAt(QDateTime(QDate(2026, 6, 6), QTime(11, 0)))); // a Saturday
+        QVERIFY(!hours.IsOpenAt(QDateTime(QDate(2026, 6, 6), QTime(15, 0))));
+        kelMediaLoader::Finalize();
     }
 
     void exportFormFillsAndReturns_data()
@@ -383,6 +541,7 @@ private slots:
         QTest::newRow("linux, ok") << 1 << true;
         QTest::newRow("windows, ok") << 0 << true;
         QTest::newRow("linux, cancel") << 1 << false;
+        QTest::newRow("linux arm64, ok") << 2 << true;
     }
 
     void exportFormFillsAndReturns()
@@ -395,6 +554,7 @@ private slots:
         parameter.HideCloseButton = true;
         parameter.SlideshowSeconds = 7;
         parameter.IdleSlideshowSeconds = 300;
+        parameter.VideoMaxSeconds = 45;
         FDialogs->FormAnswer = [&](QDialog& dialog) {
             auto& form = dynamic_cast<TPackageExportForm&>(dialog);
             // The dialog shows the parameter as it is.
@@ -402,11 +562,14 @@ private slots:
                 QCOMPARE(form.edt1->text(), parameter.Folder);
                 QCOMPARE(form.rdo1->isChecked(), platform == 0);
                 QCOMPARE(form.rdo2->isChecked(), platform == 1);
+                QCOMPARE(form.rdo3->isChecked(), platform == 2);
                 QCOMPARE(form.chk1->isChecked(), false);
                 QCOMPARE(form.chk2->isChecked(), true);
                 QCOMPARE(form.spn1->value(), 7);
                 QCOMPARE(form.chk3->isChecked(), false);
                 QCOMPARE(form.spn2->value(), 300);
+                QCOMPARE(form.chk4->isChecked(), true);
+                QCOMPARE(form.spn3->value(), 45);
             }();
             form.edt1->setText(QStringLiteral(" typed, kept as typed "));
             (platform == 1 ? form.rdo1 : form.rdo2)->setChecked(true);
@@ -418,6 +581,9 @@ private slots:
             form.chk3->setChecked(true);
             form.spn2->selectAll();
             QTest::keyClicks(form.spn2, QStringLiteral("0"));
+            form.chk4->setChecked(false);
+            form.spn3->selectAll();
+            QTest::keyClicks(form.spn3, QStringLiteral("20"));
             return int(accept ? QDialog::Accepted : QDialog::Rejected);
         };
         const TPackageExportParameter before = parameter;
@@ -430,16 +596,87 @@ private slots:
             QCOMPARE(parameter.HideCloseButton, before.HideCloseButton);
             QCOMPARE(parameter.SlideshowSeconds, 7);
             QCOMPARE(parameter.IdleSlideshowSeconds, 300);
+            QCOMPARE(parameter.VideoSound, true);
+            QCOMPARE(parameter.VideoMaxSeconds, 45);
             return;
         }
         QCOMPARE(parameter.Folder, QStringLiteral(" typed, kept as typed "));
-        QCOMPARE(parameter.Platform, 1 - platform);
+        QCOMPARE(parameter.Platform, platform == 1 ? 0 : 1);
         QCOMPARE(parameter.HideCursor, true);
         QCOMPARE(parameter.HideCloseButton, false);
         QVERIFY2(parameter.SlideshowSeconds >= 1 && parameter.SlideshowSeconds <= 3600,
                  qPrintable(QString::number(parameter.SlideshowSeconds)));
         QCOMPARE(parameter.SlideshowLoop, true);
         QCOMPARE(parameter.IdleSlideshowSeconds, 0);
+        QCOMPARE(parameter.VideoSound, false);
+        QCOMPARE(parameter.VideoMaxSeconds, 20);
+    }
+
+    // A platform whose player this installation lacks is greyed out, with the
+    // reason beside the choices and on its button; one asked for that is not
+    // there gives way to the first that is.
+    void exportFormGreysMissingPlayers_data()
+    {
+        QTest::addColumn<QStringList>("players"); // folders that hold their player
+        QTest::addColumn<QStringList>("empty");   // folders without it
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<QString>("enabled"); // W, L, A: the choices that can be taken
+        QTest::addColumn<int>("checked");
+        const QString win = QStringLiteral("win32"), x64 = QStringLiteral("linux"), arm = QStringLiteral("linux-arm64");
+        QTest::newRow("all three") << QStringList{win, x64, arm} << QStringList() << 2 << "WLA" << 2;
+        QTest::newRow("no Windows player: Linux x86-64 instead") << QStringList{x64, arm} << QStringList() << 0 << "LA"
+                                                                 << 1;
+        QTest::newRow("only Linux x86-64") << QStringList{x64} << QStringList() << 2 << "L" << 1;
+        QTest::newRow("only ARM") << QStringList{arm} << QStringList() << 0 << "A" << 2;
+        QTest::newRow("a folder without its player is missing") << QStringList{x64} << QStringList{arm, win} << 1 << "L"
+                                                                << 1;
+        QTest::newRow("none: the choice stays as asked") << QStringList() << QStringList() << 1 << "" << 1;
+    }
+
+    void exportFormGreysMissingPlayers()
+    {
+        QFETCH(QStringList, players);
+        QFETCH(QStringList, empty);
+        QFETCH(int, asked);
+        QFETCH(QString, enabled);
+        QFETCH(int, checked);
+        const QString composer = PathOf(QStringLiteral("composer/"));
+        for (const QString& folder : players) {
+            QVERIFY(QDir().mkpath(composer + folder));
+            const QString player = folder == QLatin1String("win32") ? QStringLiteral("kelvora.exe") : QStringLiteral("kelvora");
+            QVERIFY(WriteAll(composer + folder + QLatin1Char('/') + player, "player"));
+        }
+        for (const QString& folder : empty)
+            QVERIFY(QDir().mkpath(composer + folder + QStringLiteral("/lib")));
+
+        TPackageExportParameter parameter;
+        parameter.Folder = PathOf(QStringLiteral("package"));
+        parameter.Platform = asked;
+        FDialogs->FormAnswer = [&](QDialog& dialog) {
+            auto& form = dynamic_cast<TPackageExportForm&>(dialog);
+            [&] {
+                const QList<QRadioButton*> buttons = {form.rdo1, form.rdo2, form.rdo3};
+                const QStringList folders = {QStringLiteral("win32"), QStringLiteral("linux"), QStringLiteral("linux-arm64")};
+                QStringList missing;
+                for (int i = 0; i < 3; ++i) {
+                    const bool can = enabled.contains(QLatin1Char("WLA"[i]));
+                    QCOMPARE(buttons[i]->isEnabled(), can);
+                    QCOMPARE(buttons[i]->isChecked(), i == checked);
+                    QCOMPARE(buttons[i]->toolTip(),
+                             can ? QString() : QStringLiteral("No player in \"%1%2/\".").arg(composer, folders[i]));
+                    if (!can)
+                        missing << buttons[i]->text();
+                }
+                QCOMPARE(form.lbl5->text(), missing.isEmpty() ? QString()
+                                                              : QStringLiteral("Not in this installation: %1.")
+                                                                    .arg(missing.join(QStringLiteral(", "))));
+                // The reason is read whole, also when every choice is missing.
+                QVERIFY(form.lbl5->heightForWidth(form.lbl5->width()) <= form.lbl5->height());
+            }();
+            return int(QDialog::Accepted);
+        };
+        QVERIFY(ExecutePackageExportForm(nullptr, parameter));
+        QCOMPARE(parameter.Platform, checked);
     }
 
     void progressForm()
@@ -536,7 +773,7 @@ private slots:
         QCOMPARE(ReadAll(p + QStringLiteral("kelvora")), QByteArray("#!/bin/sh\nexit 0\n"));
         QVERIFY(QFileInfo(p + QStringLiteral("kelvora")).isExecutable());
         QCOMPARE(ReadAll(p + QStringLiteral(".hidden")), QByteArray("hidden"));
-        QCOMPARE(ReadAll(p + QStringLiteral("lib/libkel.so")), QByteArray("library"));
+        QCOMPARE(ReadAll(p + QStringLiteral("lib/libkel.so")), QByteArray("library for linux"));
         QCOMPARE(ReadAll(p + QStringLiteral("lib/plugins/p.so")), QByteArray("plugin"));
         QCOMPARE(QDir(p + QStringLiteral("image")).entryList(QDir::Files, QDir::Name),
                  (QStringList{QStringLiteral("image_0.jpg"), QStringLiteral("image_1.jpg"), QStringLiteral("image_2"),
@@ -552,6 +789,27 @@ private slots:
                                      QStringLiteral("    <item caption=\"No ext\" filename=\"image/image_2\"/>"),
                                      QStringLiteral("    <item caption=\"Upper\" filename=\"image/image_3.JPG\"/>")}
                        + KTail));
+    }
+
+    // An ARM package holds the ARM player's folder, not the x86-64 one, and
+    // names its pictures the Linux way.
+    void exportLinuxArm64Package()
+    {
+        MakeSystemFiles();
+        MakeSystemFiles(QStringLiteral("linux-arm64"));
+        SetItems({{QStringLiteral("a"), Picture(QStringLiteral("a.png"))}, {QStringLiteral("b"), Picture(QStringLiteral("B.JPG"))}});
+        const QString package = PathOf(QStringLiteral("pi package"));
+        AnswerExport(package, ppLinuxArm64, false, true);
+        QCOMPARE(Export(), QString());
+        const QString p = package + QLatin1Char('/');
+        QCOMPARE(ReadAll(p + QStringLiteral("lib/libkel.so")), QByteArray("library for linux-arm64"));
+        QVERIFY(QFileInfo(p + QStringLiteral("kelvora")).isExecutable());
+        QCOMPARE(ReadAll(p + QStringLiteral("default.xml")),
+                 Lines(ExportHead("false", "true")
+                       + QStringList{QStringLiteral("    <item caption=\"a\" filename=\"image/image_0.png\"/>"),
+                                     QStringLiteral("    <item caption=\"b\" filename=\"image/image_1.JPG\"/>")}
+                       + KTail));
+        QCOMPARE(ReadAll(p + QStringLiteral("image/image_1.JPG")), QByteArray("picture B.JPG"));
     }
 
     void exportWindowsPackageWithoutSystemFiles()

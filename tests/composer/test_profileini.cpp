@@ -1,6 +1,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "codepage.h"
 #include "keltestfiles.h"
 #include "ComposerError.h"
 #include "ProfileIni.h"
@@ -53,25 +54,6 @@ extern "C" void* realloc(void* pointer, size_t size)
     return __libc_realloc(pointer, size);
 }
 #endif
-
-namespace {
-
-// Chooses the code page of files without a UTF-8 mark for one test, as a
-// user does with the environment variable.
-class TCodePage
-{
-public:
-    explicit TCodePage(const QByteArray& page)
-    {
-        if (page.isEmpty())
-            qunsetenv(TTextEncoding::CodePageVariable);
-        else
-            qputenv(TTextEncoding::CodePageVariable, page);
-    }
-    ~TCodePage() { qunsetenv(TTextEncoding::CodePageVariable); }
-};
-
-} // namespace
 
 // The INI layer under the project and settings files: it must read files of
 // the Windows build as the Windows profile functions do, and change only the

@@ -3,6 +3,7 @@
 // language the composer runs in and every setting of KELVORA_CODEPAGE, and
 // that loading and saving change no byte but those of the edited line.
 
+#include "codepage.h"
 #include "keltestfiles.h"
 #include "MediaInfo.h"
 #include "MediaInfoList.h"
@@ -79,19 +80,6 @@ bool Select(TtlmIniFilter& filter, const QString& extension)
             return filter.SwitchLanguage(i);
     return false;
 }
-
-class TCodePage
-{
-public:
-    explicit TCodePage(const QByteArray& page)
-    {
-        if (page.isEmpty())
-            qunsetenv(TTextEncoding::CodePageVariable);
-        else
-            qputenv(TTextEncoding::CodePageVariable, page);
-    }
-    ~TCodePage() { qunsetenv(TTextEncoding::CodePageVariable); }
-};
 
 } // namespace
 

@@ -418,6 +418,13 @@ private slots:
         AnswerModal("TPackageExportForm", [&](QWidget* window) {
             auto* form = static_cast<TPackageExportForm*>(window);
             form->edt1->setText(package);
+            // Without a Windows build beside the composer the Windows choice is greyed out (and the
+            // form offers Linux instead); the package's picture names are what this is about, so the
+            // choice is set as a Windows installation would have it.
+            const bool windowsPlayer = QFileInfo::exists(QStringLiteral(KEL_BINARY_DIR "/bin/win32/kelvora.exe"));
+            if (form->rdo1->isEnabled() != windowsPlayer || form->rdo1->isChecked() != windowsPlayer)
+                FErrors << QStringLiteral("the Windows choice does not follow the installation");
+            form->rdo1->setChecked(true);
             QTest::mouseClick(form->btnOk, Qt::LeftButton);
         });
         FForm->Act_ExportPackage->trigger();

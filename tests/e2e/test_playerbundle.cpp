@@ -1,7 +1,7 @@
 // The player's folder (bin/linux, what every Linux package ships) carries the libraries and plugins
 // it needs: the running player takes each of them from there, never a system copy, and loads every
-// file the folder ships. The wall shows JPEG, GIF and PNG pictures and the music reaches the sound
-// server through the folder's own media back end.
+// file the folder ships. The wall shows JPEG, GIF and PNG pictures and a film (read by the folder's
+// FFmpeg), and the music reaches the sound server through the folder's own media back end.
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -18,6 +18,7 @@
 #include "keltestencoders.h"
 #include "keltestpictures.h"
 #include "keltestsounds.h"
+#include "keltestvideos.h"
 
 namespace {
 
@@ -96,6 +97,13 @@ private slots:
             QVERIFY(kelTestPictures::WriteFile(package + QLatin1Char('/') + name, bytes));
             xml += "<item caption=\"" + format.toUtf8() + "\" filename=\"" + name.toUtf8() + "\"/>\r\n";
         }
+        // A film as a phone records it (H.264 and AAC in MP4).
+        kelTestVideos::Options options;
+        options.tone = true;
+        QString error;
+        QVERIFY2(kelTestVideos::Colours(package + QStringLiteral("/e.mp4"), {{QStringLiteral("lime"), 3.0}}, options, &error),
+                 qPrintable(error));
+        xml += "<item caption=\"film\" filename=\"e.mp4\"/>\r\n";
         xml += "</media>\r\n<music>\r\n<item filename=\"tune.wav\"/>\r\n</music>\r\n</config>\r\n";
         QVERIFY(kelTestPictures::WriteFile(package + QStringLiteral("/default.xml"), xml));
 
@@ -107,7 +115,7 @@ private slots:
         QVERIFY2(
             player.Start({QStringLiteral("-filename"), QStringLiteral("default.xml"), QStringLiteral("-nofullscreen")}),
             qPrintable(player.Errors()));
-        QVERIFY2(player.WaitForOutput(QStringLiteral("Wall of %1 items").arg(3 + kelTestEncoders::Formats().size())),
+        QVERIFY2(player.WaitForOutput(QStringLiteral("Wall of %1 items").arg(4 + kelTestEncoders::Formats().size())),
                  qPrintable(player.Output() + player.Errors()));
         kelPlayerProcess::Window window;
         QVERIFY(player.WaitForWindow(QStringLiteral("kelvora"), window));
@@ -149,9 +157,23 @@ private slots:
                 continue;
             // A library or plugin of the kinds the folder ships is never taken from the system.
             QVERIFY2(!shippedStems.contains(Stem(path)), qPrintable(path));
-            for (const char* part :
-                 {"/qt5/plugins/", "/vlc/", "Qt5", "phonon", "log4cxx", "libapr", "GLEW", "libGLU", "icu"})
+            for (const char* part : {"/qt5/plugins/", "/vlc/", "Qt5", "phonon", "log4cxx", "libapr", "GLEW", "libGLU",
+                                     "icu", "libavformat", "libavcodec", "libavutil", "libswscale", "libswresample"})
                 QVERIFY2(!path.contains(QLatin1String(part)), qPrintable(path));
+        }
+        // The film was read by the folder's own FFmpeg.
+        QVERIFY(mapped.contains(folder + QStringLiteral("lib/libavcodec.so.59")));
+        // The reading-only FFmpeg (when the folder was made with it) brings none of the outside libraries
+        // Debian's needs: encoders, disc and network readers, hardware decoding.
+        if (QString::fromUtf8(KEL_FOLDER_FFMPEG).isEmpty()) {
+            qInfo("The folder carries Debian's FFmpeg: its outside libraries are not checked.");
+        } else {
+            for (const char* part : {"libx264", "libvpx", "libxvidcore", "libbluray", "libgme",
+                                     "libopenmpt", "libssh", "libzmq", "libsrt", "libva", "libvdpau", "libOpenCL",
+                                     "libzvbi", "libcodec2", "libchromaprint", "librabbitmq", "libmfx"}) {
+                for (const QString& file : shipped)
+                    QVERIFY2(!QFileInfo(file).fileName().startsWith(QLatin1String(part)), qPrintable(file));
+            }
         }
         // The folder ships nothing that the player does not load (music to the sound server: each
         // output and every decoder is opened while the media framework takes stock of its plugins).

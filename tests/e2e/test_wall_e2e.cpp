@@ -3,6 +3,9 @@
 #include <csignal>
 
 #include "kelplayerprocess.h"
+#include "keltestsounds.h"
+#include "kelsinkrecorder.h"
+#include "keltestvideos.h"
 #include "keltestwall.h"
 
 using kelWallTest::ItemColour;
@@ -311,6 +314,60 @@ private slots:
         QVERIFY(WaitForLog("Slideshow stopped", 2, 10000));
         QTest::qWait(5000);
         QCOMPARE(Count("Nobody at the wall: the slideshow starts"), 2);
+        QCOMPARE(Count("WARN"), 0);
+    }
+
+    // A kiosk that starts with a film: left alone, the player opens wall B on
+    // it and the film plays on the screen (red, then blue) with its tone at
+    // the sound server; the show steps on only after the film's end.
+    void aFilmPlaysInTheKiosk()
+    {
+        const QString folder = mDir.filePath("films");
+        QVERIFY(QDir().mkpath(folder));
+        kelTestVideos::Options options;
+        options.size = QSize(320, 240);
+        options.tone = true;
+        QString error;
+        QVERIFY2(kelTestVideos::Colours(folder + "/film.mp4", {{"red", 1.5}, {"blue", 2.0}}, options, &error),
+                 qPrintable(error));
+        QString xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<config>\r\n"
+                      "<parameter slideshowinterval=\"1\" idleslideshow=\"2\"/>\r\n<media>\r\n"
+                      "<item caption=\"Film\" filename=\"" + folder + "/film.mp4\"/>\r\n";
+        for (int i = 1; i <= 2; ++i) {
+            const QString name = QString("%1/picture_%2.png").arg(folder).arg(i);
+            QVERIFY(PlainPicture(i).save(name));
+            xml += QString("<item caption=\"Picture %1\" filename=\"%2\"/>\r\n").arg(i).arg(name);
+        }
+        xml += "</media>\r\n<music/>\r\n</config>\r\n";
+        QFile package(folder + "/default.xml");
+        QVERIFY(package.open(QIODevice::WriteOnly));
+        QVERIFY(package.write(xml.toUtf8()) == xml.toUtf8().size());
+        package.close();
+
+        kelSinkRecorder recorder;
+        QVERIFY(recorder.Start());
+        StartPlayer("home-film", {"-filename", package.fileName()});
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(WaitForLog("Video of item 0 plays"));
+        const auto near = [](const QColor& a, const QColor& b) { return kelWallTest::Near(a, b, 48); };
+        QElapsedTimer clock;
+        clock.start();
+        bool red = false, blue = false;
+        while (!blue && clock.elapsed() < 60000) {
+            const QColor centre = Grab().pixelColor(960, 540);
+            red = red || near(centre, QColor(255, 0, 0));
+            blue = red && near(centre, QColor(0, 0, 255));
+            QTest::qWait(50);
+        }
+        QVERIFY2(red && blue, "the film did not play on the screen");
+        QVERIFY(WaitForLog("Video of item 0 ended"));
+        QVERIFY(WaitForLog("Focus item 1"));
+        const QString log = mPlayer->Output();
+        QVERIFY(log.indexOf("Video of item 0 ended") < log.indexOf("Focus item 1"));
+        const QByteArray pcm = recorder.Stop();
+        // The film's 1 kHz tone reached the sink.
+        QVERIFY2(kelTestSounds::Tones(pcm, {1000}).contains(1000), qPrintable(QString("%1 bytes").arg(pcm.size())));
         QCOMPARE(Count("WARN"), 0);
     }
 

@@ -6,6 +6,7 @@
 #include "kelcommandline.h"
 #include "kellogcapture.h"
 #include "kelmedialoader.h"
+#include "kelparameter.h"
 #include "keltestmain.h"
 
 // The player's command line beyond the media list: help and version read
@@ -31,6 +32,7 @@ private slots:
         QTest::newRow("value of -filename") << QStringList{"-filename", "--help"} << run;
         QTest::newRow("value of -path") << QStringList{"-path", "--version"} << run;
         QTest::newRow("value of -screen") << QStringList{"-screen", "--help"} << run;
+        QTest::newRow("value of -rotate") << QStringList{"-rotate", "--version"} << run;
         QTest::newRow("after a value") << QStringList{"-filename", "--help", "--version"} << version;
     }
 
@@ -50,10 +52,12 @@ private slots:
     void helpNamesEveryOption()
     {
         const QString help = kelCommandLine::HelpText();
-        for (const char* option : {"-filename", "-path", "-nofullscreen", "-screen", "--help", "--version"})
+        for (const char* option :
+             {"-filename", "-path", "-watch", "-nofullscreen", "-screen", "-rotate", "--help", "--version"})
             QVERIFY2(help.contains(QString("\n  %1 ").arg(option)), option);
         for (const char* attribute : {"thumbnailrowcount", "hidecursor", "hideclosebutton", "slideshowinterval",
-                                      "slideshowloop", "idleslideshow"})
+                                      "slideshowloop", "idleslideshow", "rotate", "schedule", "watchfolder",
+                                      "videosound", "videomaxseconds"})
             QVERIFY2(help.contains(QString("\n  %1=").arg(attribute)), attribute);
         QCOMPARE(kelCommandLine::VersionText(), QString("kelvora " KEL_VERSION_TEXT "\n"));
     }
@@ -112,6 +116,76 @@ private slots:
         QVERIFY2(log.Contains("Option -screen needs a screen number after it.", "ERROR"), qPrintable(log.Dump()));
         kelMediaLoader::Finalize();
         QVERIFY(kelMediaLoader::Initialize({"kelvora", "-path", ".", "-screen", "3"}));
+        kelMediaLoader::Finalize();
+    }
+
+    // A screen mounted turned: the package's "rotate", and "-rotate", which
+    // wins over it. Anything but 0, 90, 180 and 270 is told once and the wall
+    // stays upright; "-rotate" given last fails the start-up.
+    void rotation_data()
+    {
+        QTest::addColumn<QString>("attribute"); // the package's rotate="...", or none
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<bool>("starts");
+        QTest::addColumn<int>("degrees");
+        QTest::addColumn<QString>("warning"); // the one warning, or none
+
+        const QString none;
+        QTest::newRow("neither") << none << QStringList() << true << 0 << "";
+        QTest::newRow("package 90") << "90" << QStringList() << true << 90 << "";
+        QTest::newRow("package 180") << "180" << QStringList() << true << 180 << "";
+        QTest::newRow("package 270") << "270" << QStringList() << true << 270 << "";
+        QTest::newRow("package 0") << "0" << QStringList() << true << 0 << "";
+        QTest::newRow("option 270") << none << QStringList{"-rotate", "270"} << true << 270 << "";
+        QTest::newRow("option wins") << "90" << QStringList{"-rotate", "180"} << true << 180 << "";
+        QTest::newRow("option 0 wins") << "90" << QStringList{"-rotate", "0"} << true << 0 << "";
+        QTest::newRow("package 45") << "45" << QStringList() << true << 0
+                                    << "Invalid rotate \"45\" (0, 90, 180 or 270); the wall is drawn upright.";
+        QTest::newRow("package -90") << "-90" << QStringList() << true << 0
+                                     << "Invalid rotate \"-90\" (0, 90, 180 or 270); the wall is drawn upright.";
+        QTest::newRow("package 360") << "360" << QStringList() << true << 0
+                                     << "Invalid rotate \"360\" (0, 90, 180 or 270); the wall is drawn upright.";
+        QTest::newRow("package 90.0") << "90.0" << QStringList() << true << 0
+                                      << "Invalid rotate \"90.0\" (0, 90, 180 or 270); the wall is drawn upright.";
+        QTest::newRow("package blank") << "" << QStringList() << true << 0
+                                       << "Invalid rotate \"\" (0, 90, 180 or 270); the wall is drawn upright.";
+        QTest::newRow("option left") << "90" << QStringList{"-rotate", "left"} << true << 0
+                                     << "Invalid -rotate \"left\" (0, 90, 180 or 270); the wall is drawn upright.";
+        QTest::newRow("option  90") << none << QStringList{"-rotate", " 90"} << true << 0
+                                    << "Invalid -rotate \" 90\" (0, 90, 180 or 270); the wall is drawn upright.";
+        QTest::newRow("option given last") << "90" << QStringList{"-rotate"} << false << 0 << "";
+    }
+
+    void rotation()
+    {
+        QFETCH(QString, attribute);
+        QFETCH(QStringList, options);
+        QFETCH(bool, starts);
+        QFETCH(int, degrees);
+        QFETCH(QString, warning);
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QFile file(dir.filePath("default.xml"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QString rotate = attribute.isNull() ? QString() : QString(" rotate=\"%1\"").arg(attribute);
+        file.write(QString("<config><parameter%1/><media></media></config>").arg(rotate).toUtf8());
+        file.close();
+
+        kelLogCapture log;
+        const bool started = kelMediaLoader::Initialize(QStringList{"kelvora", "-filename", file.fileName()} + options);
+        QCOMPARE(started, starts);
+        if (!starts) {
+            QVERIFY2(log.Contains("Option -rotate needs 0, 90, 180 or 270 after it.", "ERROR"), qPrintable(log.Dump()));
+            kelMediaLoader::Finalize();
+            return;
+        }
+        QCOMPARE(kelMediaLoader::GetParameter()->GetRotation(), degrees);
+        QStringList warnings;
+        for (const auto& line : log.Lines())
+            if (line.level == "WARN")
+                warnings << line.message;
+        QCOMPARE(warnings, warning.isEmpty() ? QStringList() : QStringList{warning});
         kelMediaLoader::Finalize();
     }
 };

@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
+#include <phonon/AudioOutput>
 #include <phonon/MediaObject>
 
 #include "kelbuildprofile.h"
@@ -114,6 +115,85 @@ private slots:
         QVERIFY(player.Stop());
         QTRY_VERIFY_WITH_TIMEOUT(trace.mNames.size() >= 8, 60000);
         QCOMPARE(trace.mNames.mid(6, 2), QStringList({"one.wav", "two.wav"}));
+    }
+
+    // A video with sound plays: the music fades out over about half a second
+    // and pauses, then goes on where it stood and fades back in.
+    void fadeOutPausesAndFadeInResumes()
+    {
+        QVERIFY(Write("long440.wav", kelTestSounds::Wav(6.0, 440)));
+        kelMusicPlayer player;
+        player.SetMusicFileList({"long440.wav"});
+        // Nothing to fade before the music plays.
+        player.FadeOut();
+        QVERIFY(!player.FadedOut());
+        QVERIFY(player.Start());
+        Phonon::MediaObject* music = player.GetMediaObject();
+        QTRY_VERIFY_WITH_TIMEOUT(music->state() == Phonon::PlayingState && music->currentTime() > 1000, 20000);
+        player.FadeOut();
+        QVERIFY(player.FadedOut());
+        QTRY_VERIFY_WITH_TIMEOUT(music->state() == Phonon::PausedState, 10000);
+        QVERIFY(player.GetAudioOutput()->volume() < 0.01);
+        const qint64 pausedAt = music->currentTime();
+        QVERIFY(pausedAt > 1000 && pausedAt < 4000);
+        QTest::qWait(1500);
+        QCOMPARE(music->state(), Phonon::PausedState);
+        QVERIFY(qAbs(music->currentTime() - pausedAt) < 100);
+
+        player.FadeIn();
+        QVERIFY(!player.FadedOut());
+        QTRY_VERIFY_WITH_TIMEOUT(music->state() == Phonon::PlayingState, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(player.GetAudioOutput()->volume() > 0.99, 5000);
+        // Where it stood, not from the start and not as far as the pause lasted.
+        QTRY_VERIFY_WITH_TIMEOUT(music->currentTime() > pausedAt + 200, 5000);
+        QVERIFY2(music->currentTime() < pausedAt + 1400, qPrintable(QString::number(music->currentTime() - pausedAt)));
+    }
+
+    // Closed hours hold the music, a film's sound fades it out: whichever
+    // comes first, the music plays again only once neither holds it, and it
+    // never plays for a moment in between.
+    void holdAndFadeTogether_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<bool>("playing");
+        QTest::newRow("film ends while closed") << QStringList{"fade-out", "hold", "fade-in"} << false;
+        QTest::newRow("closes, film, film ends") << QStringList{"hold", "fade-out", "fade-in"} << false;
+        QTest::newRow("opens while the film plays") << QStringList{"hold", "fade-out", "open"} << false;
+        QTest::newRow("film ends, then opens") << QStringList{"fade-out", "hold", "fade-in", "open"} << true;
+        QTest::newRow("opens, then film ends") << QStringList{"fade-out", "hold", "open", "fade-in"} << true;
+    }
+    void holdAndFadeTogether()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(bool, playing);
+        QVERIFY(Write("hold440.wav", kelTestSounds::Wav(30.0, 440)));
+        kelMusicPlayer player;
+        player.SetMusicFileList({"hold440.wav"});
+        QVERIFY(player.Start());
+        Phonon::MediaObject* music = player.GetMediaObject();
+        QTRY_VERIFY_WITH_TIMEOUT(music->state() == Phonon::PlayingState && music->currentTime() > 500, 20000);
+        for (const QString& step : steps) {
+            if (step == "fade-out") {
+                player.FadeOut();
+                QTRY_VERIFY_WITH_TIMEOUT(music->state() == Phonon::PausedState, 10000);
+            } else if (step == "fade-in") {
+                player.FadeIn();
+            } else {
+                player.SetPaused(step == "hold");
+            }
+            // Long enough for a play or pause asked for to show.
+            QTest::qWait(800);
+            const bool last = &step == &steps.last();
+            if (!last || !playing)
+                QVERIFY2(music->state() != Phonon::PlayingState, qPrintable(step));
+        }
+        if (playing) {
+            QTRY_VERIFY_WITH_TIMEOUT(music->state() == Phonon::PlayingState, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(player.GetAudioOutput()->volume() > 0.99, 5000);
+        } else {
+            QTest::qWait(1000);
+            QVERIFY(music->state() != Phonon::PlayingState);
+        }
     }
 
     void oneFileRepeats()

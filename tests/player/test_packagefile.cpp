@@ -50,6 +50,27 @@ class tst_PackageFile : public QObject
         return kelMediaLoader::Initialize({"kelvora", "-filename", path});
     }
 
+    // Loads path while a watchdog counts every open of the pipe. Each probe
+    // completes a reader's open() with an empty file, so a loader that
+    // wrongly opened the pipe is counted instead of hanging the test.
+    static bool LoadFileWatched(const QString& path, kelPipeFeeder& pipe, int& opens)
+    {
+        std::atomic<bool> done{false};
+        std::atomic<int> seen{0};
+        std::thread watchdog([&] {
+            while (!done) {
+                if (pipe.ProbeReader())
+                    ++seen;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+        const bool ok = LoadFile(path);
+        done = true;
+        watchdog.join();
+        opens = seen;
+        return ok;
+    }
+
     // Answers the folder chooser with Cancel as soon as it is up; counts how
     // often one was seen.
     struct ChooserCanceller
@@ -267,20 +288,10 @@ private slots:
         const QString path = Write("external-ref.xml", doctype.replace("@pipe", QFile::encodeName(pipe.Path())) +
                                                            "<config><media><item caption=\"a\"/><item caption=\"b\"/>"
                                                            "</media></config>");
-        std::atomic<bool> done{false};
-        std::atomic<int> opens{0};
-        std::thread watchdog([&] {
-            while (!done) {
-                if (pipe.ProbeReader())
-                    ++opens;
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
-        });
         kelLogCapture log;
-        const bool ok = LoadFile(path);
-        done = true;
-        watchdog.join();
-        QCOMPARE(opens.load(), 0);
+        int opens = 0;
+        const bool ok = LoadFileWatched(path, pipe, opens);
+        QCOMPARE(opens, 0);
         QCOMPARE(ok, loaded);
         QCOMPARE(List().size(), loaded ? 2 : 0);
         QCOMPARE(log.Count("Error when set xml content.", "ERROR"), loaded ? 0 : 1);
@@ -288,8 +299,7 @@ private slots:
 
     // A package file is read only when it is a regular file of at most
     // MaxFileBytes: a named pipe would block the start for ever and a device
-    // may never end. Whatever a reader opened of the pipe, a watchdog
-    // completes with an empty file and counts, so the test never hangs.
+    // may never end.
     void onlyRegularFilesOfSaneSize_data()
     {
         QTest::addColumn<QString>("kind");
@@ -315,20 +325,10 @@ private slots:
             xml += QByteArray(int(kelMediaLoader::MaxFileBytes - xml.size() + (kind == "over" ? 1 : 0)), ' ');
             path = Write("padded.xml", xml);
         }
-        std::atomic<bool> done{false};
-        std::atomic<int> opens{0};
-        std::thread watchdog([&] {
-            while (!done) {
-                if (pipe.ProbeReader())
-                    ++opens;
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
-        });
         kelLogCapture log;
-        const bool ok = LoadFile(path);
-        done = true;
-        watchdog.join();
-        QCOMPARE(opens.load(), 0);
+        int opens = 0;
+        const bool ok = LoadFileWatched(path, pipe, opens);
+        QCOMPARE(opens, 0);
         QCOMPARE(ok, loaded);
         QCOMPARE(List().size(), loaded ? 1 : 0);
         QCOMPARE(log.Count("Error when open xml file.", "ERROR"), loaded ? 0 : 1);

@@ -127,6 +127,52 @@ private slots:
             QVERIFY2(warnings[0].message.startsWith("Invalid " + warned + " "), qPrintable(warnings[0].message));
     }
 
+    // How videos play: with their sound and whole unless the package says
+    // otherwise; a wrong value keeps the default with one warning.
+    void videoAttributes_data()
+    {
+        QTest::addColumn<QString>("attributes");
+        QTest::addColumn<bool>("sound");
+        QTest::addColumn<int>("maxSeconds");
+        QTest::addColumn<QString>("warned");
+        QTest::newRow("absent") << "" << true << 0 << "";
+        QTest::newRow("sound false") << "videosound=\"false\"" << false << 0 << "";
+        QTest::newRow("sound true") << "videosound=\"true\"" << true << 0 << "";
+        QTest::newRow("sound no") << "videosound=\"no\"" << true << 0 << "videosound";
+        QTest::newRow("sound False") << "videosound=\"False\"" << true << 0 << "videosound";
+        QTest::newRow("max 30") << "videomaxseconds=\"30\"" << true << 30 << "";
+        QTest::newRow("max 0") << "videomaxseconds=\"0\"" << true << 0 << "";
+        QTest::newRow("max -1") << "videomaxseconds=\"-1\"" << true << 0 << "videomaxseconds";
+        QTest::newRow("max 86401") << "videomaxseconds=\"86401\"" << true << 0 << "videomaxseconds";
+        QTest::newRow("max words") << "videomaxseconds=\"half a minute\"" << true << 0 << "videomaxseconds";
+        QTest::newRow("both") << "videosound=\"false\" videomaxseconds=\"12\"" << false << 12 << "";
+    }
+    void videoAttributes()
+    {
+        QFETCH(QString, attributes);
+        QFETCH(bool, sound);
+        QFETCH(int, maxSeconds);
+        QFETCH(QString, warned);
+        QDomDocument document;
+        QVERIFY(document.setContent(QString("<config><parameter %1/></config>").arg(attributes), true));
+        kelLogCapture log;
+        kelParameter parameter;
+        QVERIFY(parameter.LoadFromXml(document.documentElement().firstChildElement("parameter")));
+        QCOMPARE(parameter.GetVideoSound(), sound);
+        QCOMPARE(parameter.GetVideoMaxSeconds(), maxSeconds);
+        QList<kelLogCapture::Line> warnings;
+        for (const auto& line : log.Lines())
+            if (line.level == "WARN")
+                warnings << line;
+        QCOMPARE(warnings.size(), warned.isEmpty() ? 0 : 1);
+        if (!warned.isEmpty())
+            QVERIFY2(warnings[0].message.startsWith("Invalid " + warned + " "), qPrintable(warnings[0].message));
+        // Without an element: the defaults.
+        QVERIFY(parameter.LoadFromXml(QDomElement()));
+        QCOMPARE(parameter.GetVideoSound(), true);
+        QCOMPARE(parameter.GetVideoMaxSeconds(), 0);
+    }
+
     // Opening hours: a package without them, or with a blank field, runs at all
     // hours; one that does not read does too, with one warning naming it.
     void schedule_data()

@@ -15,22 +15,6 @@ class tst_WallDistinct : public QObject
 {
     Q_OBJECT
 
-    // Paints, letting queued calls and the loader threads run, until done()
-    // holds or the time is up.
-    static bool PaintUntil(Wall& wall, const std::function<bool()>& done, int timeoutMs = 20000)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        do {
-            wall.Frames();
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            if (done())
-                return true;
-            QTest::qSleep(2);
-        } while (clock.elapsed() < timeoutMs);
-        return false;
-    }
-
     static bool HasDistinct(Wall& wall, int index)
     {
         return wall->GetImageDrawer(index)->GetDistinctTextureName() != 0;
@@ -50,13 +34,13 @@ class tst_WallDistinct : public QObject
     {
         if (!wall->SwitchWallModeB2B(index))
             return false;
-        return PaintUntil(wall, [&] { return HasDistinct(wall, index); });
+        return wall.PaintUntil([&] { return HasDistinct(wall, index); });
     }
 
     static bool OpenWallB(Wall& wall)
     {
         wall->SwitchWallModeA2B();
-        return PaintUntil(wall, [&] {
+        return wall.PaintUntil([&] {
             return wall->GetWallMode() == kelMainWidget::WallModeB && HasDistinct(wall, wall->GetFocusIndex());
         });
     }
@@ -83,10 +67,9 @@ private slots:
         QCOMPARE(wall->GetStripFirstIndex(), 15);
         // Across the page: the strip turns to 0 to 14 and shows item 14.
         QVERIFY(wall->SwitchWallModeB2B(14));
-        QVERIFY(PaintUntil(wall, [&] { return wall->GetWallMode() == kelMainWidget::WallModeB; }));
+        QVERIFY(wall.PaintUntil([&] { return wall->GetWallMode() == kelMainWidget::WallModeB; }));
         QCOMPARE(wall->GetStripFirstIndex(), 0);
-        QVERIFY2(PaintUntil(
-                     wall, [&] { return HasDistinct(wall, 14); }, 10000),
+        QVERIFY2(wall.PaintUntil([&] { return HasDistinct(wall, 14); }, 10000),
                  "the focus stays on its thumbnail");
         // And stays there.
         wall.Frames(10);
@@ -115,8 +98,7 @@ private slots:
         // The strip draws the focus as a thumbnail, and that lets it go.
         wall.Frames();
         QCOMPARE(wall->GetImageDrawer(0)->GetDistinctTextureName(), GLuint(0));
-        QVERIFY2(PaintUntil(
-                     wall, [&] { return HasDistinct(wall, 0); }, 10000),
+        QVERIFY2(wall.PaintUntil([&] { return HasDistinct(wall, 0); }, 10000),
                  "the focus stays on its thumbnail");
     }
 
@@ -140,7 +122,7 @@ private slots:
 
         // The focus's own picture waits as long as it takes.
         wall->SwitchWallAFocusImage(3);
-        QVERIFY(PaintUntil(wall, [&] { return HasDistinct(wall, 3); }));
+        QVERIFY(wall.PaintUntil([&] { return HasDistinct(wall, 3); }));
     }
 
     // A whole round through 500 pictures in wall B, as the slideshow goes:
@@ -158,7 +140,7 @@ private slots:
         QVERIFY(OpenWallB(wall));
         for (int i = 1; i < 500; ++i)
             QVERIFY2(StepTo(wall, i), qPrintable(QString("item %1").arg(i)));
-        QVERIFY(PaintUntil(wall, [&] { return wall->GetWallMode() == kelMainWidget::WallModeB; }));
+        QVERIFY(wall.PaintUntil([&] { return wall->GetWallMode() == kelMainWidget::WallModeB; }));
 
         const int distinct = DistinctTextures(wall);
         QVERIFY2(distinct <= 22, qPrintable(QString("%1 full-resolution textures alive").arg(distinct)));

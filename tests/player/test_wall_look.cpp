@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "kelrendererchoices.h"
 #include "kelwalltestsupport.h"
 
 using namespace kelWallTest;
@@ -9,6 +10,10 @@ using namespace kelWallTest;
 // is drawn (batching, state handling, vertex arrays) must leave the picture as
 // it was. The pictures carry gradients and fine stripes, so that a texture
 // coordinate, a mipmap level or a fog coordinate drawn differently shows.
+//
+// Each scene is drawn twice: as on a graphics card, compared pixel by pixel,
+// and once more, unmoved, with a software renderer's cheaper choices, which
+// must stay within a mean of two levels per channel of the same reference.
 //
 // KEL_WALL_LOOK_WRITE=<folder> writes the frames there instead of comparing
 // (to renew the references after an intended change of the look).
@@ -58,7 +63,21 @@ class tst_WallLook : public QObject
     // Every pixel within two levels of the reference: the same drawing on
     // the same rasteriser gives the same frame; the margin only forgives the
     // rounding of a blend done in another order.
+    static QImage Reference(const QString& scene)
+    {
+        const QString file = QString(KEL_SOURCE_DIR) + "/tests/player/data/wall-look/" + scene + ".png";
+        return QImage(file).convertToFormat(QImage::Format_RGB32);
+    }
+
     void Compare(const QString& scene)
+    {
+        CompareExactly(scene);
+        if (QTest::currentTestFailed() || !qEnvironmentVariableIsEmpty("KEL_WALL_LOOK_WRITE"))
+            return;
+        CompareSoftwareChoices(scene);
+    }
+
+    void CompareExactly(const QString& scene)
     {
         const QImage frame = mWall->Grab().convertToFormat(QImage::Format_RGB32);
         const QByteArray folder = qgetenv("KEL_WALL_LOOK_WRITE");
@@ -66,9 +85,8 @@ class tst_WallLook : public QObject
             QVERIFY(frame.save(QDir(QString::fromLocal8Bit(folder)).filePath(scene + ".png")));
             return;
         }
-        const QString file = QString(KEL_SOURCE_DIR) + "/tests/player/data/wall-look/" + scene + ".png";
-        const QImage reference = QImage(file).convertToFormat(QImage::Format_RGB32);
-        QVERIFY2(!reference.isNull(), qPrintable(file));
+        const QImage reference = Reference(scene);
+        QVERIFY2(!reference.isNull(), qPrintable(scene));
         QCOMPARE(frame.size(), reference.size());
         int differ = 0, worst = 0;
         QPoint first(-1, -1);
@@ -94,9 +112,50 @@ class tst_WallLook : public QObject
         }
     }
 
+    // The same scene once more with the choices of a software renderer: the
+    // clock stands still for that frame, so only the way of drawing differs.
+    void CompareSoftwareChoices(const QString& scene)
+    {
+        const qint64 step = mWall->Clock().StepNs();
+        mWall->Clock().SetStepNs(0);
+        kelRendererChoices::Force(true);
+        mWall->Frames();
+        const QImage frame = mWall->Grab().convertToFormat(QImage::Format_RGB32);
+        kelRendererChoices::Force(false);
+        mWall->Frames();
+        mWall->Clock().SetStepNs(step);
+
+        const QImage reference = Reference(scene);
+        QCOMPARE(frame.size(), reference.size());
+        qint64 sum[3] = {0, 0, 0};
+        for (int y = 0; y < frame.height(); ++y) {
+            const QRgb* a = reinterpret_cast<const QRgb*>(frame.constScanLine(y));
+            const QRgb* b = reinterpret_cast<const QRgb*>(reference.constScanLine(y));
+            for (int x = 0; x < frame.width(); ++x) {
+                sum[0] += std::abs(qRed(a[x]) - qRed(b[x]));
+                sum[1] += std::abs(qGreen(a[x]) - qGreen(b[x]));
+                sum[2] += std::abs(qBlue(a[x]) - qBlue(b[x]));
+            }
+        }
+        const double pixels = double(frame.width()) * frame.height();
+        const double mean[3] = {sum[0] / pixels, sum[1] / pixels, sum[2] / pixels};
+        const QString text = QString("%1 with the software choices: mean difference per channel %2 / %3 / %4")
+                                 .arg(scene)
+                                 .arg(mean[0], 0, 'f', 3)
+                                 .arg(mean[1], 0, 'f', 3)
+                                 .arg(mean[2], 0, 'f', 3);
+        qInfo("%s", qPrintable(text));
+        if (*std::max_element(mean, mean + 3) > 2.0) {
+            frame.save(QDir::temp().filePath("wall-look-software-" + scene + ".png"));
+            QFAIL(qPrintable(text));
+        }
+    }
+
 private slots:
     void initTestCase()
     {
+        // The references are the full look, whatever this display's renderer is.
+        kelRendererChoices::Force(false);
         mPackage.reset(new Package);
         QVERIFY(mPackage->WritePictures(kItems, 3, Picture, "png"));
         QVERIFY(mPackage->Load());
@@ -104,7 +163,11 @@ private slots:
         QVERIFY(mWall->Open(QSize(960, 540)));
         QVERIFY(mWall->WaitForThumbnails());
     }
-    void cleanupTestCase() { mWall.reset(); }
+    void cleanupTestCase()
+    {
+        mWall.reset();
+        kelRendererChoices::Unforce();
+    }
 
     // In order: each scene starts from the one before.
     void wallAAtRestWithCaption()

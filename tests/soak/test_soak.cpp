@@ -2,16 +2,20 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
 
 #include "kelplayerprocess.h"
+#include "kelrss.h"
 #include "keltestpictures.h"
+#include "keltestvideos.h"
 
 // The player must run for days: the built player on a folder of pictures made
-// here (500 by default), driven with real X input in cycles of three phases:
-// the wall left standing, wall B with the slideshow, then random input. After
+// here (500 by default, every tenth a two-second film with sound), driven
+// with real X input in cycles of four phases: the wall left standing, wall B
+// with the slideshow, the slideshow through films, then random input. After
 // a warm-up that runs every phase once (thumbnails done, recent full-resolution
 // textures filled), its resident memory is sampled every 10 s. It fails when
 // the memory keeps growing: any sample above the warm-up level + 20 MB, or a
@@ -59,17 +63,6 @@ class tst_Soak : public QObject
 
     static bool X(const QStringList& arguments) { return QProcess::execute("xdotool", arguments) == 0; }
 
-    qint64 RssKb() const
-    {
-        QFile status(QString("/proc/%1/status").arg(mPlayer->Pid()));
-        if (!status.open(QIODevice::ReadOnly))
-            return -1;
-        for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("VmRSS:"))
-                return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-        return -1;
-    }
-
     // Waits, taking a sample whenever one is due; the player must stay alive.
     void Wait(int ms)
     {
@@ -77,7 +70,7 @@ class tst_Soak : public QObject
         t.start();
         while (t.elapsed() < ms) {
             if (mSampling && mClock.elapsed() >= mNextSampleMs) {
-                const Sample sample{mClock.elapsed() / 60000.0, RssKb(), mPhase};
+                const Sample sample{mClock.elapsed() / 60000.0, kelRss::Kb(mPlayer->Pid()), mPhase};
                 mSamples.append(sample);
                 qInfo("%6.2f min  %8lld kB  %s", sample.minutes, sample.rssKb, qPrintable(sample.phase));
                 mNextSampleMs += 10000;
@@ -152,10 +145,10 @@ class tst_Soak : public QObject
     {
         QElapsedTimer t;
         t.start();
-        qint64 before = RssKb();
+        qint64 before = kelRss::Kb(mPlayer->Pid());
         do {
             Wait(30000);
-            const qint64 now = RssKb();
+            const qint64 now = kelRss::Kb(mPlayer->Pid());
             if (now - before < 1024)
                 return;
             before = now;
@@ -256,31 +249,37 @@ class tst_Soak : public QObject
         }
     }
 
+    int FilmsStarted() { return mPlayer->Output().count(QRegularExpression("Video of item \\d+ plays")); }
+
+    // Steps on in wall B until a film plays, then lets the slideshow run
+    // on from it: films play, the music fades, the show waits for each end.
+    void FilmSlideshow(int ms)
+    {
+        mPhase = "wall B films";
+        ToWallB();
+        if (Playing())
+            Click(150, 1031);
+        const int started = FilmsStarted();
+        for (int i = 0; i < 30 && Alive() && FilmsStarted() == started; ++i) {
+            Key("Right");
+            Wait(1200);
+        }
+        Click(150, 1031);
+        Move(960, 300);
+        Wait(ms);
+        if (Playing())
+            Click(150, 1031);
+    }
+
     void Cycle(int phaseMs)
     {
         StandingWall(phaseMs);
         if (Alive())
             Slideshow(phaseMs);
         if (Alive())
+            FilmSlideshow(phaseMs);
+        if (Alive())
             RandomInput(phaseMs);
-    }
-
-    static double SlopeKbPerMinute(const QList<Sample>& samples)
-    {
-        const int n = samples.size();
-        double mx = 0, my = 0;
-        for (const Sample& s : samples) {
-            mx += s.minutes;
-            my += double(s.rssKb);
-        }
-        mx /= n;
-        my /= n;
-        double sxy = 0, sxx = 0;
-        for (const Sample& s : samples) {
-            sxy += (s.minutes - mx) * (double(s.rssKb) - my);
-            sxx += (s.minutes - mx) * (s.minutes - mx);
-        }
-        return sxx > 0 ? sxy / sxx : 0;
     }
 
     QString PictureFolder()
@@ -291,9 +290,17 @@ class tst_Soak : public QObject
         const QString folder = mDir.filePath("pictures");
         QDir().mkpath(folder);
         const int count = Setting("KEL_SOAK_PICTURES", 500);
-        // Photo-like JPEGs of the usual shapes.
+        // Photo-like JPEGs of the usual shapes, and every tenth a film.
         static const QSize shapes[] = {QSize(800, 600), QSize(600, 800), QSize(1000, 400), QSize(700, 700)};
+        kelTestVideos::Options film;
+        film.size = QSize(320, 240);
+        film.tone = true;
         for (int i = 0; i < count; ++i) {
+            if (i % 10 == 5) {
+                if (!kelTestVideos::Pattern(QString("%1/photo_%2.mp4").arg(folder).arg(i, 3, 10, QChar('0')), 2.0, film))
+                    return QString();
+                continue;
+            }
             const QByteArray jpeg = kelTestPictures::Jpeg(kelTestPictures::PhotoLike(shapes[i % 4], i), 85);
             if (!kelTestPictures::WriteFile(QString("%1/photo_%2.jpg").arg(folder).arg(i, 3, 10, QChar('0')), jpeg))
                 return QString();
@@ -332,7 +339,7 @@ private slots:
         QVERIFY2(Alive(), "the player ended during the warm-up");
         ToWallA();
         WaitUntilSettled();
-        const qint64 warmUp = RssKb();
+        const qint64 warmUp = kelRss::Kb(mPlayer->Pid());
         QVERIFY(warmUp > 0);
         qInfo("warm-up done after %.1f min: %lld kB", mClock.elapsed() / 60000.0, warmUp);
 
@@ -341,7 +348,7 @@ private slots:
         const qint64 end = mClock.elapsed() + qint64(minutes) * 60000;
         // Phases of a minute each; the last cycle may be cut short.
         while (mClock.elapsed() < end && Alive())
-            Cycle(int(qMin<qint64>(60000, (end - mClock.elapsed()) / 3 + 1)));
+            Cycle(int(qMin<qint64>(60000, (end - mClock.elapsed()) / 4 + 1)));
         mSampling = false;
         QVERIFY2(Alive(), "the player ended during the soak");
 
@@ -366,7 +373,7 @@ private slots:
         for (const Sample& s : mSamples)
             if (s.minutes >= from)
                 window.append(s);
-        const double slope = SlopeKbPerMinute(window);
+        const double slope = kelRss::SlopeKbPerMinute(window);
         qInfo("warm-up %lld kB, highest %lld kB (+%lld kB), last %lld kB, slope %.1f kB/min over the last %.1f min "
               "(limit %.0f)",
               warmUp, highest, highest - warmUp, mSamples.last().rssKb, slope,
@@ -376,6 +383,9 @@ private slots:
             qPrintable(
                 QString("resident memory rose to %1 kB, %2 kB above the warm-up").arg(highest).arg(highest - warmUp)));
         QVERIFY2(slope <= slopeLimit, qPrintable(QString("resident memory grows by %1 kB/min").arg(slope, 0, 'f', 1)));
+        // Films played to their end (a folder of the caller's may have none).
+        if (qEnvironmentVariableIsEmpty("KEL_SOAK_FOLDER"))
+            QVERIFY2(mPlayer->Output().count(QRegularExpression("Video of item \\d+ ended")) >= 2, "no film played to its end");
 
         // Escape leaves wall B, and in wall A ends the player.
         for (int i = 0; i < 10 && Alive(); ++i) {

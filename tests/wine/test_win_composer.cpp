@@ -259,7 +259,8 @@ private slots:
         for (const auto& picture : pictures) {
             Keys(composer.processId(), KTitle, {"alt+c", "a"});
             QTest::qWait(3000);
-            Type(QDir::toNativeSeparators(WinPath(folder + "/" + picture.first)));
+            // Typed as a Windows user types it: the dialog refuses a "/" in a name.
+            Type(WinPath(folder + "/" + picture.first).replace(QLatin1Char('/'), QLatin1Char('\\')));
             kelWine::Run("xdotool", {"key", "Return"});
             QTest::qWait(3000);
         }

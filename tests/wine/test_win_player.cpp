@@ -1,3 +1,4 @@
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
@@ -5,10 +6,13 @@
 #include "kelplayerprocess.h"
 #include "keltestencoders.h"
 #include "keltestsounds.h"
+#include "kelsinkrecorder.h"
+#include "keltestvideos.h"
 #include "kelwine.h"
 
 // kelvora.exe under Wine on the test's X server, as a Windows user meets it: the wall of a
-// package in its colours, Escape, a bad package's box and exit code, the log file in
+// package in its colours, films standing in it as their frames and playing in wall B with their
+// sound, Escape, a bad package's box and exit code, the log file in
 // %USERPROFILE%\.Kelvora\logs, the screen saver switched off while the wall runs, and the music
 // going round in the sound server's null sink.
 class tst_WinPlayer : public QObject
@@ -118,16 +122,11 @@ class tst_WinPlayer : public QObject
     // What the test sound server's null sink plays during the next milliseconds.
     static QByteArray RecordSink(int milliseconds)
     {
-        QProcess parec;
-        parec.start("parec", {"-d", "kelvora_null.monitor", "--format=s16le", "--channels=1",
-                              QString("--rate=%1").arg(kelTestSounds::KRate), "--raw"});
-        if (!parec.waitForStarted())
+        kelSinkRecorder recorder;
+        if (!recorder.Start())
             return QByteArray();
         QTest::qWait(milliseconds);
-        QByteArray pcm = parec.readAllStandardOutput();
-        parec.terminate();
-        parec.waitForFinished();
-        return pcm + parec.readAllStandardOutput();
+        return recorder.Stop();
     }
 
     bool WaitForColour(const kelPlayerProcess::Window& window, const QPoint& p, const QColor& colour)
@@ -257,6 +256,107 @@ private slots:
         QVERIFY(EndWithEscape(player));
     }
 
+    // Films in a Windows package, in the containers and codecs phones and cameras write: each
+    // stands in the wall as its frame (the first not black from a tenth of the film on), read by
+    // the package's own FFmpeg.
+    void filmsOnTheWall()
+    {
+        const QStringList extensions{"mp4", "avi", "mkv", "webm", "mpg", "mov", "wmv", "m4v"};
+        QString xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<config>\r\n"
+                      "<parameter thumbnailrowcount=\"3\"/>\r\n<media>\r\n";
+        // Item 4, which the wall is waited for by, is a picture.
+        const auto extension = [&](int i) { return i == 4 ? QString("png") : extensions[i < 4 ? i : i - 1]; };
+        for (int i = 0; i < 9; ++i) {
+            const QString name = mDir.filePath(QString("film_%1.%2").arg(i).arg(extension(i)));
+            if (i != 4) {
+                kelTestVideos::Options options;
+                options.size = QSize(320, 240);
+                options.tone = true;
+                const QString colour = "0x" + ItemColour(i).name().mid(1);
+                QString error;
+                QVERIFY2(kelTestVideos::Colours(name, {{"black", 1.0}, {colour, 5.0}}, options, &error),
+                         qPrintable(error));
+            } else {
+                QImage picture(640, 480, QImage::Format_RGB32);
+                picture.fill(ItemColour(i));
+                QVERIFY(picture.save(name));
+            }
+            xml += QString("<item caption=\"%1\" filename=\"%2\"/>\r\n").arg(i).arg(WinPath(name));
+        }
+        xml += "</media>\r\n<music/>\r\n</config>\r\n";
+        const QString package = mDir.filePath("films.xml");
+        QVERIFY(WriteFile(package, xml.toUtf8()));
+
+        kelPlayerProcess player(mDir.filePath("home"));
+        QVERIFY(Start(player, {"-filename", WinPath(package)}));
+        QImage frame;
+        QVERIFY2(StillWall(player, frame), qPrintable(player.Output() + player.Errors()));
+        for (int i = 0; i < 9; ++i) {
+            QVERIFY2(Near(frame.pixelColor(WallAItem(i)), ItemColour(i), 24),
+                     qPrintable(QString("item %1 (%2): %3").arg(i).arg(extension(i), frame.pixelColor(WallAItem(i)).name())));
+        }
+        QVERIFY2(!player.Output().contains("Error when load image"), qPrintable(player.Output()));
+        QVERIFY(EndWithEscape(player));
+    }
+
+    // A kiosk that starts with a film: left alone, the Windows player opens wall B on it, the film
+    // plays there (red, then blue) with its tone at the sound server through Qt Multimedia's audio
+    // output, and the show steps on only after the film's end.
+    void aFilmPlaysInWallB()
+    {
+        if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+            QSKIP("no test sound server (run through scripts/win-test.sh)");
+        const QString folder = mDir.filePath("kioskfilm");
+        QVERIFY(QDir().mkpath(folder));
+        kelTestVideos::Options options;
+        options.size = QSize(320, 240);
+        options.tone = true;
+        QString error;
+        QVERIFY2(kelTestVideos::Colours(folder + "/film.mp4", {{"red", 1.5}, {"blue", 2.0}}, options, &error),
+                 qPrintable(error));
+        QImage picture(640, 480, QImage::Format_RGB32);
+        picture.fill(ItemColour(1));
+        QVERIFY(picture.save(folder + "/picture.png"));
+        QVERIFY(WriteFile(folder + "/default.xml",
+                          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<config>\r\n"
+                          "<parameter slideshowinterval=\"1\" idleslideshow=\"3\"/>\r\n<media>\r\n"
+                          "<item caption=\"Film\" filename=\"film.mp4\"/>\r\n"
+                          "<item caption=\"Picture\" filename=\"picture.png\"/>\r\n</media>\r\n<music/>\r\n"
+                          "</config>\r\n"));
+
+        kelSinkRecorder recorder;
+        QVERIFY(recorder.Start());
+        kelPlayerProcess player(mDir.filePath("home"));
+        player.SetWorkingDirectory(folder);
+        QVERIFY(Start(player, {"-filename", "default.xml"}));
+        QVERIFY2(player.WaitForOutput("Video of item 0 plays", 240000), qPrintable(player.Output() + player.Errors()));
+        kelPlayerProcess::Window window;
+        QVERIFY(player.WaitForWindow("kelvora", window));
+        const QPoint centre(window.geometry.width() / 2, window.geometry.height() / 2);
+        bool red = false, blue = false;
+        QElapsedTimer clock;
+        clock.start();
+        while (!blue && clock.elapsed() < 60000) {
+            const QColor colour = kelPlayerProcess::Grab(window).pixelColor(centre);
+            red = red || Near(colour, QColor(255, 0, 0), 48);
+            blue = red && Near(colour, QColor(0, 0, 255), 48);
+            QTest::qWait(50);
+        }
+        QVERIFY2(red && blue, "the film did not play in wall B");
+        QVERIFY(player.WaitForOutput("Video of item 0 ended", 60000));
+        QVERIFY(player.WaitForOutput("Focus item 1", 60000));
+        const QString log = player.Output();
+        QVERIFY(log.indexOf("Video of item 0 ended") < log.indexOf("Focus item 1"));
+        const QByteArray pcm = recorder.Stop();
+        // The film's 1 kHz tone reached the sink.
+        QVERIFY2(kelTestSounds::Tones(pcm, {1000}).contains(1000), qPrintable(QString("%1 bytes").arg(pcm.size())));
+        QVERIFY2(!log.contains("WARN"), qPrintable(log));
+        // Escape leads back to wall A and a second one ends the player: the
+        // key is pressed every 2 s, sooner than the idle slideshow (3 s)
+        // would take the wall back to wall B between the two.
+        QVERIFY(EndWithEscape(player));
+    }
+
     // A package that is not there: the box, its answer, -2, and the error on standard error.
     void badPackage()
     {
@@ -292,8 +392,11 @@ private slots:
         kelPlayerProcess player(mDir.filePath("home"));
         player.SetWorkingDirectory(folder);
         QVERIFY(Start(player, {"-filename", "default.xml"}));
-        QTRY_VERIFY2_WITH_TIMEOUT(SinkInputs().contains("application.name = \"kelvora.exe\""),
-                                  qPrintable(player.Output() + player.Errors() + SinkInputs()), 120000);
+        // Once seen is enough: between two tunes the output may close its
+        // stream for a moment, which a check that looks twice would take for
+        // a failure.
+        QVERIFY2(QTest::qWaitFor([&] { return SinkInputs().contains("application.name = \"kelvora.exe\""); }, 120000),
+                 qPrintable(player.Output() + player.Errors() + SinkInputs()));
         // The stream opens a few seconds before the first note; 18 s then hold each 1.5 s tune
         // at least twice.
         const QList<int> tones = kelTestSounds::Tones(RecordSink(18000), {440, 660});

@@ -1,0 +1,49 @@
+#ifndef KELVIDEOFRAMEREADER_H
+#define KELVIDEOFRAMEREADER_H
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include "kellog.h"
+
+// Takes the frame that stands for a video on the wall, for a loader thread:
+// the first frame at or after a tenth of the film that is not almost black
+// (films often open on black), scaled to the box, standing upright. A film
+// that is dark all through gives its first frame from that point; one too
+// short to seek in gives its first frame that is not black.
+class kelVideoFrameReader
+{
+    KEL_CLASS_LOGGER(kelVideoFrameReader)
+public:
+    explicit kelVideoFrameReader(const QString& fileName);
+
+    // Decodes the frame fitted into box (never enlarged). False with Error()
+    // set on any failure.
+    bool Read(const QSize& box);
+
+    QImage Image() const { return mImage; }
+    // Size of a whole upright frame (the image is smaller).
+    QSize UprightSize() const { return mUprightSize; }
+    QString Error() const { return mError; }
+    // The container's title tag, read by Read or ReadTitle; empty when none.
+    QString Title() const { return mTitle; }
+
+    // Opens the file for its title alone. False with Error() set when the
+    // file is no readable video.
+    bool ReadTitle();
+
+    // How far into the film the frame is looked for.
+    static double FramePoint() { return 0.1; }
+    // Frames looked at past that point for one that is not black.
+    static int MaxDarkFrames() { return 150; }
+
+private:
+    QString mFileName;
+    QImage mImage;
+    QSize mUprightSize;
+    QString mError;
+    QString mTitle;
+};
+
+#endif // KELVIDEOFRAMEREADER_H

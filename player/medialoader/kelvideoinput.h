@@ -1,0 +1,129 @@
+#ifndef KELVIDEOINPUT_H
+#define KELVIDEOINPUT_H
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <atomic>
+
+#include "kellog.h"
+
+struct AVFormatContext;
+struct AVCodecContext;
+struct AVFrame;
+struct AVPacket;
+struct SwsContext;
+struct SwrContext;
+
+// One opened video file and its decoders (FFmpeg), used by the one thread
+// that made it: a loader thread for a frame on the wall, the playback thread
+// for a film in the second layout.
+//
+// The file comes from outside and is trusted for nothing: only a regular file
+// is opened (a pipe would block the thread), the container may reach no other
+// file or protocol, a picture larger than the player's pixel cap is refused
+// before a frame is decoded, and every read is bounded (Abort() from another
+// thread, and a packet budget per frame), so a file that lies about itself
+// ends in an error, never in a hang.
+class kelVideoInput
+{
+    KEL_CLASS_LOGGER(kelVideoInput)
+public:
+    kelVideoInput();
+    ~kelVideoInput();
+    kelVideoInput(const kelVideoInput&) = delete;
+    kelVideoInput& operator=(const kelVideoInput&) = delete;
+
+    // What an input decodes: its pictures, or its sound alone (a film plays
+    // from two inputs of the same file, so that its sound is read ahead of
+    // the pictures however the file interleaves them).
+    enum Streams { Pictures, Sound };
+    // Opens the file and the decoder of its pictures, or of its first sound
+    // track. False with Error() set (for Sound also when it has none).
+    bool Open(const QString& fileName, Streams streams = Pictures);
+    void Close();
+    QString Error() const { return mError; }
+
+    // Any thread: ends the read under way (and every later one) with an error.
+    void Abort() { mAbort.store(true); }
+
+    // The container's "title" tag; empty when it has none.
+    QString Title() const { return mTitle; }
+    // Length in seconds; 0 when the container does not say.
+    double Duration() const { return mDuration; }
+    // Size of a frame as stored, and as shown: the pixel aspect applied and
+    // turned by the rotation the file asks for.
+    QSize FrameSize() const { return mFrameSize; }
+    QSize UprightSize() const { return mUprightSize; }
+    bool HasSound() const { return mAudio != nullptr; }
+    // The sound as decoded: rate in Hz and channel count.
+    int SoundRate() const;
+    int SoundChannels() const;
+
+    // Seeks to the key frame at or before seconds; false when the file
+    // cannot seek (it is then read from where it stands).
+    bool Seek(double seconds);
+
+    // What the next packet decoded to.
+    enum Got { GotVideo, GotSound, GotEnd, GotError };
+    // Reads on until a video frame (or, when the sound is open, a block of
+    // sound) is decoded: VideoFrame() / SoundFrame() hold it until the next
+    // call. GotEnd at the end of the file; GotError with Error() set.
+    Got Next();
+    // Time of the frame just decoded, in seconds from the film's start.
+    double VideoTime() const;
+    double SoundTime() const;
+    AVFrame* VideoFrame() const { return mVideoFrame; }
+    AVFrame* SoundFrame() const { return mSoundFrame; }
+
+    // The frame just decoded, scaled to size (RGB32), standing upright.
+    // size is the upright size wanted; a null image on failure.
+    QImage VideoImage(const QSize& size);
+
+    // The block of sound just decoded as 16-bit interleaved PCM at
+    // SoundRate() with channels channels (mixed down or up as needed).
+    QByteArray SoundPcm(int channels);
+
+    // True when image is almost black (a fade-in, a lens cap): nearly every
+    // pixel of it is dark.
+    static bool IsDark(const QImage& image);
+
+private:
+    bool Fail(const QString& error);
+    bool OpenVideo(bool decode);
+    bool OpenSound();
+    static int Interrupt(void* opaque);
+    bool SendPacket();
+    static QImage ScalerImage(const QSize& size);
+
+    QString mError;
+    std::atomic<bool> mAbort;
+    AVFormatContext* mFormat;
+    AVCodecContext* mVideo;
+    AVCodecContext* mAudio;
+    int mVideoStream;
+    int mAudioStream;
+    AVPacket* mPacket;
+    AVFrame* mVideoFrame;
+    AVFrame* mSoundFrame;
+    SwsContext* mScaler;
+    SwrContext* mResampler;
+    int mResamplerChannels;
+    // What the resampler was made for: a stream may change its sound
+    // format midway, and reading a frame with the old one would overrun it.
+    int mResamplerInChannels;
+    int mResamplerInFormat;
+    int mResamplerInRate;
+    bool mDraining;
+    bool mVideoEnded;
+    bool mSoundEnded;
+    QString mTitle;
+    double mDuration;
+    QSize mFrameSize;
+    QSize mUprightSize;
+    // Quarter turns clockwise that make a frame upright (0..3).
+    int mTurns;
+};
+
+#endif // KELVIDEOINPUT_H

@@ -1,0 +1,280 @@
+#include "kelvideoplayback.h"
+
+#include <QElapsedTimer>
+
+#include "kelbasedrawer.h"
+#include "kelvideosound.h"
+
+namespace {
+
+// A picture this far behind the clock is passed over.
+const double kLate = 0.1;
+// Sound written ahead of what is heard, at most.
+const double kSoundLead = 0.2;
+
+} // namespace
+
+kelVideoPlayback::kelVideoPlayback(const QString& fileName, const Options& options)
+    : QObject(nullptr), mFileName(fileName), mOptions(options), mStop(false), mFailed(false), mFinished(false),
+      mPlaysSound(false), mFramesShown(0), mFramesSkipped(0), mSoundStarved(0), mSoundWrittenMs(0), mPaused(false), mFrameTime(0), mFrameSerial(0),
+      mTakenSerial(0)
+{
+}
+
+kelVideoPlayback::~kelVideoPlayback()
+{
+    Stop();
+}
+
+void kelVideoPlayback::Start()
+{
+    if (mDecodeThread.joinable() || mStop.load())
+        return;
+    mDecodeThread = std::thread([this]() {
+        kelLog::SetThreadName("kelVideoDecode");
+        Decode();
+    });
+}
+
+void kelVideoPlayback::Stop()
+{
+    mStop.store(true);
+    mInput.Abort();
+    mSoundInput.Abort();
+    {
+        std::lock_guard<std::mutex> lock(mSoundMutex);
+        mSoundWake.notify_all();
+    }
+    if (mDecodeThread.joinable())
+        mDecodeThread.join();
+    if (mSoundThread.joinable())
+        mSoundThread.join();
+}
+
+void kelVideoPlayback::SetPaused(bool paused)
+{
+    mClock.SetPaused(paused);
+    std::lock_guard<std::mutex> lock(mSoundMutex);
+    mPaused.store(paused);
+    mSoundWake.notify_all();
+}
+
+QString kelVideoPlayback::Error() const
+{
+    std::lock_guard<std::mutex> lock(mFrameMutex);
+    return mError;
+}
+
+QSize kelVideoPlayback::FrameSize() const
+{
+    std::lock_guard<std::mutex> lock(mFrameMutex);
+    return mFrameSize;
+}
+
+double kelVideoPlayback::LastFrameTime() const
+{
+    std::lock_guard<std::mutex> lock(mFrameMutex);
+    return mFrameTime;
+}
+
+bool kelVideoPlayback::TakeFrame(QImage& frame, double* time)
+{
+    std::lock_guard<std::mutex> lock(mFrameMutex);
+    if (mFrameSerial == mTakenSerial)
+        return false;
+    mTakenSerial = mFrameSerial;
+    frame = mFrame;
+    if (time)
+        *time = mFrameTime;
+    return true;
+}
+
+void kelVideoPlayback::Fail(const QString& error)
+{
+    {
+        std::lock_guard<std::mutex> lock(mFrameMutex);
+        mError = error;
+    }
+    mFailed.store(true, std::memory_order_release);
+}
+
+// Decode thread.
+void kelVideoPlayback::Decode()
+{
+    const bool played = OpenAndDecode();
+    if (mSoundThread.joinable())
+        mSoundThread.join();
+    if (!played && !mStop.load())
+        KEL_INFO(QString("%1 does not play: %2").arg(mFileName, Error()));
+    mInput.Close();
+    mSoundInput.Close();
+    mFinished.store(true, std::memory_order_release);
+    emit OnFinished();
+}
+
+bool kelVideoPlayback::OpenAndDecode()
+{
+    if (!mInput.Open(mFileName, kelVideoInput::Pictures)) {
+        Fail(mInput.Error());
+        return false;
+    }
+    const QSize upright = mInput.UprightSize();
+    QSize size = kelBaseDrawer::FitSize(upright, mOptions.maxFrameSize);
+    if (size.width() > upright.width())
+        size = upright;
+    // Even sides: the scaler's 4:2:0 input then maps onto whole pixels.
+    size = QSize(qMax(2, size.width() & ~1), qMax(2, size.height() & ~1));
+    {
+        std::lock_guard<std::mutex> lock(mFrameMutex);
+        mFrameSize = size;
+    }
+    // The sound from an input of its own, read ahead of the pictures.
+    const bool sound = mOptions.sound && mSoundInput.Open(mFileName, kelVideoInput::Sound);
+    const int channels = sound ? qMin(2, mSoundInput.SoundChannels()) : 0;
+    const int rate = sound ? mSoundInput.SoundRate() : 0;
+    if (channels > 0 && rate > 0)
+        mClock.StartWaitingForSound();
+    else
+        mClock.Start();
+    if (channels > 0 && rate > 0) {
+        mPlaysSound.store(true, std::memory_order_release);
+        mSoundThread = std::thread([this, rate, channels]() {
+            kelLog::SetThreadName("kelVideoSound");
+            PlaySound(rate, channels);
+        });
+    }
+    const double cut = mOptions.maxSeconds > 0 ? mOptions.maxSeconds : 0;
+    double lastTime = -1;
+    bool shownAny = false;
+    while (!mStop.load()) {
+        const kelVideoInput::Got got = mInput.Next();
+        if (got == kelVideoInput::GotError) {
+            if (!shownAny) {
+                Fail(mInput.Error());
+                return false;
+            }
+            break;
+        }
+        if (got == kelVideoInput::GotEnd)
+            break;
+        if (got != kelVideoInput::GotVideo)
+            continue;
+        const double time = mInput.VideoTime();
+        if (cut > 0 && time >= cut)
+            break;
+        if (shownAny && time < mClock.Position() - kLate) {
+            mFramesSkipped.fetch_add(1);
+            continue;
+        }
+        const QImage image = mInput.VideoImage(size);
+        if (image.isNull())
+            continue;
+        if (!WaitFor(time))
+            return true;
+        {
+            std::lock_guard<std::mutex> lock(mFrameMutex);
+            mFrame = image;
+            mFrameTime = time;
+            ++mFrameSerial;
+        }
+        shownAny = true;
+        lastTime = qMax(lastTime, time);
+        mFramesShown.fetch_add(1, std::memory_order_release);
+    }
+    if (!shownAny && !mStop.load()) {
+        Fail("no picture in the video");
+        return false;
+    }
+    // The last picture stays for one frame's time (and the sound plays out).
+    WaitFor(lastTime + 0.04);
+    return true;
+}
+
+bool kelVideoPlayback::WaitFor(double time)
+{
+    std::unique_lock<std::mutex> lock(mSoundMutex);
+    for (;;) {
+        if (mStop.load())
+            return false;
+        const double ahead = time - mClock.Position();
+        if (ahead <= 0.002 && !mPaused.load())
+            return true;
+        const int ms = mPaused.load() ? 50 : qBound(1, int(ahead * 1000), 50);
+        mSoundWake.wait_for(lock, std::chrono::milliseconds(ms));
+    }
+}
+
+// Sound thread: decodes its own input a block ahead of each write.
+void kelVideoPlayback::PlaySound(int rate, int channels)
+{
+    kelVideoSound sound;
+    if (!sound.Open(rate, channels)) {
+        KEL_WARN(QString("The sound of %1 cannot be played: %2").arg(mFileName, sound.Error()));
+        mPlaysSound.store(false, std::memory_order_release);
+        mClock.StopWaitingForSound();
+        return;
+    }
+    const double cut = mOptions.maxSeconds > 0 ? mOptions.maxSeconds : 0;
+    // About 20 ms a write: the clock moves on at least that often.
+    const int chunk = qMax(4, rate / 50) * channels * 2;
+    QByteArray pending;
+    bool ended = false;
+    QElapsedTimer sinceWrite;
+    double leadAfterWrite = -1;
+    while (!mStop.load()) {
+        if (mPaused.load()) {
+            std::unique_lock<std::mutex> lock(mSoundMutex);
+            mSoundWake.wait_for(lock, std::chrono::milliseconds(50));
+            leadAfterWrite = -1;
+            continue;
+        }
+        while (!ended && pending.size() < chunk && !mStop.load()) {
+            const kelVideoInput::Got got = mSoundInput.Next();
+            if (got == kelVideoInput::GotSound) {
+                if (cut > 0 && mSoundInput.SoundTime() >= cut)
+                    ended = true;
+                else
+                    pending += mSoundInput.SoundPcm(channels);
+            } else if (got == kelVideoInput::GotEnd || got == kelVideoInput::GotError) {
+                ended = true;
+            }
+        }
+        if (pending.isEmpty()) {
+            mClock.StopWaitingForSound();
+            break;
+        }
+        // Heard as a gap when the decode took longer than what the server
+        // still held.
+        if (leadAfterWrite >= 0 && sinceWrite.nsecsElapsed() / 1e9 > leadAfterWrite)
+            mSoundStarved.fetch_add(1, std::memory_order_release);
+        // The server takes seconds of sound if offered; kept to a fifth of
+        // a second ahead, a pause is heard at once.
+        while (!mStop.load() && !mPaused.load() && sound.Written() - sound.Heard() > kSoundLead) {
+            std::unique_lock<std::mutex> lock(mSoundMutex);
+            mSoundWake.wait_for(lock, std::chrono::milliseconds(10));
+            lock.unlock();
+            sound.Refresh();
+            mClock.Heard(sound.Heard());
+            sinceWrite.start();
+            leadAfterWrite = sound.Written() - sound.Heard();
+        }
+        if (mStop.load() || mPaused.load())
+            continue;
+        const QByteArray block = pending.left(chunk);
+        pending.remove(0, block.size());
+        if (!sound.Write(block)) {
+            KEL_WARN(QString("The sound of %1 stopped: %2").arg(mFileName, sound.Error()));
+            mPlaysSound.store(false, std::memory_order_release);
+            mClock.StopWaitingForSound();
+            return;
+        }
+        mClock.Heard(sound.Heard());
+        mSoundWrittenMs.store(qint64(sound.Written() * 1000), std::memory_order_release);
+        leadAfterWrite = sound.Written() - sound.Heard();
+        sinceWrite.start();
+    }
+    if (mStop.load())
+        return;
+    sound.Drain();
+    mClock.Heard(sound.Heard());
+}

@@ -1,0 +1,351 @@
+#include <QtTest>
+#include <QProcess>
+#include <phonon/AudioOutput>
+#include <phonon/MediaObject>
+
+#include "kellogcapture.h"
+#include "kelmusicplayer.h"
+#include "keltestsounds.h"
+#include "kelsinkrecorder.h"
+#include "keltestvideos.h"
+#include "kelvideoplayback.h"
+#include "kelwalltestsupport.h"
+
+using namespace kelWallTest;
+
+// Videos in wall B, on the real main widget painted in the test thread: the
+// film plays in the picture's place once wall B stands, its pixels change,
+// its tone reaches the null sink while the music fades out and back in, the
+// slideshow waits for its end, the play button pauses it, a step or Escape
+// stops it, and a file that does not play leaves the still placeholder. The
+// films are made at test time by the ffmpeg command line.
+namespace {
+
+const int kMusicHertz = 440;
+const int kFilmHertz = 1000; // kelTestVideos' tone
+
+// Items: 0 a picture, 1 a 2.5 s film with a tone, 2 a picture, 3 a film that
+// does not decode, 4 a picture.
+bool WriteVideoPackage(const QString& folder, const QString& parameters, QString& file, QString* error)
+{
+    const QDir dir(folder);
+    kelTestVideos::Options options;
+    options.size = QSize(320, 240);
+    options.tone = true;
+    if (!kelTestVideos::Pattern(dir.filePath("film.mp4"), 2.5, options, error))
+        return false;
+    QFile broken(dir.filePath("broken.mp4"));
+    if (!broken.open(QIODevice::WriteOnly) || broken.write(QByteArray(4096, '\x42')) != 4096)
+        return false;
+    broken.close();
+    QFile music(dir.filePath("tune.wav"));
+    const QByteArray wav = kelTestSounds::Wav(30, kMusicHertz);
+    if (!music.open(QIODevice::WriteOnly) || music.write(wav) != wav.size())
+        return false;
+    music.close();
+    QString xml = QString("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<config>\r\n"
+                          "<parameter thumbnailrowcount=\"1\" %1/>\r\n<media>\r\n")
+                      .arg(parameters);
+    for (int i = 0; i < 5; ++i) {
+        QString name;
+        if (i == 1) {
+            name = "film.mp4";
+        } else if (i == 3) {
+            name = "broken.mp4";
+        } else {
+            name = QString("picture_%1.png").arg(i);
+            if (!PlainPicture(i, QSize(320, 240)).save(dir.filePath(name)))
+                return false;
+        }
+        xml += QString("<item caption=\"Item %1\" filename=\"%2\"/>\r\n").arg(i).arg(dir.filePath(name));
+    }
+    xml += QString("</media>\r\n<music>\r\n<item filename=\"%1\"/>\r\n</music>\r\n</config>\r\n")
+               .arg(dir.filePath("tune.wav"));
+    file = dir.filePath("default.xml");
+    QFile out(file);
+    return out.open(QIODevice::WriteOnly) && out.write(xml.toUtf8()) == xml.toUtf8().size();
+}
+
+} // namespace
+
+class tst_WallVideo : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir mDir;
+    // Opens the package with these attributes on "parameter" and wall B on item.
+    bool Open(Wall& wall, const QString& parameters, int item)
+    {
+        QString file, error;
+        if (!WriteVideoPackage(mDir.path(), parameters, file, &error)) {
+            qWarning("%s", qPrintable(error));
+            return false;
+        }
+        if (!kelMediaLoader::Initialize(QStringList{"kelvora", "-filename", file}) || !wall.Open())
+            return false;
+        // The broken film never gets a thumbnail.
+        const bool thumbnails = wall.PaintUntil([&] {
+            for (int i : {0, 1, 2, 4})
+                if (wall->GetImageDrawer(i)->GetThumbnailTextureName() == 0)
+                    return false;
+            return true;
+        });
+        if (!thumbnails)
+            return false;
+        wall->SwitchWallAFocusImage(item);
+        wall->SwitchWallModeA2B();
+        return wall.PaintUntil([&] { return wall->GetWallMode() == kelMainWidget::WallModeB; });
+    }
+
+    static std::shared_ptr<kelVideoPlayback> Playback(Wall& wall)
+    {
+        return wall->GetVideo().GetPlayback();
+    }
+
+    static kelMusicPlayer* Music() { return kelMediaLoader::Instance()->GetMusicPlayer(); }
+
+    // The centre of wall B's picture.
+    static QPoint Centre(Wall& wall) { return QPoint(wall.Size().width() / 2, wall.Size().height() / 2); }
+
+    // A click on wall B's play button, as the toolkit delivers it.
+    static void ClickPlay(Wall& wall)
+    {
+        const QPoint play(30 + 60 * 2, int(1080 - 1080.0 / 22));
+        wall.Mouse(QEvent::MouseMove, play);
+        wall.Frames();
+        wall.Mouse(QEvent::MouseButtonPress, play);
+        wall.Mouse(QEvent::MouseButtonRelease, play);
+    }
+
+    // The pattern has a moving part near its centre line: the share of
+    // pixels in wall B's picture box that differ between two grabs.
+    static int ChangedPixels(const QImage& a, const QImage& b, const QRect& box)
+    {
+        int changed = 0;
+        for (int y = box.top(); y <= box.bottom(); y += 2)
+            for (int x = box.left(); x <= box.right(); x += 2)
+                changed += a.pixel(x, y) != b.pixel(x, y);
+        return changed;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(mDir.isValid());
+        QVERIFY2(!qEnvironmentVariableIsEmpty("PULSE_SERVER"), "run under scripts/testenv.sh (sound server)");
+    }
+
+    void cleanup()
+    {
+        kelMediaLoader::Finalize();
+    }
+
+    // The film plays in the picture's place: the picture box's pixels change
+    // from frame to frame, the texture has the film's size (never larger than
+    // the box wall B shows), and stepping on stops it.
+    void filmPlaysInWallB()
+    {
+        Wall wall;
+        QVERIFY(Open(wall, "", 1));
+        QVERIFY(wall.PaintUntil([&] { return wall->GetVideoDrawerUploads() > 1; }));
+        QCOMPARE(wall->GetVideoTextureSize(), QSize(320, 240));
+        const QPoint c = Centre(wall);
+        const QRect box(c.x() - 300, c.y() - 200, 600, 400);
+        const QImage first = wall.Grab();
+        // Half a second of the film later (a frame of this size takes a while
+        // to paint in software, so not every picture is shown).
+        const int uploads = wall->GetVideoDrawerUploads();
+        const double time = Playback(wall)->Position();
+        QVERIFY(wall.PaintUntil([&] {
+            return wall->GetVideoDrawerUploads() > uploads && Playback(wall)->Position() > time + 0.5;
+        }));
+        const QImage later = wall.Grab();
+        QVERIFY2(ChangedPixels(first, later, box) > 500,
+                 qPrintable(QString("%1 pixels changed").arg(ChangedPixels(first, later, box))));
+        // A step leaves the focus: the film stops and the picture shows.
+        std::shared_ptr<kelVideoPlayback> playback = Playback(wall);
+        QVERIFY(playback);
+        QTest::keyClick(wall.Widget(), Qt::Key_Right);
+        QVERIFY(wall.PaintUntil([&] { return wall->GetWallMode() == kelMainWidget::WallModeB && !Playback(wall); }));
+        QVERIFY(playback->Finished());
+        wall.Frames(2);
+        QVERIFY(Near(wall.Grab().pixelColor(c), ItemColour(2)));
+    }
+
+    // The film's tone reaches the null sink while the music fades out and
+    // pauses; when the film ends the music plays on from where it stood.
+    // With videosound="false" the film is muted and the music goes on.
+    void soundAndMusic_data()
+    {
+        QTest::addColumn<QString>("parameters");
+        QTest::addColumn<bool>("sound");
+        QTest::newRow("with sound") << "" << true;
+        QTest::newRow("muted") << "videosound=\"false\"" << false;
+    }
+    void soundAndMusic()
+    {
+        QFETCH(QString, parameters);
+        QFETCH(bool, sound);
+        Wall wall;
+        QVERIFY(Open(wall, parameters, 0));
+        Phonon::MediaObject* music = Music()->GetMediaObject();
+        QVERIFY(wall.PaintUntil([&] { return music->state() == Phonon::PlayingState && music->currentTime() > 500; }));
+        kelSinkRecorder recorder;
+        QVERIFY(recorder.Start(20));
+        QVERIFY(wall->SwitchWallModeB2B(1));
+        QVERIFY(wall.PaintUntil([&] { return Playback(wall) && Playback(wall)->Position() > 0.5; }));
+        QCOMPARE(Playback(wall)->PlaysSound(), sound);
+        if (sound) {
+            QVERIFY(wall.PaintUntil([&] { return music->state() == Phonon::PausedState; }));
+        }
+        const qint64 musicAt = music->currentTime();
+        QVERIFY(wall.PaintUntil([&] { return Playback(wall)->Finished(); }));
+        const QByteArray pcm = recorder.Stop();
+        const QList<int> tones = kelTestSounds::Tones(pcm, {kMusicHertz, kFilmHertz});
+        if (sound) {
+            QVERIFY2(tones.contains(kFilmHertz), qPrintable(QString("%1 bytes").arg(pcm.size())));
+            // Back where it stood, and playing.
+            QVERIFY(wall.PaintUntil([&] { return music->state() == Phonon::PlayingState; }));
+            QVERIFY(qAbs(music->currentTime() - musicAt) < 1500);
+            QVERIFY(!Music()->FadedOut());
+        } else {
+            QVERIFY(!tones.contains(kFilmHertz));
+            QVERIFY(tones.contains(kMusicHertz));
+            QCOMPARE(music->state(), Phonon::PlayingState);
+            QVERIFY(music->currentTime() > musicAt + 1000);
+        }
+    }
+
+    // A slideshow that comes to a film waits for its end, then its usual
+    // interval; videomaxseconds cuts the film there; a film that does not
+    // play is a still placeholder and the show steps on.
+    void slideshowWaitsForTheEnd_data()
+    {
+        QTest::addColumn<QString>("parameters");
+        QTest::addColumn<int>("film");
+        QTest::addColumn<double>("leastShown"); // the film's time of its last picture
+        QTest::addColumn<double>("mostShown");
+        QTest::newRow("whole film") << "slideshowinterval=\"1\"" << 1 << 2.3 << 2.5;
+        QTest::newRow("cut") << "slideshowinterval=\"1\" videomaxseconds=\"1\"" << 1 << 0.8 << 1.0;
+        QTest::newRow("broken") << "slideshowinterval=\"1\"" << 3 << 0.0 << 0.0;
+    }
+    void slideshowWaitsForTheEnd()
+    {
+        QFETCH(QString, parameters);
+        QFETCH(int, film);
+        QFETCH(double, leastShown);
+        QFETCH(double, mostShown);
+        Wall wall;
+        kelLogCapture log;
+        QVERIFY(Open(wall, parameters, film - 1));
+        ClickPlay(wall);
+        QVERIFY(wall->IsPlaying());
+        QVERIFY(wall.PaintUntil([&] { return Playback(wall) != nullptr; }));
+        QCOMPARE(wall->GetFocusIndex(), film);
+        std::shared_ptr<kelVideoPlayback> playback = Playback(wall);
+        QVERIFY(wall.PaintUntil([&] { return playback->Finished(); }));
+        // The show waited for it.
+        QCOMPARE(wall->GetFocusIndex(), film);
+        const double shown = playback->LastFrameTime();
+        QVERIFY2(shown >= leastShown && shown <= mostShown, qPrintable(QString::number(shown)));
+        QCOMPARE(playback->Failed(), film == 3);
+        if (film == 3) {
+            QCOMPARE(playback->FramesShown(), 0);
+            QCOMPARE(wall->GetVideoDrawerUploads(), 0);
+            // One load error for the file, from its thumbnail.
+            int errors = 0;
+            for (const auto& line : log.Lines())
+                errors += line.message.startsWith("Error when load image, ") && line.message.contains("broken.mp4");
+            QCOMPARE(errors, 1);
+        }
+        // Then it steps on, still playing.
+        QVERIFY(wall.PaintUntil([&] { return wall->GetFocusIndex() == film + 1; }));
+        QVERIFY(wall->IsPlaying());
+    }
+
+    // The play button stops the slideshow and pauses the film at the focus
+    // with it, and starts both again; Escape to wall A stops the film.
+    void playButtonPausesAndEscapeStops()
+    {
+        Wall wall;
+        QVERIFY(Open(wall, "", 1));
+        QVERIFY(wall.PaintUntil([&] { return Playback(wall) && Playback(wall)->Position() > 0.3; }));
+        std::shared_ptr<kelVideoPlayback> playback = Playback(wall);
+        // A film opened by hand plays without the slideshow; the button
+        // starts the show, and the film plays on.
+        QVERIFY(!wall->IsPlaying());
+        ClickPlay(wall);
+        QVERIFY(wall->IsPlaying());
+        QVERIFY(!playback->Paused());
+        ClickPlay(wall);
+        QVERIFY(!wall->IsPlaying());
+        QVERIFY(playback->Paused());
+        const double held = playback->Position();
+        const int uploads = wall->GetVideoDrawerUploads();
+        // Held: no new picture comes while it is paused.
+        QVERIFY(!wall.PaintUntil([&] { return wall->GetVideoDrawerUploads() > uploads + 1; }, 1000));
+        QCOMPARE(playback->Position(), held);
+        QCOMPARE(wall->GetFocusIndex(), 1);
+        ClickPlay(wall);
+        QVERIFY(wall->IsPlaying());
+        QVERIFY(!playback->Paused());
+        QVERIFY(wall.PaintUntil([&] { return playback->Position() > held + 0.3; }));
+        QTest::keyClick(wall.Widget(), Qt::Key_Escape);
+        QVERIFY(wall.PaintUntil([&] { return !Playback(wall); }));
+        QVERIFY(playback->Finished());
+        QVERIFY(!Music()->FadedOut());
+    }
+
+    // Closing time stops a playing film and holds the music, whether the film
+    // had faded it out or not; nothing plays while the wall is dark. At
+    // opening the film at the focus starts again from its beginning, and the
+    // music follows the film as usual.
+    void closedHoursStopTheFilm_data()
+    {
+        QTest::addColumn<QString>("parameters");
+        QTest::addColumn<bool>("sound");
+        QTest::newRow("with sound") << "" << true;
+        QTest::newRow("muted") << "videosound=\"false\"" << false;
+    }
+    void closedHoursStopTheFilm()
+    {
+        QFETCH(QString, parameters);
+        QFETCH(bool, sound);
+        Wall wall;
+        QVERIFY(Open(wall, parameters, 1));
+        Phonon::MediaObject* music = Music()->GetMediaObject();
+        QVERIFY(wall.PaintUntil([&] { return Playback(wall) && Playback(wall)->Position() > 0.3; }));
+        QVERIFY(wall.PaintUntil([&] {
+            return music->state() == (sound ? Phonon::PausedState : Phonon::PlayingState);
+        }));
+        std::shared_ptr<kelVideoPlayback> before = Playback(wall);
+
+        wall->DoDarkChanged(true);
+        QVERIFY(!Playback(wall));
+        QVERIFY(before->Finished());
+        QVERIFY(Music()->IsPaused());
+        QVERIFY(!Music()->FadedOut());
+        QVERIFY(wall.PaintUntil([&] { return music->state() == Phonon::PausedState; }));
+        // Dark for a while: no film starts, the music stays held.
+        QVERIFY(!wall.PaintUntil([&] { return Playback(wall) || music->state() == Phonon::PlayingState; }, 1500));
+        QCOMPARE(wall->GetFocusIndex(), 1);
+
+        wall->DoDarkChanged(false);
+        QVERIFY(wall.PaintUntil([&] { return Playback(wall) && Playback(wall)->Position() > 0.3; }));
+        QVERIFY(Playback(wall) != before);
+        QVERIFY(Playback(wall)->Position() < 2.0);
+        if (sound) {
+            // The music came back with the hours and fades out for the film.
+            QVERIFY(Music()->FadedOut());
+            QVERIFY(wall.PaintUntil([&] { return music->state() == Phonon::PausedState; }));
+        } else {
+            QVERIFY(wall.PaintUntil([&] { return music->state() == Phonon::PlayingState; }));
+        }
+        QVERIFY(wall.PaintUntil([&] { return Playback(wall)->Finished(); }));
+        QVERIFY(wall.PaintUntil([&] { return music->state() == Phonon::PlayingState; }));
+        QVERIFY(!Music()->FadedOut());
+    }
+};
+
+QTEST_MAIN(tst_WallVideo)
+#include "test_wall_video.moc"
