@@ -38,6 +38,10 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineboot -i >/dev/null 2>&1 || true
   wineserver -w
 fi
+# A program that crashes would otherwise wait behind Wine's crash dialog until the test's time
+# is up; without the dialog it ends at once and its backtrace goes to standard error.
+wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 || true
+wineserver -w
 export KEL_WIN_BIN=$ROOT/$WIN_BUILD/bin
 
 cd "$BUILD_DIR"

@@ -153,6 +153,30 @@ bool kelPlayerProcess::AnswerMessageBox(int timeoutMs)
     return WaitForWindow("Kelvora", box, timeoutMs) && PressUntilGone(box, "Return", timeoutMs);
 }
 
+bool kelPlayerProcess::AnswerMessageBoxesUntilExit(int& exitCode, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < timeoutMs) {
+        if (WaitForExit(exitCode, 1000))
+            return true;
+        for (const Window& w : Windows())
+            if (w.name == "Kelvora") {
+                Run({"key", "--window", QString::number(w.id), "Return"});
+                Run({"keyup", "Return"});
+            }
+    }
+    return false;
+}
+
+QString kelPlayerProcess::WindowList() const
+{
+    QStringList lines;
+    for (const Window& w : Windows())
+        lines << QString("window %1 \"%2\" %3x%4").arg(w.id).arg(w.name).arg(w.geometry.width()).arg(w.geometry.height());
+    return lines.isEmpty() ? QString("no window") : lines.join('\n');
+}
+
 bool kelPlayerProcess::PressUntilGone(const Window& window, const QString& key, int timeoutMs)
 {
     QElapsedTimer t;

@@ -57,6 +57,12 @@ public:
     // Presses Return in the message box titled "Kelvora" until the process
     // has moved on (the box gone or the process ended).
     bool AnswerMessageBox(int timeoutMs = 90000);
+    // Answers every box titled "Kelvora" the process shows until it ends; false
+    // when it still runs after timeoutMs. For Wine, where a box may stay or come
+    // back after the window that took the key has left the list.
+    bool AnswerMessageBoxesUntilExit(int& exitCode, int timeoutMs = 90000);
+    // The visible top-level windows as text, for a failure message.
+    QString WindowList() const;
     // Presses a key in the window until that window is gone.
     bool PressUntilGone(const Window& window, const QString& key, int timeoutMs = 90000);
 

@@ -362,9 +362,14 @@ private slots:
     {
         kelPlayerProcess player(mDir.filePath("home"));
         QVERIFY(Start(player, {"-filename", WinPath(mDir.filePath("missing.xml"))}));
-        QVERIFY2(player.AnswerMessageBox(180000), qPrintable(player.Output() + player.Errors()));
+        kelPlayerProcess::Window box;
+        QVERIFY2(player.WaitForWindow("Kelvora", box, 180000), qPrintable(player.Output() + player.Errors()));
+        // In one loaded run the player had not ended 90 s after its box left
+        // the window list; every box it shows is answered until it ends, and
+        // a failure names the windows that were left.
         int code = 0;
-        QVERIFY(player.WaitForExit(code));
+        QVERIFY2(player.AnswerMessageBoxesUntilExit(code, 180000),
+                 qPrintable(player.WindowList() + "\n" + player.Output() + player.Errors()));
         QCOMPARE(code, -2);
         QVERIFY2(player.Errors().contains("Error when initialize application."), qPrintable(player.Errors()));
         QVERIFY(player.Output().contains("ERROR kelMediaLoader - Error when open xml file."));
