@@ -160,6 +160,8 @@ bool kelPlayerProcess::AnswerMessageBoxesUntilExit(int& exitCode, int timeoutMs)
     while (t.elapsed() < timeoutMs) {
         if (WaitForExit(exitCode, 1000))
             return true;
+        if (!IsRunning())
+            return false;
         for (const Window& w : Windows())
             if (w.name == "Kelvora") {
                 Run({"key", "--window", QString::number(w.id), "Return"});
