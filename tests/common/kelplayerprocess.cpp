@@ -87,6 +87,21 @@ bool kelPlayerProcess::WaitForOutput(const QString& text, int timeoutMs)
     return false;
 }
 
+bool kelPlayerProcess::WaitForOutputCount(const QString& text, int times, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < timeoutMs) {
+        if (Output().count(text) >= times)
+            return true;
+        if (mProcess.state() == QProcess::NotRunning)
+            return Output().count(text) >= times;
+        // Events go on meanwhile: a recording of the sink reads as it comes.
+        Pause(50);
+    }
+    return false;
+}
+
 QList<kelPlayerProcess::Window> kelPlayerProcess::Windows() const
 {
     QList<Window> windows;

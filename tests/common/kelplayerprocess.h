@@ -45,6 +45,8 @@ public:
     QString Errors();
     // Waits until standard output holds text; false after timeoutMs.
     bool WaitForOutput(const QString& text, int timeoutMs = 90000);
+    // Waits until standard output holds text at least times times.
+    bool WaitForOutputCount(const QString& text, int times, int timeoutMs = 90000);
 
     // The player's visible top-level windows.
     QList<Window> Windows() const;

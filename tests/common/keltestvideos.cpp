@@ -43,6 +43,14 @@ bool Run(const QStringList& arguments, QString* error)
     return ok;
 }
 
+bool RedThenBlue(const QString& path, QString* error)
+{
+    Options options;
+    options.size = QSize(320, 240);
+    options.tone = true;
+    return Colours(path, {{"red", 1.5}, {"blue", 2.0}}, options, error);
+}
+
 bool Colours(const QString& path, const QList<Segment>& segments, const Options& options, QString* error)
 {
     QStringList parts;

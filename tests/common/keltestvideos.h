@@ -32,6 +32,10 @@ struct Options
 // One colour after another. False with the reason in error.
 bool Colours(const QString& path, const QList<Segment>& segments, const Options& options, QString* error = nullptr);
 
+// The kiosks' film: 320 x 240, red for 1.5 s and then blue for 2 s, with the
+// tone, so that a grab of wall B sees it move on and the sink hears it.
+bool RedThenBlue(const QString& path, QString* error = nullptr);
+
 // ffmpeg's moving colour test pattern (testsrc2) for seconds.
 bool Pattern(const QString& path, double seconds, const Options& options, QString* error = nullptr);
 

@@ -81,4 +81,19 @@ QPoint WallAPoint(int index, int rows, double dx, double dy, float pX, float pY,
     return ToWindow(x, y, -11 + e, fieldOfView, window);
 }
 
+QPoint Turned(const QPoint& upright, int degrees, const QSize& size)
+{
+    const int w = size.width(), h = size.height();
+    switch (degrees) {
+    case 90:
+        return QPoint(w - 1 - upright.y(), upright.x());
+    case 180:
+        return QPoint(w - 1 - upright.x(), h - 1 - upright.y());
+    case 270:
+        return QPoint(upright.y(), h - 1 - upright.x());
+    default:
+        return upright;
+    }
+}
+
 } // namespace kelWallTest

@@ -48,6 +48,9 @@ QPoint ToWindow(double x, double y, double z, double fieldOfView, const QSize& w
 // view and the item's enlargement e.
 QPoint WallAPoint(int index, int rows, double dx, double dy, float pX, float pY, float fieldOfView, float e,
                   const QSize& window);
+// Where a pixel of the upright screen is drawn on a screen (or window) of size
+// turned clockwise by degrees (0, 90, 180 or 270).
+QPoint Turned(const QPoint& upright, int degrees, const QSize& size);
 
 } // namespace kelWallTest
 

@@ -47,14 +47,7 @@ class tst_WallE2E : public QObject
     // Waits until the log holds `line` at least `times` times.
     bool WaitForLog(const QString& line, int times = 1, int timeoutMs = 60000)
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < timeoutMs) {
-            if (Count(line) >= times)
-                return true;
-            QTest::qWait(50);
-        }
-        return false;
+        return mPlayer->WaitForOutputCount(line, times, timeoutMs);
     }
 
     // Waits until two grabs half a second apart show the same picture.
@@ -324,12 +317,8 @@ private slots:
     {
         const QString folder = mDir.filePath("films");
         QVERIFY(QDir().mkpath(folder));
-        kelTestVideos::Options options;
-        options.size = QSize(320, 240);
-        options.tone = true;
         QString error;
-        QVERIFY2(kelTestVideos::Colours(folder + "/film.mp4", {{"red", 1.5}, {"blue", 2.0}}, options, &error),
-                 qPrintable(error));
+        QVERIFY2(kelTestVideos::RedThenBlue(folder + "/film.mp4", &error), qPrintable(error));
         QString xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<config>\r\n"
                       "<parameter slideshowinterval=\"1\" idleslideshow=\"2\"/>\r\n<media>\r\n"
                       "<item caption=\"Film\" filename=\"" + folder + "/film.mp4\"/>\r\n";

@@ -37,14 +37,7 @@ class tst_WallKiosk : public QObject
 
     bool WaitForLog(const QString& line, int times = 1, int timeoutMs = 90000)
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < timeoutMs) {
-            if (Count(line) >= times)
-                return true;
-            QTest::qWait(50);
-        }
-        return false;
+        return mPlayer->WaitForOutputCount(line, times, timeoutMs);
     }
 
     bool WaitForColour(const QPoint& p, const QColor& colour, int timeoutMs = 60000)
@@ -163,23 +156,6 @@ class tst_WallKiosk : public QObject
         QVERIFY(mPlayer->WaitForFullScreen(mWindow));
     }
 
-    // Where a pixel of the upright screen is drawn on the screen turned
-    // clockwise by degrees.
-    QPoint ToScreen(const QPoint& upright, int degrees) const
-    {
-        const int w = mScreen.width(), h = mScreen.height();
-        switch (degrees) {
-        case 90:
-            return QPoint(w - 1 - upright.y(), upright.x());
-        case 180:
-            return QPoint(w - 1 - upright.x(), h - 1 - upright.y());
-        case 270:
-            return QPoint(upright.y(), h - 1 - upright.x());
-        default:
-            return upright;
-        }
-    }
-
     // Whether the X server offers display power management.
     static bool ServerHasDpms()
     {
@@ -222,7 +198,7 @@ private slots:
         // The opening camera: x 2.0 over the middle row, 50 degrees.
         const QSize upright = degrees == 180 ? mScreen : mScreen.transposed();
         const auto at = [&](int i) {
-            return ToScreen(kelWallTest::WallAPoint(i, 3, 0, 0, 2.0f, 1.7f, 50, 1, upright), degrees);
+            return kelWallTest::Turned(kelWallTest::WallAPoint(i, 3, 0, 0, 2.0f, 1.7f, 50, 1, upright), degrees, mScreen);
         };
         // The thumbnails arrive one by one.
         for (int i : {3, 4, 5, item})

@@ -17,23 +17,6 @@ class tst_WallTurn : public QObject
     static constexpr int kRows = 3;
     const QSize mDevice{640, 400};
 
-    // Where a pixel of the upright screen lands on the device, turned
-    // clockwise by degrees.
-    static QPoint ToDevice(const QPoint& upright, int degrees, const QSize& device)
-    {
-        const int w = device.width(), h = device.height();
-        switch (degrees) {
-        case 90:
-            return QPoint(w - 1 - upright.y(), upright.x());
-        case 180:
-            return QPoint(w - 1 - upright.x(), h - 1 - upright.y());
-        case 270:
-            return QPoint(upright.y(), h - 1 - upright.x());
-        default:
-            return upright;
-        }
-    }
-
 private slots:
     void initTestCase()
     {
@@ -75,7 +58,7 @@ private slots:
             const QPoint centre = WallAPoint(i, kRows, 0, 0, pX, pY, fov, 1.0f, upright);
             if (!QRect(QPoint(0, 0), upright).adjusted(20, 20, -20, -20).contains(centre))
                 continue;
-            const QPoint on = ToDevice(centre, degrees, mDevice);
+            const QPoint on = Turned(centre, degrees, mDevice);
             QVERIFY2(Near(frame.pixelColor(on), ItemColour(i)),
                      qPrintable(QString("item %1 at %2,%3: %4").arg(i).arg(on.x()).arg(on.y()).arg(
                          Describe(frame.pixelColor(on)))));
@@ -86,7 +69,7 @@ private slots:
 
         // The pointer on the device picks the item drawn under it.
         for (int i : seen) {
-            const QPoint on = ToDevice(WallAPoint(i, kRows, 0.2, 0.1, pX, pY, fov, 1.0f, upright), degrees, mDevice);
+            const QPoint on = Turned(WallAPoint(i, kRows, 0.2, 0.1, pX, pY, fov, 1.0f, upright), degrees, mDevice);
             wall.Mouse(QEvent::MouseMove, on);
             wall.Frames();
             QCOMPARE(wall->GetHoverObject(), int(kelWall::ObjectFirstItem) + i);

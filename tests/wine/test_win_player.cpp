@@ -308,12 +308,8 @@ private slots:
             QSKIP("no test sound server (run through scripts/win-test.sh)");
         const QString folder = mDir.filePath("kioskfilm");
         QVERIFY(QDir().mkpath(folder));
-        kelTestVideos::Options options;
-        options.size = QSize(320, 240);
-        options.tone = true;
         QString error;
-        QVERIFY2(kelTestVideos::Colours(folder + "/film.mp4", {{"red", 1.5}, {"blue", 2.0}}, options, &error),
-                 qPrintable(error));
+        QVERIFY2(kelTestVideos::RedThenBlue(folder + "/film.mp4", &error), qPrintable(error));
         QImage picture(640, 480, QImage::Format_RGB32);
         picture.fill(ItemColour(1));
         QVERIFY(picture.save(folder + "/picture.png"));
