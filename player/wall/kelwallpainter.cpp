@@ -36,7 +36,7 @@ kelWallPainter::kelWallPainter(const Setup& setup, kelFrameHandOver& handOver, k
       mSharedPick(sharedPick),
       mRenderParameter(handOver.TakeRenderParameter()), mAspect(1.0f), mEnlargement(setup.drawers.size(), 1.0f),
       mFrameFocus(-1), mFramePreviousFocus(-1), mFrameStripFirst(0), mFrameMode(WallModeA),
-      mFrame{WallModeA, 0.0f, {-1, -1, 0}, 0}, mEnlargementGeneration(0), mPickGeometryScene{},
+      mFrame{WallModeA, 0.0f, {-1, -1, 0}, 0, 0}, mEnlargementGeneration(0), mPickGeometryScene{},
       mPickGeometryValid(false), mHoverScene{}, mHoverValid(false), mPickCount(0), mCulling(true), mDrawnItemCount(0),
       mPace(&mOwnClock), mPaintedScene{}, mPaintedSceneValid(false), mPaintedAtNs(0),
       mVideoGeneration(0)

@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QFile>
 #include <QtTest>
 
@@ -15,12 +16,19 @@ using namespace kelWallTest;
 // The real wall (GL in the test thread, real music into the sound server when
 // there is one) is put through that cycle with 40 ms between the changes (the
 // player's own changes are at least a wake period, a second, apart), its
-// resident memory sampled every 50 cycles after a warm-up of 50. It fails
+// resident memory sampled every 50 cycles after a warm-up of 300. It fails
 // when the memory grows: any sample more than 10 MB above the first, or a
 // slope (the median of the slopes between samples) of more than 20 MB per
-// 1000 cycles. A leak of a frame-sized buffer or
-// an X connection per cycle is far above that; the music's pause and play
-// through the media framework cost a few KB per cycle that this lets pass.
+// 1000 cycles, or when the process holds more open files at the end than at
+// the first sample. A leak of a frame-sized buffer is far above that, and an
+// X or bus connection left open per cycle is a file each.
+// The warm-up is that long because the heap settles slowly here: the heap
+// in use climbs by about 100 KB a cycle and falls back by some 30 MB every
+// few hundred cycles (freed in bulk), and the pages it touches become
+// resident over the first few hundred cycles (9 to 25 KB a cycle, 3 to 5
+// after; measured over 2000 cycles, with and without the music, with a heap
+// that does not grow). The music's pause and play through the media
+// framework cost a few KB per cycle on top.
 //
 // KEL_SOAK_HOURS_CYCLES: cycles after the warm-up (default 500).
 class tst_SoakHours : public QObject
@@ -28,6 +36,11 @@ class tst_SoakHours : public QObject
     Q_OBJECT
 
     static const int kHalfCycleMs = 40;
+
+    static int OpenFiles()
+    {
+        return QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size();
+    }
 
 private slots:
     void darkAndLightAgain()
@@ -63,7 +76,8 @@ private slots:
         QVERIFY(wall.WaitForThumbnails());
 
         QList<qint64> samples;
-        const int warmUp = 50;
+        const int warmUp = 300;
+        int openFiles = -1;
         for (int i = 0; i < warmUp + cycles; ++i) {
             wall->DoDarkChanged(false);
             wall.Frames();
@@ -73,8 +87,15 @@ private slots:
             QTest::qWait(kHalfCycleMs);
             if (i >= warmUp && (i - warmUp) % 50 == 0)
                 samples << kelRss::Kb();
+            if (i == warmUp)
+                openFiles = OpenFiles();
         }
         samples << kelRss::Kb();
+        // A connection the pulse client or the bus is still closing may be
+        // counted at either end.
+        const int openFilesAtEnd = OpenFiles();
+        qInfo("open files: %d after the warm-up, %d at the end", openFiles, openFilesAtEnd);
+        QVERIFY2(openFilesAtEnd <= openFiles + 2, qPrintable(QString("%1 -> %2 open files").arg(openFiles).arg(openFilesAtEnd)));
         QVERIFY(wall->IsDark());
 
         // In KB per 1000 cycles; one sample caught high or low does not tip it.
