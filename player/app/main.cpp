@@ -98,6 +98,11 @@ int main(int argc, char* argv[])
 
     if (!app.Initialize()) {
         std::fputs("Error when initialize application.\n", stderr);
+        // What the start made so far (the media loader with its music player)
+        // goes while the application still lives: the media framework's
+        // objects must not be left to the process's own end, which on Windows
+        // runs after Qt has gone.
+        app.Finalize();
         return -2;
     }
 
