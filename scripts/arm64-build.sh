@@ -54,17 +54,9 @@ arm64_list() {
   echo "$out"
 }
 
-# The Debian archive this machine installs from (as scripts/minroot-test.sh finds it).
-archive() {
-  local uri
-  uri=$(grep -hs -A3 '^Types:.*deb\b' /etc/apt/sources.list.d/*.sources 2>/dev/null |
-    awk '/^URIs:/ && $2 ~ /debian\/?$/ {print $2; exit}')
-  if [ -z "$uri" ]; then
-    uri=$(awk '$1 == "deb" && $3 ~ /^bookworm$/ {print $2; exit}' /etc/apt/sources.list 2>/dev/null || true)
-  fi
-  echo "${uri:-http://deb.debian.org/debian}"
-}
-MIRROR=$(archive)
+# shellcheck source=scripts/debian-archive.sh
+. scripts/debian-archive.sh
+MIRROR=$(kel_debian_archive)
 RECIPE="bookworm minbase amd64 $MIRROR arm64 | $HOST_PACKAGES | $TARGET_PACKAGES"
 
 root_ready() { [ -f "$ROOT.stamp" ] && [ "$(cat "$ROOT.stamp")" = "$RECIPE" ]; }

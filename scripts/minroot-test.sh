@@ -90,16 +90,8 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 77
 fi
 
-# The Debian archive this machine installs from (deb822 sources first, then sources.list).
-archive() {
-  local uri
-  uri=$(grep -hs -A3 '^Types:.*deb\b' /etc/apt/sources.list.d/*.sources 2>/dev/null |
-    awk '/^URIs:/ && $2 ~ /debian\/?$/ {print $2; exit}')
-  if [ -z "$uri" ]; then
-    uri=$(awk '$1 == "deb" && $3 ~ /^bookworm$/ {print $2; exit}' /etc/apt/sources.list 2>/dev/null || true)
-  fi
-  echo "${uri:-http://deb.debian.org/debian}"
-}
+# shellcheck source=scripts/debian-archive.sh
+. scripts/debian-archive.sh
 
 release_name() {
   local arch=""
@@ -161,7 +153,7 @@ mount_into() { # mount_into <root> : the kernel file systems a program in the ro
 # make_root <suite>: the cached root of the suite (debootstrap once, then the desktop packages).
 make_root() {
   local suite=$1 cache=$CACHE_TOP/$1 mirror recipe base_recipe t0=$SECONDS
-  mirror=$(archive)
+  mirror=$(kel_debian_archive)
   base_recipe="$suite minbase $mirror"
   [ "$ARCH" = amd64 ] || base_recipe="$base_recipe arch:$ARCH"
   recipe="$base_recipe $DESKTOP_PACKAGES sound user:kel"

@@ -54,6 +54,15 @@ QList<kelLogCapture::Line> kelLogCapture::Lines() const
     return d->appender->lines;
 }
 
+QStringList kelLogCapture::Messages(const QString& level) const
+{
+    QStringList messages;
+    for (const Line& line : Lines())
+        if (line.level == level)
+            messages << line.message;
+    return messages;
+}
+
 int kelLogCapture::Count(const QString& message, const QString& level) const
 {
     int n = 0;

@@ -22,6 +22,8 @@ public:
     ~kelLogCapture();
 
     QList<Line> Lines() const;
+    // The messages of the lines of one level, in order.
+    QStringList Messages(const QString& level) const;
     // Number of lines with this exact message (and level, when given).
     int Count(const QString& message, const QString& level = QString()) const;
     bool Contains(const QString& message, const QString& level = QString()) const

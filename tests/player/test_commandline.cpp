@@ -181,10 +181,7 @@ private slots:
             return;
         }
         QCOMPARE(kelMediaLoader::GetParameter()->GetRotation(), degrees);
-        QStringList warnings;
-        for (const auto& line : log.Lines())
-            if (line.level == "WARN")
-                warnings << line.message;
+        const QStringList warnings = log.Messages("WARN");
         QCOMPARE(warnings, warning.isEmpty() ? QStringList() : QStringList{warning});
         kelMediaLoader::Finalize();
     }

@@ -118,13 +118,10 @@ private slots:
         QCOMPARE(parameter.GetIdleSlideshowSeconds(), idle);
         QCOMPARE(int(parameter.GetCursorMode()), cursor);
         QCOMPARE(parameter.GetHideCursor(), false);
-        QList<kelLogCapture::Line> warnings;
-        for (const auto& line : log.Lines())
-            if (line.level == "WARN")
-                warnings << line;
+        const QStringList warnings = log.Messages("WARN");
         QCOMPARE(warnings.size(), warned.isEmpty() ? 0 : 1);
         if (!warned.isEmpty())
-            QVERIFY2(warnings[0].message.startsWith("Invalid " + warned + " "), qPrintable(warnings[0].message));
+            QVERIFY2(warnings[0].startsWith("Invalid " + warned + " "), qPrintable(warnings[0]));
     }
 
     // How videos play: with their sound and whole unless the package says
@@ -160,13 +157,10 @@ private slots:
         QVERIFY(parameter.LoadFromXml(document.documentElement().firstChildElement("parameter")));
         QCOMPARE(parameter.GetVideoSound(), sound);
         QCOMPARE(parameter.GetVideoMaxSeconds(), maxSeconds);
-        QList<kelLogCapture::Line> warnings;
-        for (const auto& line : log.Lines())
-            if (line.level == "WARN")
-                warnings << line;
+        const QStringList warnings = log.Messages("WARN");
         QCOMPARE(warnings.size(), warned.isEmpty() ? 0 : 1);
         if (!warned.isEmpty())
-            QVERIFY2(warnings[0].message.startsWith("Invalid " + warned + " "), qPrintable(warnings[0].message));
+            QVERIFY2(warnings[0].startsWith("Invalid " + warned + " "), qPrintable(warnings[0]));
         // Without an element: the defaults.
         QVERIFY(parameter.LoadFromXml(QDomElement()));
         QCOMPARE(parameter.GetVideoSound(), true);
@@ -205,10 +199,7 @@ private slots:
         kelParameter parameter;
         QVERIFY(parameter.LoadFromXml(document.documentElement().firstChildElement("parameter")));
         QCOMPARE(parameter.GetSchedule().IsAlwaysOpen(), alwaysOpen);
-        QStringList warnings;
-        for (const auto& line : log.Lines())
-            if (line.level == "WARN")
-                warnings << line.message;
+        const QStringList warnings = log.Messages("WARN");
         QCOMPARE(warnings, warning.isEmpty() ? QStringList() : QStringList{warning});
     }
 
