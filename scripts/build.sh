@@ -13,4 +13,5 @@ fi
 echo "build: configuring $BUILD_DIR"
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=${KEL_BUILD_TYPE:-RelWithDebInfo} "${LAUNCHER[@]}" ${KEL_CMAKE_ARGS:-}
 echo "build: compiling"
-cmake --build "$BUILD_DIR" -j"$(nproc)"
+# KEL_BUILD_JOBS shares a machine between several checkouts building at once.
+cmake --build "$BUILD_DIR" -j"${KEL_BUILD_JOBS:-$(nproc)}"

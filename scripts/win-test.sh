@@ -21,7 +21,7 @@ bash scripts/setup.sh wine wine64 gstreamer1.0-plugins-base gstreamer1.0-plugins
 echo "win-test: building the Wine tests and the Linux player in $BUILD_DIR"
 cmake -S . -B "$BUILD_DIR" -DKEL_WINE_TESTS=ON >/dev/null
 # The Linux player too: one test compares the two builds on the same package.
-cmake --build "$BUILD_DIR" -j"$(nproc)" --target kelvora wine_test_win_player wine_test_win_composer \
+cmake --build "$BUILD_DIR" -j"${KEL_BUILD_JOBS:-$(nproc)}" --target kelvora wine_test_win_player wine_test_win_composer \
   wine_test_win_installer
 
 # shellcheck source=scripts/testenv.sh
