@@ -1,6 +1,6 @@
 # `cmake --install <build> --prefix P` the way a Debian system keeps programs:
 #   P/bin/composer, P/bin/kelvora (a link to the player in its folder),
-#   P/share/kelvora/{lang,linux,linux-arm64,win32}/ (what the composer reads and what packages copy; the
+#   P/share/kelvora/{lang,translations,linux,linux-arm64,win32}/ (what the composer reads and what packages copy; the
 #   ARM and Windows player folders when their builds were copied beside the composer),
 #   P/share/applications/*.desktop and P/share/icons/hicolor/<n>x<n>/apps/*.png (drawn by kelresgen --icons),
 #   P/share/mime/packages/kelvora-kmf.xml (the ".kmf" project files, opened by the composer).
@@ -30,6 +30,7 @@ if(KEL_BUNDLE_RUNTIME)
   endforeach()
 endif()
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/composer/lang/ DESTINATION ${KEL_DATA_DIR}/lang)
+install(DIRECTORY ${CMAKE_BINARY_DIR}/bin/translations/ DESTINATION ${KEL_DATA_DIR}/translations OPTIONAL)
 install(DIRECTORY ${CMAKE_BINARY_DIR}/bin/linux/ DESTINATION ${KEL_DATA_DIR}/linux USE_SOURCE_PERMISSIONS)
 install(DIRECTORY ${CMAKE_BINARY_DIR}/bin/win32/ DESTINATION ${KEL_DATA_DIR}/win32 USE_SOURCE_PERMISSIONS OPTIONAL)
 install(DIRECTORY ${CMAKE_BINARY_DIR}/bin/linux-arm64/ DESTINATION ${KEL_DATA_DIR}/linux-arm64 USE_SOURCE_PERMISSIONS

@@ -10,6 +10,9 @@
 #include <exiv2/exiv2.hpp>
 #include <mutex>
 #endif
+#ifdef KEL_HAVE_LIBHEIF
+#include "kelheifmetadata.h"
+#endif
 
 kelPictureTitle::kelPictureTitle(const QString& fileName) : mFileName(fileName) {}
 
@@ -175,30 +178,28 @@ QString XpTitle(const Exiv2::ExifData& exif)
     return kelPictureTitle::Clean(kelPictureTitle::FromUcs2Le(Bytes(it->value())));
 }
 
-QString FirstTitle(const Exiv2::Image& image)
+QString FirstTitle(const Exiv2::XmpData& xmp, const Exiv2::IptcData& iptc, const Exiv2::ExifData& exif)
 {
-    QString title = XmpTitle(image.xmpData());
+    QString title = XmpTitle(xmp);
     if (title.isEmpty())
-        title = IptcText(image.iptcData(), "Iptc.Application2.Caption");
+        title = IptcText(iptc, "Iptc.Application2.Caption");
     if (title.isEmpty())
-        title = IptcText(image.iptcData(), "Iptc.Application2.ObjectName");
+        title = IptcText(iptc, "Iptc.Application2.ObjectName");
     if (title.isEmpty())
-        title = ExifDescription(image.exifData());
+        title = ExifDescription(exif);
     if (title.isEmpty())
-        title = XpTitle(image.exifData());
+        title = XpTitle(exif);
     return title;
 }
 
-QDateTime FirstDate(const Exiv2::Image& image)
+QDateTime FirstDate(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp)
 {
-    const Exiv2::ExifData& exif = image.exifData();
     const auto original = exif.findKey(Exiv2::ExifKey("Exif.Photo.DateTimeOriginal"));
     if (original != exif.end()) {
         const QDateTime date = kelPictureTitle::ParseDate(QString::fromStdString(original->value().toString()));
         if (date.isValid())
             return date;
     }
-    const Exiv2::XmpData& xmp = image.xmpData();
     for (const char* key : {"Xmp.exif.DateTimeOriginal", "Xmp.photoshop.DateCreated", "Xmp.xmp.CreateDate"}) {
         const auto it = xmp.findKey(Exiv2::XmpKey(key));
         if (it == xmp.end())
@@ -275,14 +276,40 @@ bool kelPictureTitle::Read()
     mTaken = QDateTime();
     mProblem.clear();
     SetUpLibrary();
+#ifdef KEL_HAVE_LIBHEIF
+    // The metadata library does not open HEIF (nor AVIF, its sibling): its
+    // blocks come from the HEIF library and are read by the same rules.
+    if (kelHeifMetadata::IsHeif(mFileName)) {
+        // A block that could not be taken is named; what the others hold still counts.
+        const kelHeifMetadata blocks = kelHeifMetadata::Read(mFileName);
+        mProblem = blocks.Problem;
+        try {
+            Exiv2::XmpData xmp;
+            Exiv2::ExifData exif;
+            Exiv2::IptcData noIptc;
+            if (!blocks.Xmp.isEmpty() && Exiv2::XmpParser::decode(xmp, blocks.Xmp.toStdString()) != 0)
+                mProblem = QStringLiteral("The XMP packet does not parse");
+            if (!blocks.Exif.isEmpty())
+                Exiv2::ExifParser::decode(exif, reinterpret_cast<const Exiv2::byte*>(blocks.Exif.constData()),
+                                          uint32_t(blocks.Exif.size()));
+            mTitle = FirstTitle(xmp, noIptc, exif);
+            mTaken = FirstDate(exif, xmp);
+        } catch (const std::exception& error) {
+            mProblem = QString::fromLocal8Bit(error.what());
+        } catch (...) {
+            mProblem = QStringLiteral("unknown failure");
+        }
+        return !mTitle.isEmpty();
+    }
+#endif
     QByteArray png;
     Exiv2::Image::AutoPtr image = Open(mFileName, png, mProblem);
     if (!image.get())
         return false;
     try {
         image->readMetadata();
-        mTitle = FirstTitle(*image);
-        mTaken = FirstDate(*image);
+        mTitle = FirstTitle(image->xmpData(), image->iptcData(), image->exifData());
+        mTaken = FirstDate(image->exifData(), image->xmpData());
     } catch (const std::exception& error) {
         mProblem = QString::fromLocal8Bit(error.what());
     } catch (...) {

@@ -3,6 +3,7 @@
 #include "ComposerError.h"
 #include "InstallLayout.h"
 #include "MessageFrm.h"
+#include "QtTranslations.h"
 #include "TLMIniFilter.h"
 
 #include <QCoreApplication>
@@ -40,11 +41,14 @@ TCustomAppLoader::TCustomAppLoader()
     LanguageFilter = new TtlmIniFilter(QCoreApplication::instance());
     LanguageFilter->SetLanguagePath(LanguagePath());
     LanguageFilter->SetActive(true);
+    QtTranslations = new TQtTranslations(LanguageFilter, TQtTranslations::Folders(ComposerFilesFolder()));
 }
 
 TCustomAppLoader::~TCustomAppLoader()
 {
     DestroyManagers();
+    delete QtTranslations;
+    QtTranslations = nullptr;
     delete LanguageFilter;
     LanguageFilter = nullptr;
     if (GInstalled == this)

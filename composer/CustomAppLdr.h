@@ -38,6 +38,7 @@ private:
     QString FClassName;
 };
 
+class TQtTranslations;
 class TtlmIniFilter;
 
 // Base of the application loader: installs the one application-wide error
@@ -66,6 +67,8 @@ public:
 
     // The filter made by the loader, owned by the application object.
     TtlmIniFilter* LanguageFilter = nullptr;
+    // The toolkit's own texts, following the filter's language.
+    TQtTranslations* QtTranslations = nullptr;
 
     // The loader whose handler is installed, or nullptr.
     static TCustomAppLoader* Installed();

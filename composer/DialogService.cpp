@@ -1,5 +1,7 @@
 #include "DialogService.h"
 
+#include "ChooserFolders.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -54,9 +56,9 @@ public:
         return Run(dialog, fileName);
     }
 
-    bool OpenPictureFiles(const QString& filter, QStringList& fileNames) override
+    bool OpenPictureFiles(const QString& filter, const QString& folder, QStringList& fileNames) override
     {
-        QFileDialog dialog(OwnerWindow());
+        QFileDialog dialog(OwnerWindow(), QString(), folder);
         dialog.setNameFilters(DialogNameFilters(filter));
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFiles);
@@ -83,12 +85,12 @@ private:
     {
         dialog.setNameFilters(DialogNameFilters(options.Filter));
         dialog.setDefaultSuffix(options.DefaultExt);
-        if (!options.FileName.isEmpty()) {
-            const QFileInfo proposed(options.FileName);
-            if (proposed.isAbsolute())
-                dialog.setDirectory(proposed.absolutePath());
+        const QFileInfo proposed(options.FileName);
+        dialog.setDirectory(!options.FileName.isEmpty() && proposed.isAbsolute()
+                                ? proposed.absolutePath()
+                                : TChooserFolders::StartFolder(TChooserFolders::fkProjects));
+        if (!options.FileName.isEmpty())
             dialog.selectFile(proposed.fileName());
-        }
     }
 
     static bool Run(QFileDialog& dialog, QString& fileName)
@@ -96,6 +98,7 @@ private:
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return false;
         fileName = QDir::toNativeSeparators(dialog.selectedFiles().first());
+        TChooserFolders::NoteChosen(TChooserFolders::fkProjects, fileName);
         return true;
     }
 };

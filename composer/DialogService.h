@@ -32,7 +32,9 @@ public:
     // form: description and pattern pairs, all separated by vertical bars, as
     // in "Kelvora Media File (*.kmf)|*.kmf|All Files (*.*)|*.*||"; the
     // first pair is selected. DefaultExt ("kmf", no dot) is added when the
-    // user types a name without one. FileName is the name proposed.
+    // user types a name without one. FileName is the name proposed; the
+    // dialog opens in its folder, or where projects were last chosen
+    // (TChooserFolders) when it names none.
     struct TFileDialogOptions
     {
         QString Title;
@@ -53,8 +55,9 @@ public:
     virtual bool OpenFileName(const TFileDialogOptions& options, QString& fileName) = 0;
     // Save dialog that asks before an existing file is overwritten.
     virtual bool SaveFileName(const TFileDialogOptions& options, QString& fileName) = 0;
-    // Picture-open dialog: several existing files, in the order returned.
-    virtual bool OpenPictureFiles(const QString& filter, QStringList& fileNames) = 0;
+    // Picture-open dialog, opening in folder: several existing files, in the
+    // order returned.
+    virtual bool OpenPictureFiles(const QString& filter, const QString& folder, QStringList& fileNames) = 0;
     // Folder browser: folders of the file system only, rooted at root when
     // given, folder preselected when it exists; the chosen folder on OK.
     virtual bool BrowseForFolder(const QString& title, const QString& root, QString& folder) = 0;

@@ -1,6 +1,7 @@
 #include "MainFrm.h"
 
 #include "ComposerPlatform.h"
+#include "ChooserFolders.h"
 #include "CustomAppLdr.h"
 #include "DialogService.h"
 #include "InstanceGuard.h"
@@ -85,18 +86,6 @@ QString MenuText(const QString& text)
 
 } // namespace
 
-// One level, in the order the file system lists it; every entry that is not
-// a folder counts, whatever its type. folder ends with a separator.
-QStringList FolderFiles(const QString& folder)
-{
-    const QStringList names =
-        QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-    QStringList paths;
-    for (const QString& name : names)
-        paths << folder + name;
-    return paths;
-}
-
 QString ShortenPath(const QString& path)
 {
     if (path.size() <= KShortPathLength)
@@ -138,6 +127,7 @@ TMainForm::TMainForm(TMediaFileManager* manager, QWidget* parent)
     resize(680, 395);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+    RestoreSession();
 
     AddAboutToSystemMenu(this);
 
@@ -149,6 +139,7 @@ TMainForm::TMainForm(TMediaFileManager* manager, QWidget* parent)
     tlmController1 = new TtlmController(this);
     connect(tlmController1, &TtlmController::OnAfterLanguageChange, this, [this]() { AfterLanguageChange(); });
     tlmController1->FormCreated();
+    UpdateItemCount();
 }
 
 TMainForm::~TMainForm()
@@ -230,6 +221,7 @@ void TMainForm::BuildMenus()
     Act_SaveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     Act_RemoveItems->setShortcut(QKeySequence::Delete);
     Act_Preview->setShortcut(QKeySequence(Qt::Key_F5));
+    Act_ModifyItem->setShortcut(QKeySequence(Qt::Key_F2));
     BuildListActions();
 
     LanguageGroup = new QActionGroup(this);
@@ -334,11 +326,23 @@ void TMainForm::BuildLayout()
 
     pnlInfo = new QLabel(central);
     pnlInfo->setObjectName(QStringLiteral("pnlInfo"));
-    pnlInfo->setFixedHeight(19);
+    pnlInfo->setMinimumHeight(19);
     pnlInfo->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     pnlInfo->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // What an Add Folder reports can be longer than the window is wide.
+    pnlInfo->setWordWrap(true);
     pnlInfo->setText(QStringLiteral("Add pictures, give them captions, then preview or export the package."));
-    layout->addWidget(pnlInfo);
+    lblCount = new QLabel(central);
+    lblCount->setObjectName(QStringLiteral("lblCount"));
+    lblCount->setMinimumHeight(19);
+    lblCount->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    lblCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblCount->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    auto* strip = new QHBoxLayout;
+    strip->setSpacing(0);
+    strip->addWidget(pnlInfo, 1);
+    strip->addWidget(lblCount);
+    layout->addLayout(strip);
 
     setCentralWidget(central);
 }
@@ -362,7 +366,8 @@ void TMainForm::BuildList(QWidget* parent)
     lsv1->setShowGrid(true);
     lsv1->setSelectionBehavior(QAbstractItemView::SelectRows);
     lsv1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    lsv1->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    lsv1->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed |
+                          QAbstractItemView::DoubleClicked);
     lsv1->setWordWrap(false);
     connect(lsv1, &QTableWidget::itemChanged, this,
             [this](QTableWidgetItem* cell) { RunGuarded([this, cell]() { lsv1Edited(cell); }); });
@@ -391,7 +396,10 @@ void TMainForm::BuildList(QWidget* parent)
                                                  [this](int row, TMediaInfo* item) { FillRow(row, item); });
     // The editor writes rows with the list's signals held back: after each
     // step the pane follows the selection it left.
-    connect(FUndoStack, &QUndoStack::indexChanged, this, [this]() { ShowSelectedPicture(); });
+    connect(FUndoStack, &QUndoStack::indexChanged, this, [this]() {
+        ShowSelectedPicture();
+        UpdateItemCount();
+    });
 }
 
 void TMainForm::BindManager()
@@ -435,10 +443,12 @@ void TMainForm::closeEvent(QCloseEvent* event)
     // An error on the way keeps the window and its unsaved document.
     bool allowed = false;
     RunGuarded([&]() { allowed = !FManager || FManager->CloseFile(); });
-    if (allowed)
+    if (allowed) {
+        SaveSession();
         event->accept();
-    else
+    } else {
         event->ignore();
+    }
 }
 
 void TMainForm::SetLanguageFilter(TtlmIniFilter* filter)
@@ -527,6 +537,9 @@ void TMainForm::RefreshItemList()
         AppendRow(list->Items(i));
     --FFilling;
     lsv1->setUpdatesEnabled(true);
+    // Another document: its files' sizes are read anew.
+    FItemCount.Forget();
+    UpdateItemCount();
 }
 
 void TMainForm::ClearItemList()
@@ -538,6 +551,7 @@ void TMainForm::ClearItemList()
     lsv1->setRowCount(0);
     --FFilling;
     lsv1->setUpdatesEnabled(true);
+    UpdateItemCount();
 }
 
 void TMainForm::lsv1Edited(QTableWidgetItem* cell)
@@ -618,6 +632,7 @@ void TMainForm::AfterLanguageChange()
     if (FManager)
         FManager->NotifyRecentFiles();
     BuildLanguageMenu();
+    UpdateItemCount();
     if (FManager)
         UpdateTitle(this, FManager->FileName(), FManager->Modified());
 }
@@ -657,24 +672,29 @@ void TMainForm::DoExit()
 void TMainForm::DoAddFiles()
 {
     QStringList files;
-    if (Dialogs().OpenPictureFiles(PictureFilter(), files))
-        AddMediaFiles(files);
+    if (!Dialogs().OpenPictureFiles(PictureFilter(), TChooserFolders::StartFolder(TChooserFolders::fkPictures), files))
+        return;
+    TChooserFolders::NoteChosen(TChooserFolders::fkPictures, files.first());
+    AddMediaFiles(files);
 }
 
 void TMainForm::DoAddFolder()
 {
-    QString folder;
+    // Opens where the last folder was taken from, among its neighbours.
+    QString folder = TChooserFolders::StartFolder(TChooserFolders::fkPictures);
     if (!Dialogs().BrowseForFolder(ApplicationTitle(), QString(), folder))
         return;
     folder = QDir::toNativeSeparators(folder);
+    TChooserFolders::NoteChosen(TChooserFolders::fkPictures, folder);
     if (!folder.endsWith(QDir::separator()))
         folder += QDir::separator();
-    const QFileInfo info(folder);
-    if (!info.isDir() || !info.isReadable()) {
+    if (!QFileInfo(folder).isDir()) {
         qCWarning(lcMainForm).noquote() << "Cannot list the folder" << folder;
         return;
     }
-    AddMediaFiles(FolderFiles(folder));
+    const TFolderFiles found = FolderFiles(folder);
+    AddMediaFiles(found.Files);
+    ReportFolderFiles(found);
 }
 
 void TMainForm::DoModifyItem()

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+#include "ItemCount.h"
 #include "ItemOrder.h"
 #include "ItemSort.h"
 // Users of the window reach its list's rows as a table's.
@@ -35,8 +36,17 @@ class TtlmIniFilter;
 // Shortens a path for the title and the recent-files menu to about 40
 // characters: the leading folders that fit, "...\", and the file name.
 QString ShortenPath(const QString& path);
-// The files of a folder as Add Folder takes them (folder ends with a separator).
-QStringList FolderFiles(const QString& folder);
+// What Add Folder takes from a folder tree: its pictures and films, the
+// sub-folders' after the folder's own, in natural name order, as paths in
+// the system's form; and what it left out.
+struct TFolderFiles
+{
+    QStringList Files;
+    int Skipped = 0;        // files that are neither picture nor film
+    int Folders = 0;        // folders searched
+    QStringList Unreadable; // folders that could not be listed
+};
+TFolderFiles FolderFiles(const QString& folder);
 
 // The composer's main window: menu bar, tool bar, the item list with its
 // pictures, a pane with the selected picture and an information strip. Its
@@ -95,6 +105,8 @@ public:
     QSplitter* splMain;
     TPicturePreviewPane* pnlPreview;
     QLabel* pnlInfo;
+    // The list's item count and total size.
+    QLabel* lblCount;
     TtlmController* tlmController1;
 
     QMenu* mnuFile;
@@ -150,6 +162,11 @@ private:
     void FillRow(int row, TMediaInfo* item);
     void ApplyTitle(TMediaInfo* item, const QString& fallback, const QString& fileName, const QString& title);
     void ShowSelectedPicture();
+    void ReportFolderFiles(const TFolderFiles& found);
+    void UpdateItemCount();
+    QString SettingsFileName() const;
+    void RestoreSession();
+    void SaveSession();
     void ResetUndo();
     void Reorder(const std::vector<int>& order, const QList<TMediaInfo*>& moved, const QString& text);
     void BindManager();
@@ -183,6 +200,7 @@ private:
     QUndoStack* FUndoStack = nullptr;
     std::unique_ptr<TMediaListEditor> FEditor;
     TMediaListPictures* FPictures = nullptr;
+    TItemCount FItemCount;
 };
 
 #endif // MAINFRM_H

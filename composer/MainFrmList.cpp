@@ -12,10 +12,12 @@
 #include "PicturePreviewPane.h"
 #include "ReorderCommand.h"
 #include "../common/kelpicturetypes.h"
+#include "kelfolderscan.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QStyle>
@@ -120,27 +122,64 @@ void TMainForm::AddMediaFiles(const QStringList& paths, int row)
     FUndoStack->push(new TAddItemsCommand(FEditor.get(), at, std::move(items), Act_AddFiles->text()));
 }
 
+TFolderFiles FolderFiles(const QString& folder)
+{
+    kelFolderScan scan(kelFolderScan::NaturalOrder);
+    TFolderFiles found;
+    for (const QString& file : scan.Files(folder))
+        found.Files << QDir::toNativeSeparators(file);
+    found.Skipped = scan.Skipped();
+    found.Folders = scan.Folders();
+    for (const QString& unreadable : scan.Unreadable())
+        found.Unreadable << QDir::toNativeSeparators(unreadable);
+    return found;
+}
+
 void TMainForm::AddDroppedPaths(const QStringList& paths, int row)
 {
-    QStringList files;
+    TFolderFiles dropped;
+    bool anyFolder = false;
     for (const QString& path : paths) {
         const QFileInfo info(path);
         if (info.isDir()) {
-            QString folder = QDir::toNativeSeparators(info.absoluteFilePath());
-            if (!folder.endsWith(QDir::separator()))
-                folder += QDir::separator();
-            if (!info.isReadable()) {
-                qCWarning(lcMainFormList).noquote() << "Cannot list the folder" << folder;
-                continue;
-            }
-            files += FolderFiles(folder);
-        } else if (info.isFile() && kelPictureTypes::IsPictureName(info.fileName())) {
-            files << QDir::toNativeSeparators(info.absoluteFilePath());
+            anyFolder = true;
+            const TFolderFiles found = FolderFiles(info.absoluteFilePath());
+            dropped.Files += found.Files;
+            dropped.Skipped += found.Skipped;
+            dropped.Folders += found.Folders;
+            dropped.Unreadable += found.Unreadable;
+        } else if (info.isFile() &&
+                   (kelPictureTypes::IsPictureName(info.fileName()) || kelPictureTypes::IsVideoName(info.fileName()))) {
+            dropped.Files << QDir::toNativeSeparators(info.absoluteFilePath());
         } else {
-            qCInfo(lcMainFormList).noquote() << "Not added (no picture the player shows):" << path;
+            ++dropped.Skipped;
+            qCInfo(lcMainFormList).noquote() << "Not added (no picture or film the player shows):" << path;
         }
     }
-    AddMediaFiles(files, row);
+    AddMediaFiles(dropped.Files, row);
+    // Dropped files alone need no word: the rows are what the user dropped.
+    if (anyFolder || dropped.Skipped > 0)
+        ReportFolderFiles(dropped);
+}
+
+// What a folder gave, in the information strip and the log: a folder tree
+// leaves files out by rule, and the user must see that it did.
+void TMainForm::ReportFolderFiles(const TFolderFiles& found)
+{
+    const QString added = QString::number(found.Files.size());
+    const QString skipped = QString::number(found.Skipped);
+    const QString folders = QString::number(found.Folders);
+    const QString builtIn = QStringLiteral("%1 added, %2 skipped (neither picture nor film); folders searched: %3.");
+    QString text = FTranslator.Text(QStringLiteral("FolderAdded"), builtIn).arg(added, skipped, folders);
+    qCInfo(lcMainFormList).noquote() << builtIn.arg(added, skipped, folders);
+    if (!found.Unreadable.isEmpty()) {
+        const QString count = QString::number(found.Unreadable.size());
+        const QString unreadable = QStringLiteral("Folders that could not be read: %1.");
+        text += QLatin1Char(' ') + FTranslator.Text(QStringLiteral("FolderUnreadable"), unreadable).arg(count);
+        for (const QString& folder : found.Unreadable)
+            qCWarning(lcMainFormList).noquote() << "Cannot list the folder" << folder;
+    }
+    pnlInfo->setText(text);
 }
 
 void TMainForm::ApplyTitle(TMediaInfo* item, const QString& fallback, const QString& fileName, const QString& title)

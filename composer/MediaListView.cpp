@@ -34,6 +34,15 @@ int TMediaListView::DropRow(const QPoint& pos) const
     return pos.y() < top + rowHeight(row) / 2 ? row : row + 1;
 }
 
+QModelIndex TMediaListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    if ((action != MoveHome && action != MoveEnd) || rowCount() == 0)
+        return QTableWidget::moveCursor(action, modifiers);
+    const QModelIndex current = currentIndex();
+    const int column = current.isValid() ? current.column() : 0;
+    return model()->index(action == MoveHome ? 0 : rowCount() - 1, column);
+}
+
 // A drag of our own type only: the table's default drag would carry the
 // cells' contents and remove the source rows after a move.
 void TMediaListView::startDrag(Qt::DropActions /*supportedActions*/)

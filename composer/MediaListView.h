@@ -32,6 +32,9 @@ signals:
     void OnDropFiles(const QStringList& paths, int targetRow);
 
 protected:
+    // Home and End go to the first and the last row, as in a list (a table
+    // would go to its first and last column); Shift extends the selection.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;

@@ -21,6 +21,8 @@ public:
     int Count() const { return FItems.size(); }
     QString Items(int index) const { return FItems.value(index); }
     QStringList List() const { return FItems; }
+    // The settings file, which the main window keeps its place in too.
+    QString SettingsFileName() const { return FSettingsFileName; }
 
     // Moves path to the head (the first entry naming the same file goes, see
     // SameFileName) and

@@ -388,6 +388,24 @@ QByteArray TtlmIniFilter::CodePageOfAbbreviation(const QString& abbreviation)
     return QByteArray();
 }
 
+QLocale TtlmIniFilter::LocaleOfAbbreviation(const QString& abbreviation)
+{
+    for (const TAbbreviation& entry : KAbbreviations)
+        if (abbreviation.compare(QLatin1String(entry.abbreviation), Qt::CaseInsensitive) == 0)
+            return QLocale(entry.language, entry.country);
+    return QLocale::c();
+}
+
+QLocale TtlmIniFilter::Locale() const
+{
+    const TLanguage* language = ActiveLanguage();
+    if (!language)
+        return QLocale::system();
+    const QString abbreviation = QFileInfo(language->file).suffix();
+    const QLocale locale = LocaleOfAbbreviation(abbreviation);
+    return locale == QLocale::c() ? QLocale::system() : locale;
+}
+
 QString TtlmIniFilter::LanguageAbbreviation(const QLocale& locale)
 {
     for (const TAbbreviation& entry : KAbbreviations)

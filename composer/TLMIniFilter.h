@@ -71,6 +71,14 @@ public:
     // The code page of a language abbreviation ("DEU": "1252"), empty when unknown.
     static QByteArray CodePageOfAbbreviation(const QString& abbreviation);
 
+    // The locale of the active language, by its extension's abbreviation
+    // ("DEU": German in Germany), for numbers and the toolkit's own texts;
+    // the user's locale when no language is active or the abbreviation is
+    // unknown.
+    QLocale Locale() const;
+    // The locale of an abbreviation; the C locale when it is unknown.
+    static QLocale LocaleOfAbbreviation(const QString& abbreviation);
+
     // The Windows three-letter language abbreviation of a locale ("ENU" for
     // English in the United States), empty for locales without one.
     static QString LanguageAbbreviation(const QLocale& locale);

@@ -16,6 +16,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   qt5-image-formats-plugins kimageformat-plugins
   libheif-examples webp libavif-bin libjxl-tools
+  qttranslations5-l10n libheif-dev fonts-wqy-microhei
   patchelf python3
   libexiv2-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg libpulse-dev

@@ -14,6 +14,7 @@
 #include "kelfolderwatch.h"
 #include "keldistinctimageloadthread.h"
 #include "keluserpath.h"
+#include "kelfolderscan.h"
 #include "kelmediainfo.h"
 #include "kelmusicplayer.h"
 #include "kelparameter.h"
@@ -284,40 +285,15 @@ bool kelMediaLoader::LoadMediaListFromFile(const QString& fileName)
 
 bool kelMediaLoader::LoadMediaListFromPath(const QDir& folder)
 {
-    QSet<QString> visited;
-    ScanFolder(folder, visited);
-    return true;
-}
-
-// Depth first: a folder's files (sorted by plain, case-sensitive name) before
-// its sub-folders. Links to folders are followed, but a real folder is entered
-// only once, so link loops end.
-kelMediaLoader::ScanResult kelMediaLoader::ScanFolder(const QDir& folder, QSet<QString>& visited)
-{
-    const QString real = QFileInfo(folder.absolutePath()).canonicalFilePath();
-    if (real.isEmpty() || visited.contains(real))
-        return ScanGoesOn;
-    visited.insert(real);
-
-    QStringList files = folder.entryList(QDir::Files, QDir::NoSort);
-    QStringList folders = folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
-    std::sort(files.begin(), files.end());
-    std::sort(folders.begin(), folders.end());
-
-    for (const QString& name : files) {
-        const QFileInfo info(folder, name);
-        if (kelMediaInfo::GuessMediaType(info.filePath()) == kelMediaInfo::MediaUnknown)
-            continue;
+    // The one folder rule of Kelvora (the composer's Add Folder takes it too),
+    // in the plain name order packages have always been read in.
+    kelFolderScan scan(kelFolderScan::PlainOrder);
+    scan.Scan(folder.path(), [this](const QFileInfo& info) {
         kelMediaInfo* item = new kelMediaInfo;
         item->LoadFromFileInfo(info);
-        if (!AppendItem(item))
-            return ScanAtLimit;
-    }
-    for (const QString& name : folders) {
-        if (ScanFolder(QDir(folder.filePath(name)), visited) == ScanAtLimit)
-            return ScanAtLimit;
-    }
-    return ScanGoesOn;
+        return AppendItem(item);
+    });
+    return true;
 }
 
 bool kelMediaLoader::StartThumbnailLoadThread()

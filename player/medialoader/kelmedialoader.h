@@ -116,8 +116,6 @@ public:
     QStringList GetMusicFileList() const { return mMusicFileList; }
 
 private:
-    enum ScanResult { ScanGoesOn, ScanAtLimit };
-    ScanResult ScanFolder(const QDir& folder, QSet<QString>& visited);
     bool AppendItem(kelMediaInfo* item);
     static bool DeclaresEntities(const QByteArray& content);
     // Parses a package file; false when it is not well-formed or declares entities.

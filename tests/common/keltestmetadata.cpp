@@ -45,49 +45,87 @@ QByteArray Segment(uchar marker, const QByteArray& payload)
 
 } // namespace
 
+namespace {
+
+void Fill(const Fields& fields, Exiv2::XmpData& xmp, Exiv2::IptcData& iptc, Exiv2::ExifData& exif)
+{
+    if (!fields.xmpTitles.isEmpty()) {
+        Exiv2::LangAltValue titles;
+        for (const auto& title : fields.xmpTitles)
+            titles.read("lang=" + title.first.toStdString() + " " + title.second.toStdString());
+        xmp.add(Exiv2::XmpKey("Xmp.dc.title"), &titles);
+    }
+    if (!fields.iptcCaption.isNull() || !fields.iptcObjectName.isNull()) {
+        if (fields.iptcUtf8Marker)
+            SetString(iptc, "Iptc.Envelope.CharacterSet", QByteArray("\x1b%G"));
+        if (!fields.iptcCaption.isNull())
+            SetString(iptc, "Iptc.Application2.Caption", fields.iptcCaption);
+        if (!fields.iptcObjectName.isNull())
+            SetString(iptc, "Iptc.Application2.ObjectName", fields.iptcObjectName);
+    }
+    if (!fields.exifDescription.isNull()) {
+        Exiv2::AsciiValue value;
+        value.read(Std(fields.exifDescription));
+        exif.add(Exiv2::ExifKey("Exif.Image.ImageDescription"), &value);
+    }
+    if (fields.hasXpTitle) {
+        const QByteArray bytes = Ucs2Le(fields.xpTitle);
+        Exiv2::DataValue value(Exiv2::unsignedByte);
+        value.read(reinterpret_cast<const Exiv2::byte*>(bytes.constData()), long(bytes.size()), Exiv2::littleEndian);
+        exif.add(Exiv2::ExifKey("Exif.Image.XPTitle"), &value);
+    }
+    if (!fields.exifDateTaken.isNull()) {
+        Exiv2::AsciiValue value;
+        value.read(Std(fields.exifDateTaken));
+        exif.add(Exiv2::ExifKey("Exif.Photo.DateTimeOriginal"), &value);
+    }
+    if (!fields.xmpDateTaken.isNull()) {
+        Exiv2::XmpTextValue value;
+        value.read(Std(fields.xmpDateTaken));
+        xmp.add(Exiv2::XmpKey("Xmp.exif.DateTimeOriginal"), &value);
+    }
+}
+
+} // namespace
+
 bool Write(const QString& path, const Fields& fields, QString* error)
 {
     try {
         Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
         image->readMetadata();
-        if (!fields.xmpTitles.isEmpty()) {
-            Exiv2::LangAltValue titles;
-            for (const auto& title : fields.xmpTitles)
-                titles.read("lang=" + title.first.toStdString() + " " + title.second.toStdString());
-            image->xmpData().add(Exiv2::XmpKey("Xmp.dc.title"), &titles);
-        }
-        if (!fields.iptcCaption.isNull() || !fields.iptcObjectName.isNull()) {
-            Exiv2::IptcData& iptc = image->iptcData();
-            if (fields.iptcUtf8Marker)
-                SetString(iptc, "Iptc.Envelope.CharacterSet", QByteArray("\x1b%G"));
-            if (!fields.iptcCaption.isNull())
-                SetString(iptc, "Iptc.Application2.Caption", fields.iptcCaption);
-            if (!fields.iptcObjectName.isNull())
-                SetString(iptc, "Iptc.Application2.ObjectName", fields.iptcObjectName);
-        }
-        if (!fields.exifDescription.isNull()) {
-            Exiv2::AsciiValue value;
-            value.read(Std(fields.exifDescription));
-            image->exifData().add(Exiv2::ExifKey("Exif.Image.ImageDescription"), &value);
-        }
-        if (fields.hasXpTitle) {
-            const QByteArray bytes = Ucs2Le(fields.xpTitle);
-            Exiv2::DataValue value(Exiv2::unsignedByte);
-            value.read(reinterpret_cast<const Exiv2::byte*>(bytes.constData()), long(bytes.size()),
-                       Exiv2::littleEndian);
-            image->exifData().add(Exiv2::ExifKey("Exif.Image.XPTitle"), &value);
-        }
-        if (!fields.exifDateTaken.isNull()) {
-            Exiv2::AsciiValue value;
-            value.read(Std(fields.exifDateTaken));
-            image->exifData().add(Exiv2::ExifKey("Exif.Photo.DateTimeOriginal"), &value);
-        }
-        if (!fields.xmpDateTaken.isNull()) {
-            Exiv2::XmpTextValue value;
-            value.read(Std(fields.xmpDateTaken));
-            image->xmpData().add(Exiv2::XmpKey("Xmp.exif.DateTimeOriginal"), &value);
-        }
+        Fill(fields, image->xmpData(), image->iptcData(), image->exifData());
         image->writeMetadata();
+        return true;
+    } catch (const std::exception& e) {
+        if (error)
+            *error = QString::fromLocal8Bit(e.what());
+        return false;
+    }
+}
+
+bool Blocks(const Fields& fields, QByteArray* xmpPacket, QByteArray* exifTiff, QString* error)
+{
+    try {
+        Exiv2::XmpData xmp;
+        Exiv2::IptcData iptc;
+        Exiv2::ExifData exif;
+        Fill(fields, xmp, iptc, exif);
+        xmpPacket->clear();
+        exifTiff->clear();
+        if (!xmp.empty()) {
+            std::string packet;
+            if (Exiv2::XmpParser::encode(packet, xmp) != 0) {
+                if (error)
+                    *error = QStringLiteral("XMP packet not encoded");
+                return false;
+            }
+            *xmpPacket = QByteArray::fromStdString(packet);
+        }
+        if (!exif.empty()) {
+            Exiv2::Blob blob;
+            Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, exif);
+            *exifTiff = QByteArray(reinterpret_cast<const char*>(blob.data()), int(blob.size()));
+        }
         return true;
     } catch (const std::exception& e) {
         if (error)

@@ -71,6 +71,11 @@ inline Fields XpTitle(const QString& title)
 // Writes fields into the picture file at path (any type the library writes).
 bool Write(const QString& path, const Fields& fields, QString* error = nullptr);
 
+// The fields as the blocks a container of its own holds them in (HEIF): an
+// XMP packet and an EXIF block from its TIFF header on; each empty when the
+// fields give it nothing.
+bool Blocks(const Fields& fields, QByteArray* xmpPacket, QByteArray* exifTiff, QString* error = nullptr);
+
 // JPEG files whose metadata is broken: an EXIF block whose TIFF header is
 // garbage; an EXIF block whose directory lies outside it; an XMP packet
 // that is not XML.

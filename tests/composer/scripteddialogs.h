@@ -95,9 +95,9 @@ public:
         return Take(SaveAnswers, QStringLiteral("save"), fileName);
     }
 
-    bool OpenPictureFiles(const QString& filter, QStringList& fileNames) override
+    bool OpenPictureFiles(const QString& filter, const QString& folder, QStringList& fileNames) override
     {
-        Calls << TCall{QStringLiteral("pictures"), QString(), filter, {}, mkInformation};
+        Calls << TCall{QStringLiteral("pictures"), folder, filter, {}, mkInformation};
         if (PictureAnswers.isEmpty()) {
             Unexpected << QStringLiteral("pictures");
             return false;

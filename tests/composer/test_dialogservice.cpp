@@ -219,15 +219,18 @@ private slots:
         Touch(FDir.filePath(QStringLiteral("b.png")));
         QFileDialog::FileMode mode = QFileDialog::AnyFile;
         QStringList filters;
+        QString opened;
         WhenShown<QFileDialog>([&](QFileDialog* dialog) {
             mode = dialog->fileMode();
             filters = dialog->nameFilters();
-            dialog->setDirectory(FDir.path());
+            opened = dialog->directory().absolutePath();
             Type(dialog, QStringLiteral("b.png"));
             static_cast<QDialog*>(dialog)->accept(); // as the OK button does
         });
         QStringList chosen;
-        QVERIFY(Dialogs().OpenPictureFiles(QStringLiteral("All (*.jpg;*.jpeg;*.png;*.bmp)|*.jpg;*.jpeg;*.png;*.bmp"), chosen));
+        QVERIFY(Dialogs().OpenPictureFiles(QStringLiteral("All (*.jpg;*.jpeg;*.png;*.bmp)|*.jpg;*.jpeg;*.png;*.bmp"),
+                                           FDir.path(), chosen));
+        QCOMPARE(opened, FDir.path());
         QCOMPARE(mode, QFileDialog::ExistingFiles);
         QCOMPARE(filters, QStringList{"All (*.jpg *.jpeg *.png *.bmp)"});
         QCOMPARE(chosen, QStringList{FDir.filePath(QStringLiteral("b.png"))});

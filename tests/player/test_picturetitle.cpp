@@ -4,6 +4,7 @@
 
 #include "kelpicturereader.h"
 #include "kelpicturetitle.h"
+#include "keltestheif.h"
 #include "keltestmain.h"
 #include "keltestmetadata.h"
 #include "keltestpictures.h"
@@ -188,6 +189,93 @@ private slots:
         // The picture itself still reads.
         kelPictureReader picture(path);
         QVERIFY(picture.Read(QSize(200, 150)));
+    }
+
+    // HEIF pictures (a phone's HEIC, AVIF) keep their metadata in blocks of
+    // their container, which the HEIF library hands over; they are read by
+    // the same rules as a JPEG's. HEIC is written by the HEIF library,
+    // AVIF by avifenc: two writers of their own.
+    void heifTitle_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<Fields>("fields");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QDateTime>("taken");
+
+        const QDateTime noDate;
+        Fields dated = Xmp({{"x-default", "Harbour, evening"}});
+        dated.exifDateTaken = "2023:07:14 19:42:05";
+        const QDateTime july(QDate(2023, 7, 14), QTime(19, 42, 5), Qt::UTC);
+        Fields both = Exif("EXIF description");
+        both.xmpTitles = {{"x-default", "XMP title"}};
+        for (const char* type : {"heic", "avif"}) {
+            const QString t = QString::fromLatin1(type);
+            QTest::newRow(qPrintable(t + ": XMP title, date taken")) << t << dated << "Harbour, evening" << july;
+            QTest::newRow(qPrintable(t + ": XMP title, non-Latin"))
+                << t << Xmp({{"de-DE", "Hafen"}, {"x-default", U("港口の夕暮れ")}}) << U("港口の夕暮れ") << noDate;
+            QTest::newRow(qPrintable(t + ": EXIF description")) << t << Exif("Pier at noon") << "Pier at noon" << noDate;
+            QTest::newRow(qPrintable(t + ": XMP before EXIF")) << t << both << "XMP title" << noDate;
+            QTest::newRow(qPrintable(t + ": no metadata")) << t << Fields() << "" << noDate;
+        }
+        QTest::newRow("heic: XP title") << "heic" << XpTitle(U("Москва")) << U("Москва") << noDate;
+    }
+    void heifTitle()
+    {
+        QFETCH(QString, type);
+        QFETCH(Fields, fields);
+        QFETCH(QString, title);
+        QFETCH(QDateTime, taken);
+#ifndef KEL_HAVE_LIBHEIF
+        QSKIP("built without libheif: HEIF titles are not read");
+#endif
+        QByteArray xmp, exif;
+        QString error;
+        QVERIFY2(kelTestMetadata::Blocks(fields, &xmp, &exif, &error), qPrintable(error));
+        const QImage image = kelTestPictures::Quadrants(QSize(64, 48));
+        const QByteArray bytes =
+            type == "heic" ? kelTestHeif::Heic(image, xmp, exif, &error) : kelTestHeif::Avif(image, xmp, exif, &error);
+        QVERIFY2(!bytes.isEmpty(), qPrintable(error));
+        const QString path = WritePicture(U("phone picture ü.") + type, bytes);
+
+        kelPictureTitle reader(path);
+        QCOMPARE(reader.Read(), !title.isEmpty());
+        QCOMPARE(reader.Problem(), QString());
+        QCOMPARE(reader.Title(), title);
+        QCOMPARE(reader.Taken(), taken);
+        QCOMPARE(kelPictureTitle::CaptionOr(path, "fallback"), title.isEmpty() ? QString("fallback") : title);
+        kelPictureReader picture(path);
+        QVERIFY2(picture.Read(QSize(200, 150)), qPrintable(picture.Error()));
+    }
+
+    // A HEIF file cut short or with garbage after its file-type box gives no
+    // title and says why; it neither throws nor hangs.
+    void brokenHeif_data()
+    {
+        QTest::addColumn<int>("keep"); // bytes of the good file kept; -1: the type box, then garbage
+        QTest::newRow("cut after the file type") << 32;
+        QTest::newRow("cut in the middle") << -2;
+        QTest::newRow("file type, then garbage") << -1;
+    }
+    void brokenHeif()
+    {
+        QFETCH(int, keep);
+#ifndef KEL_HAVE_LIBHEIF
+        QSKIP("built without libheif: HEIF titles are not read");
+#endif
+        QByteArray xmp, exif;
+        QVERIFY(kelTestMetadata::Blocks(Xmp({{"x-default", "Lost"}}), &xmp, &exif));
+        QString error;
+        const QByteArray good = kelTestHeif::Heic(kelTestPictures::Quadrants(QSize(64, 48)), xmp, exif, &error);
+        QVERIFY2(!good.isEmpty(), qPrintable(error));
+        const int typeBox = int(qFromBigEndian<quint32>(good.constData()));
+        const QByteArray bytes = keep == -1   ? good.left(typeBox) + QByteArray(4000, '\xa5')
+                                 : keep == -2 ? good.left(good.size() / 2)
+                                              : good.left(keep);
+        const QString path = WritePicture("broken.heic", bytes);
+        kelPictureTitle reader(path);
+        QVERIFY(!reader.Read());
+        QCOMPARE(reader.Title(), QString());
+        QVERIFY(!reader.Problem().isEmpty());
     }
 
     // A broken block costs the title at most, never the picture, and reading
