@@ -16,7 +16,8 @@ bool kelFolderScan::NaturallyBefore(const QString& a, const QString& b)
     thread_local QCollator collator = [] {
         // The C locale (a minimal system, a service) collates by code point,
         // digits included: there the rule of English stands in.
-        const QLocale locale = QLocale() == QLocale::c() ? QLocale(QLocale::English, QLocale::UnitedStates) : QLocale();
+        const QLocale locale =
+            QLocale().language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates) : QLocale();
         QCollator c(locale);
         c.setNumericMode(true);
         c.setCaseSensitivity(Qt::CaseInsensitive);

@@ -584,10 +584,18 @@ void TMainForm::UpdateRecentFilesMenu(QObject* /*sender*/, const QStringList& pa
     }
 }
 
+// The language in use is marked: the active one, or with none active the
+// English file, whose texts the built-in ones are.
 void TMainForm::BuildLanguageMenu()
 {
     const QStringList names = FLanguageFilter ? FLanguageFilter->LanguageNames() : QStringList();
-    const int active = FLanguageFilter ? FLanguageFilter->ActiveIndex() : -1;
+    int active = FLanguageFilter ? FLanguageFilter->ActiveIndex() : -1;
+    if (FLanguageFilter && active < 0) {
+        const QStringList files = FLanguageFilter->LanguageFiles();
+        for (int i = 0; i < files.size() && active < 0; ++i)
+            if (TtlmIniFilter::LocaleOfAbbreviation(QFileInfo(files[i]).suffix()).language() == QLocale::English)
+                active = i;
+    }
     for (int k = 1; k <= 5; ++k) {
         QAction* action = Act_Language[k - 1];
         if (k > names.size()) {

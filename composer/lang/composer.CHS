@@ -29,7 +29,7 @@ Act_Exit.Hint=关闭编排器
 Act_AddFiles.Caption=添加文件(&A)...
 Act_AddFiles.Hint=向列表添加图片
 Act_AddFolder.Caption=添加文件夹(&D)...
-Act_AddFolder.Hint=把文件夹中的所有文件加入列表
+Act_AddFolder.Hint=把文件夹及其子文件夹中的图片和视频加入列表
 Act_ModifyItem.Caption=修改项目(&M)
 Act_ModifyItem.Hint=编辑所选项目的标题
 Act_RemoveItems.Caption=删除项目
@@ -60,6 +60,11 @@ Act_ShowPicture.Caption=图片窗格(&N)
 Act_ShowPicture.Hint=在列表旁显示所选图片
 Act_Help.Caption=帮助(&H)...
 Act_About.Caption=关于(&A)...
+FolderAdded=已添加 %1 个，跳过 %2 个（既非图片也非视频）；已搜索的文件夹：%3 个。
+FolderUnreadable=无法读取的文件夹：%1 个。
+NoFiles=没有文件
+OneFile=%1 个文件（%2）
+FileCount=%1 个文件（%2）
 
 [TMessageForm]
 self.Caption=消息...

@@ -115,7 +115,8 @@ private:
                                        {Qt::Key_End, "End"},   {Qt::Key_Delete, "Delete"}, {Qt::Key_S, "s"},
                                        {Qt::Key_Z, "z"},       {Qt::Key_Y, "y"}};
         QVERIFY(names.contains(key));
-        const QString combination = (modifiers & Qt::ControlModifier ? "ctrl+" : "") + names.value(key);
+        const QString combination = QString(modifiers & Qt::ControlModifier ? "ctrl+" : "") +
+                                    (modifiers & Qt::ShiftModifier ? "shift+" : "") + names.value(key);
         const int before = FReleases.Count;
         QCOMPARE(QProcess::execute("xdotool", {"key", "--clearmodifiers", combination}), 0);
         QTRY_VERIFY_WITH_TIMEOUT(FReleases.Count > before, 10000);
@@ -323,14 +324,46 @@ private slots:
         VerifyRowsMatchItems();
     }
 
+    // Home and End go to the first and the last row (a table by itself goes
+    // to the first and the last column); with Shift they extend the
+    // selection. Nothing moves.
+    void homeAndEnd_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("shift");
+        QTest::addColumn<int>("current");
+        QTest::addColumn<QList<int>>("selected");
+        QTest::newRow("Home") << int(Qt::Key_Home) << false << 0 << QList<int>{0};
+        QTest::newRow("End") << int(Qt::Key_End) << false << 4 << QList<int>{4};
+        QTest::newRow("Shift+Home") << int(Qt::Key_Home) << true << 0 << QList<int>{0, 1, 2};
+        QTest::newRow("Shift+End") << int(Qt::Key_End) << true << 4 << QList<int>{2, 3, 4};
+    }
+    void homeAndEnd()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, shift);
+        QFETCH(int, current);
+        QFETCH(QList<int>, selected);
+        OpenDocument({"a", "b", "c", "d", "e"});
+        QTest::mouseClick(FForm->lsv1->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          FForm->lsv1->visualRect(FForm->lsv1->model()->index(2, 1)).center());
+        QCOMPARE(FForm->lsv1->SelectedRows(), QList<int>{2});
+        Key(key, shift ? Qt::ShiftModifier : Qt::NoModifier);
+        QCOMPARE(FForm->lsv1->currentIndex().row(), current);
+        QCOMPARE(FForm->lsv1->SelectedRows(), selected);
+        QCOMPARE(RowCaptions(), QStringList({"a", "b", "c", "d", "e"}));
+        QVERIFY(!FManager->Modified());
+    }
+
     // Files and a folder dropped from another program's window are added
     // where they are dropped, selected; a folder as Add Folder adds it.
     void dropFilesAndFolder()
     {
         Picture(Path("drop/x.jpg"));
         Picture(Path("drop/y.png"));
-        Picture(Path("folder/f1.jpg"));
+        Picture(Path("folder/f10.jpg"));
         Picture(Path("folder/f2.jpg"));
+        Picture(Path("folder/sub/f1.jpg"));
         QFile(Path("drop/notes.txt")).open(QIODevice::WriteOnly);
         OpenDocument({"a", "b", "c"});
         TFileSource source;
@@ -343,11 +376,11 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&source));
         // Onto the lower half of a's row: before b.
         StartXDrag(source.mapToGlobal(QPoint(100, 50)), RowPoint(0, 0.75));
-        QTRY_COMPARE_WITH_TIMEOUT(FForm->lsv1->rowCount(), 7, 20000);
-        QStringList folderFiles;
-        for (const QString& name : QDir(Path("folder")).entryList(QDir::Files, QDir::Unsorted))
-            folderFiles << QFileInfo(name).completeBaseName();
+        QTRY_COMPARE_WITH_TIMEOUT(FForm->lsv1->rowCount(), 8, 20000);
+        // The folder as Add Folder takes it: natural order, its sub-folder after its own files.
+        const QStringList folderFiles{"f2", "f10", "f1"};
         QCOMPARE(RowCaptions(), QStringList({"a", "x"}) + folderFiles + QStringList({"y", "b", "c"}));
+        QCOMPARE(FForm->pnlInfo->text(), QString("5 added, 1 skipped (neither picture nor film); folders searched: 2."));
         QCOMPARE(FManager->MediaList()->Items(1)->FileName(), QDir::toNativeSeparators(Path("drop/x.jpg")));
         QCOMPARE(SelectedCaptions(), QStringList({"x"}) + folderFiles + QStringList({"y"}));
         VerifyRowsMatchItems();

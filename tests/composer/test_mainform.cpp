@@ -19,6 +19,7 @@
 #include "MessageFrm.h"
 #include "TLMController.h"
 #include "TLMIniFilter.h"
+#include "keltestheif.h"
 #include "keltestmetadata.h"
 #include "keltestpictures.h"
 
@@ -30,6 +31,7 @@
 #include <QSettings>
 #include <QTableWidget>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QLayout>
 #include <QRegularExpression>
@@ -71,11 +73,23 @@ private:
         const QByteArray jpeg = kelTestPictures::Jpeg(kelTestPictures::Quadrants(QSize(32, 24)));
         kelTestPictures::WriteFile(Path(folder + "/broken.jpg"),
                                    kelTestMetadata::BrokenJpeg(jpeg, kelTestMetadata::Broken::ExifHeader));
-        return {{"sunrise.jpg", "Sunrise over the bay"},
-                {"tower.2019.jpg", QString::fromUtf8("東京タワー")},
-                {"cafe.jpg", QString::fromUtf8("Café du Port")},
-                {"plain.jpg", "plain"},
-                {"broken.jpg", "broken"}};
+        QMap<QString, QString> captions{{"sunrise.jpg", "Sunrise over the bay"},
+                                        {"tower.2019.jpg", QString::fromUtf8("東京タワー")},
+                                        {"cafe.jpg", QString::fromUtf8("Café du Port")},
+                                        {"plain.jpg", "plain"},
+                                        {"broken.jpg", "broken"}};
+#ifdef KEL_HAVE_LIBHEIF
+        // A phone's HEIC, whose title only the HEIF library reaches.
+        QByteArray xmpPacket, exifBlock;
+        QString error;
+        kelTestMetadata::Blocks(kelTestMetadata::XmpTitle("Harbour from the ferry"), &xmpPacket, &exifBlock, &error);
+        const QByteArray heic =
+            kelTestHeif::Heic(kelTestPictures::Quadrants(QSize(32, 24)), xmpPacket, exifBlock, &error);
+        QTest::qVerify(!heic.isEmpty() && kelTestPictures::WriteFile(Path(folder + "/IMG_0042.HEIC"), heic),
+                       "the HEIC is written", qPrintable(error), __FILE__, __LINE__);
+        captions.insert("IMG_0042.HEIC", "Harbour from the ferry");
+#endif
+        return captions;
     }
 
     static void Touch(const QString& path)
@@ -271,25 +285,6 @@ private slots:
         QVERIFY(!FManager->Modified());
     }
 
-    void addFolder()
-    {
-        Touch(Path("folder/a.jpg"));
-        Touch(Path("folder/notes.txt"));
-        Touch(Path("folder/sub/c.jpg"));
-        AnswerModal("QFileDialog", [&](QWidget* w) { AcceptFileDialog(w, Path(""), {Path("folder")}); });
-        FForm->Act_AddFolder->trigger();
-
-        QStringList expected;
-        for (const QString& name : QDir(Path("folder")).entryList(QDir::Files, QDir::Unsorted))
-            expected << QFileInfo(name).completeBaseName();
-        QCOMPARE(RowCaptions(), expected);
-        QCOMPARE(QSet<QString>(expected.begin(), expected.end()), QSet<QString>({"a", "notes"}));
-        for (int row = 0; row < 2; ++row)
-            QVERIFY(FManager->MediaList()->Items(row)->FileName().startsWith(Path("folder/")));
-        VerifyRowsMatchItems();
-        QVERIFY(FForm->windowTitle().endsWith(" *"));
-    }
-
     void addEmptyFolderAddsNothing()
     {
         QDir().mkpath(Path("empty"));
@@ -299,27 +294,57 @@ private slots:
         QVERIFY(!FManager->Modified());
     }
 
+    // The caption editor opens from the menu entry, from F2 (which the
+    // entry names) and from a double-click on the caption.
     void editCaptionInPlace_data()
     {
+        QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("modified");
-        QTest::newRow("same text") << "b" << false;
-        QTest::newRow("new text") << "beach" << true;
-        QTest::newRow("letter case only") << "B" << true;
+        QTest::newRow("same text") << "menu" << "b" << false;
+        QTest::newRow("new text") << "menu" << "beach" << true;
+        QTest::newRow("letter case only") << "menu" << "B" << true;
+        QTest::newRow("F2") << "F2" << "beach" << true;
+        QTest::newRow("double-click") << "double-click" << "beach" << true;
     }
     void editCaptionInPlace()
     {
+        QFETCH(QString, how);
         QFETCH(QString, typed);
         QFETCH(bool, modified);
         OpenDocument({"a", "b", "c"});
+        QCOMPARE(FForm->Act_ModifyItem->shortcut(), QKeySequence(Qt::Key_F2));
         FForm->lsv1->selectRow(1);
-        FForm->Act_ModifyItem->trigger();
+        const QRect cell = FForm->lsv1->visualRect(FForm->lsv1->model()->index(1, 0));
+        if (how == "F2") {
+            FForm->lsv1->setFocus();
+            QTest::keyClick(FForm->lsv1, Qt::Key_F2);
+        } else if (how == "double-click") {
+            // The real mouse, through the X server.
+            FForm->lsv1->clearSelection();
+            FForm->raise();
+            FForm->activateWindow();
+            const QPoint at = FForm->lsv1->viewport()->mapToGlobal(cell.center());
+            QCOMPARE(QProcess::execute("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()),
+                                                   "click", "--repeat", "2", "--delay", "80", "1"}),
+                     0);
+        } else {
+            FForm->Act_ModifyItem->trigger();
+        }
         QLineEdit* editor = nullptr;
         QTRY_VERIFY((editor = FForm->lsv1->viewport()->findChild<QLineEdit*>()) && editor->isVisible());
         QCOMPARE(editor->text(), QString("b"));
-        editor->selectAll();
-        QTest::keyClicks(editor, typed);
-        QTest::keyClick(editor, Qt::Key_Return);
+        if (how == "double-click") {
+            // The mouse made the window active: the keys go the same way.
+            QTRY_VERIFY(editor->hasFocus());
+            QCOMPARE(QProcess::execute("xdotool", {"key", "ctrl+a", "type", typed}), 0);
+            QTRY_COMPARE(editor->text(), typed);
+            QCOMPARE(QProcess::execute("xdotool", {"key", "Return"}), 0);
+        } else {
+            editor->selectAll();
+            QTest::keyClicks(editor, typed);
+            QTest::keyClick(editor, Qt::Key_Return);
+        }
         QTRY_COMPARE(FManager->MediaList()->Items(1)->Caption(), typed);
         QCOMPARE(FManager->Modified(), modified);
         QCOMPARE(FForm->windowTitle().endsWith(" *"), modified);
@@ -452,8 +477,12 @@ private slots:
         FForm->SetLanguageFilter(&filter);
         QCOMPARE(filter.ActiveIndex(), -1);
         QCOMPARE(VisibleTexts(FForm->mnuLanguage).size(), 3);
-        for (QAction* action : FForm->Act_Language)
-            QVERIFY(!action->isChecked());
+        // No language is active: the built-in texts are English, and the
+        // menu marks the English file as the language in use.
+        const int english = filter.LanguageFiles().indexOf(LangPath() + TtlmIniFilter::ExecutableBaseName() + ".ENU");
+        QVERIFY(english >= 0);
+        for (int k = 0; k < 5; ++k)
+            QCOMPARE(FForm->Act_Language[k]->isChecked(), k == english);
 
         TMessageForm box(FForm);
         box.show();
