@@ -6,10 +6,18 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStackedLayout>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -17,22 +25,38 @@ QLabel* NewPicture(QWidget* parent, const char* name, QStyle::StandardPixmap pix
 {
     auto* picture = new QLabel(parent);
     picture->setObjectName(QLatin1String(name));
-    picture->setGeometry(8, 8, 32, 32);
+    picture->setFixedSize(32, 32);
     picture->setPixmap(parent->style()->standardIcon(pixmap, nullptr, parent).pixmap(32, 32));
     picture->hide();
     return picture;
 }
 
-QPushButton* NewButton(QWidget* parent, const char* name, const char* text, int x)
+QPushButton* NewButton(QWidget* parent, const char* name, const char* text)
 {
     auto* button = new QPushButton(QString::fromLatin1(text), parent);
     button->setObjectName(QLatin1String(name));
-    button->setGeometry(x, 150, 75, 25);
     button->setAutoDefault(false);
     return button;
 }
 
+// The text's room: 401 x 129 pixels as the box was drawn, wider for a word
+// (a path) that cannot wrap, up to most of the screen; taller as its lines need.
+const QSize KTextRoom(401, 129);
+
 } // namespace
+
+void TMessageForm::FitText()
+{
+    int widest = 0;
+    const QFontMetrics metrics(lbl1->font());
+    for (const QString& word : lbl1->text().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        widest = qMax(widest, metrics.horizontalAdvance(word));
+    const QScreen* screen =
+        windowHandle() && windowHandle()->screen() ? windowHandle()->screen() : QGuiApplication::primaryScreen();
+    const int most = screen ? screen->availableGeometry().width() * 4 / 5 - 73 : KTextRoom.width();
+    lbl1->setFixedWidth(qBound(KTextRoom.width(), widest + 2, qMax(KTextRoom.width(), most)));
+    lbl1->setMinimumHeight(KTextRoom.height());
+}
 
 TMessageForm::TMessageForm(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -40,7 +64,6 @@ TMessageForm::TMessageForm(QWidget* owner)
 {
     setObjectName(QStringLiteral("MessageForm"));
     setWindowTitle(QStringLiteral("Message..."));
-    setFixedSize(474, 189);
 
     imgInformation = NewPicture(this, "imgInformation", QStyle::SP_MessageBoxInformation);
     imgQuestion = NewPicture(this, "imgQuestion", QStyle::SP_MessageBoxQuestion);
@@ -49,7 +72,6 @@ TMessageForm::TMessageForm(QWidget* owner)
 
     lbl1 = new QLabel(this);
     lbl1->setObjectName(QStringLiteral("lbl1"));
-    lbl1->setGeometry(56, 8, 401, 129);
     lbl1->setWordWrap(true);
     lbl1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // The message is shown as it stands: no markup, ampersands included.
@@ -57,14 +79,47 @@ TMessageForm::TMessageForm(QWidget* owner)
     QFont font = lbl1->font();
     font.setPointSize(18);
     lbl1->setFont(font);
+    QSizePolicy wrapping(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    wrapping.setHeightForWidth(true);
+    lbl1->setSizePolicy(wrapping);
 
-    btnOk = NewButton(this, "btnOk", "&OK", 304);
+    btnOk = NewButton(this, "btnOk", "&OK");
     btnOk->setDefault(true);
-    btnCancel = NewButton(this, "btnCancel", "&Cancel", 388);
-    btnClose = NewButton(this, "btnClose", "&Close", 388);
+    // Cancel and Close take the same place; only one of them is ever shown.
+    auto* lastButton = new QWidget(this);
+    btnCancel = NewButton(lastButton, "btnCancel", "&Cancel");
+    btnClose = NewButton(lastButton, "btnClose", "&Close");
+    auto* stack = new QStackedLayout(lastButton);
+    stack->setStackingMode(QStackedLayout::StackAll);
+    stack->addWidget(btnCancel);
+    stack->addWidget(btnClose);
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+
+    // As drawn: the picture at the top left, the text beside it, the
+    // buttons at the bottom right; 474 x 189 for a short text, larger for a
+    // longer one or a larger font.
+    auto* pictures = new QVBoxLayout;
+    for (QLabel* picture : {imgInformation, imgQuestion, imgWarning, imgError})
+        pictures->addWidget(picture);
+    pictures->addStretch(1);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(9);
+    buttons->addStretch(1);
+    buttons->addWidget(btnOk);
+    buttons->addWidget(lastButton);
+    auto* form = new QGridLayout(this);
+    form->setContentsMargins(8, 8, 17, 14);
+    form->setHorizontalSpacing(16);
+    form->setVerticalSpacing(13);
+    form->setColumnMinimumWidth(0, 32);
+    form->addLayout(pictures, 0, 0);
+    form->addWidget(lbl1, 0, 1);
+    form->addLayout(buttons, 1, 0, 1, 2);
+    form->setSizeConstraint(QLayout::SetFixedSize);
+    FitText();
+    form->activate();
 
     tlmController1 = new TtlmController(this);
     tlmController1->FormCreated();
@@ -91,6 +146,8 @@ void TMessageForm::SetKind(TMessageKind kind)
 void TMessageForm::SetText(const QString& text)
 {
     lbl1->setText(text);
+    FitText();
+    layout()->activate();
 }
 
 bool ShowMessageForm(const QString& text, TMessageKind kind)

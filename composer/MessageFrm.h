@@ -30,6 +30,9 @@ public:
     QPushButton* btnCancel;
     QPushButton* btnClose;
     TtlmController* tlmController1;
+
+private:
+    void FitText();
 };
 
 // Shows the composer's modal message box. Returns true exactly when it was

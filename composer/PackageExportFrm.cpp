@@ -12,7 +12,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,40 +22,52 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
 
-QLabel* NewLabel(QWidget* parent, const char* name, const char* text, const QRect& geometry)
+QLabel* NewLabel(QWidget* parent, const char* name, const char* text)
 {
     auto* label = new QLabel(QString::fromLatin1(text), parent);
     label->setObjectName(QLatin1String(name));
-    label->setGeometry(geometry);
     return label;
 }
 
-QLabel* NewPlatformPicture(QWidget* parent, const char* name, QStyle::StandardPixmap pixmap, const QPoint& at)
+// A label that wraps onto as many lines as its text needs at the width the
+// form has: its width never widens the form, its lines make it taller.
+QLabel* NewWrappedLabel(QWidget* parent, const char* name, const char* text)
+{
+    QLabel* label = NewLabel(parent, name, text);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    label->setSizePolicy(policy);
+    return label;
+}
+
+QLabel* NewPlatformPicture(QWidget* parent, const char* name, QStyle::StandardPixmap pixmap)
 {
     auto* picture = new QLabel(parent);
     picture->setObjectName(QLatin1String(name));
-    picture->setGeometry(QRect(at, QSize(16, 16)));
+    picture->setFixedSize(16, 16);
     picture->setPixmap(parent->style()->standardIcon(pixmap, nullptr, parent).pixmap(16, 16));
     return picture;
 }
 
-template <class Button> Button* NewButton(QWidget* parent, const char* name, const char* text, const QRect& geometry)
+template <class Button> Button* NewButton(QWidget* parent, const char* name, const char* text)
 {
     auto* button = new Button(QString::fromLatin1(text), parent);
     button->setObjectName(QLatin1String(name));
-    button->setGeometry(geometry);
     return button;
 }
 
-QSpinBox* NewSpinBox(QWidget* parent, const char* name, int low, int high, const QRect& geometry)
+QSpinBox* NewSpinBox(QWidget* parent, const char* name, int low, int high)
 {
     auto* box = new QSpinBox(parent);
     box->setObjectName(QLatin1String(name));
     box->setRange(low, high);
-    box->setGeometry(geometry);
+    box->setMinimumWidth(74);
     return box;
 }
 
@@ -72,76 +86,66 @@ TPackageExportForm::TPackageExportForm(QWidget* owner)
 {
     setObjectName(QStringLiteral("PackageExportForm"));
     setWindowTitle(QStringLiteral("Export Package..."));
-    setFixedSize(415, 520);
 
     gbx1 = new QGroupBox(QStringLiteral("Info:"), this);
     gbx1->setObjectName(QStringLiteral("gbx1"));
-    gbx1->setGeometry(8, 8, 399, 469);
 
-    lbl1 = NewLabel(gbx1, "lbl1", "Export to:", QRect(12, 22, 370, 17));
+    lbl1 = NewLabel(gbx1, "lbl1", "Export to:");
     edt1 = new QLineEdit(gbx1);
     edt1->setObjectName(QStringLiteral("edt1"));
-    edt1->setGeometry(12, 40, 345, 23);
 
     btn1 = new QToolButton(gbx1);
     btn1->setObjectName(QStringLiteral("btn1"));
-    btn1->setGeometry(361, 40, 23, 23);
     btn1->setAutoRaise(true);
     btn1->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon, nullptr, this));
     btn1->setFocusPolicy(Qt::NoFocus);
     connect(btn1, &QToolButton::clicked, this, [this]() { btn1Click(); });
 
-    lbl2 = NewLabel(gbx1, "lbl2", "Platform:", QRect(12, 72, 370, 17));
-    img1 = NewPlatformPicture(gbx1, "img1", QStyle::SP_DesktopIcon, QPoint(12, 94));
-    rdo1 = NewButton<QRadioButton>(gbx1, "rdo1", "Windows", QRect(32, 92, 100, 20));
-    img2 = NewPlatformPicture(gbx1, "img2", QStyle::SP_ComputerIcon, QPoint(148, 94));
-    rdo2 = NewButton<QRadioButton>(gbx1, "rdo2", "Linux x86-64", QRect(168, 92, 200, 20));
-    img3 = NewPlatformPicture(gbx1, "img3", QStyle::SP_ComputerIcon, QPoint(148, 116));
-    rdo3 = NewButton<QRadioButton>(gbx1, "rdo3", "Linux ARM 64-bit", QRect(168, 114, 200, 20));
-    // The two Linux choices one above the other: side by side, the three names do not fit the box.
+    lbl2 = NewLabel(gbx1, "lbl2", "Platform:");
+    img1 = NewPlatformPicture(gbx1, "img1", QStyle::SP_DesktopIcon);
+    rdo1 = NewButton<QRadioButton>(gbx1, "rdo1", "Windows");
+    img2 = NewPlatformPicture(gbx1, "img2", QStyle::SP_ComputerIcon);
+    rdo2 = NewButton<QRadioButton>(gbx1, "rdo2", "Linux x86-64");
+    img3 = NewPlatformPicture(gbx1, "img3", QStyle::SP_ComputerIcon);
+    rdo3 = NewButton<QRadioButton>(gbx1, "rdo3", "Linux ARM 64-bit");
     rdo1->setChecked(true);
-    lbl5 = NewLabel(gbx1, "lbl5", "", QRect(12, 138, 380, 32));
-    lbl5->setWordWrap(true);
+    lbl5 = NewWrappedLabel(gbx1, "lbl5", "");
     lbl5->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    chk1 = NewButton<QCheckBox>(gbx1, "chk1", "Hide screen cursor.", QRect(12, 174, 380, 20));
-    chk2 = NewButton<QCheckBox>(gbx1, "chk2", "Hide close button. (Still can be closed by press ESC key)",
-                                QRect(12, 196, 380, 20));
+    chk1 = NewButton<QCheckBox>(gbx1, "chk1", "Hide screen cursor.");
+    chk2 = NewButton<QCheckBox>(gbx1, "chk2", "Hide close button. (Still can be closed by press ESC key)");
 
-    lbl3 = NewLabel(gbx1, "lbl3", "Slideshow: seconds per picture:", QRect(12, 224, 290, 17));
-    spn1 = NewSpinBox(gbx1, "spn1", 1, 3600, QRect(310, 221, 74, 23));
-    chk3 = NewButton<QCheckBox>(gbx1, "chk3", "After the last picture, go on with the first.", QRect(12, 246, 380, 20));
-    lbl4 = NewLabel(gbx1, "lbl4", "Start the slideshow after seconds without input (0: never):", QRect(12, 272, 295, 17));
-    spn2 = NewSpinBox(gbx1, "spn2", 0, 86400, QRect(310, 269, 74, 23));
-    chk4 = NewButton<QCheckBox>(gbx1, "chk4", "Play videos with their sound (the music pauses).",
-                                QRect(12, 296, 380, 20));
-    lbl6 = NewLabel(gbx1, "lbl6", "Slideshow: longest video, seconds (0: whole):", QRect(12, 322, 295, 17));
-    spn3 = NewSpinBox(gbx1, "spn3", 0, 86400, QRect(310, 319, 74, 23));
+    lbl3 = NewWrappedLabel(gbx1, "lbl3", "Slideshow: seconds per picture:");
+    spn1 = NewSpinBox(gbx1, "spn1", 1, 3600);
+    chk3 = NewButton<QCheckBox>(gbx1, "chk3", "After the last picture, go on with the first.");
+    lbl4 = NewWrappedLabel(gbx1, "lbl4", "Start the slideshow after seconds without input (0: never):");
+    spn2 = NewSpinBox(gbx1, "spn2", 0, 86400);
+    chk4 = NewButton<QCheckBox>(gbx1, "chk4", "Play videos with their sound (the music pauses).");
+    lbl6 = NewWrappedLabel(gbx1, "lbl6", "Slideshow: longest video, seconds (0: whole):");
+    spn3 = NewSpinBox(gbx1, "spn3", 0, 86400);
 
     // The kiosk's settings.
-    lbl7 = NewLabel(gbx1, "lbl7", "Screen mounted turned: turn the wall clockwise by (degrees):", QRect(12, 348, 295, 17));
+    lbl7 = NewWrappedLabel(gbx1, "lbl7", "Screen mounted turned: turn the wall clockwise by (degrees):");
     cbx1 = new QComboBox(gbx1);
     cbx1->setObjectName(QStringLiteral("cbx1"));
-    cbx1->setGeometry(310, 345, 74, 23);
+    cbx1->setMinimumWidth(74);
     for (const char* degrees : {"0", "90", "180", "270"})
         cbx1->addItem(QString::fromLatin1(degrees), QString::fromLatin1(degrees).toInt());
-    lbl8 = NewLabel(gbx1, "lbl8", "Opening hours, e.g. Mon-Fri 08:00-18:00; Sat 10:00-14:00 (empty: always on):",
-                    QRect(12, 374, 375, 17));
+    lbl8 = NewWrappedLabel(gbx1, "lbl8", "Opening hours, e.g. Mon-Fri 08:00-18:00; Sat 10:00-14:00 (empty: always on):");
     edt2 = new QLineEdit(gbx1);
     edt2->setObjectName(QStringLiteral("edt2"));
-    edt2->setGeometry(12, 392, 372, 23);
-    lbl9 = NewLabel(gbx1, "lbl9", "Live folder, watched for new pictures (beside the package; empty: none):",
-                    QRect(12, 422, 375, 17));
+    lbl9 = NewWrappedLabel(gbx1, "lbl9", "Live folder, watched for new pictures (beside the package; empty: none):");
     edt3 = new QLineEdit(gbx1);
     edt3->setObjectName(QStringLiteral("edt3"));
-    edt3->setGeometry(12, 440, 372, 23);
 
-    btnOk = NewButton<QPushButton>(this, "btnOk", "&OK", QRect(248, 487, 75, 25));
+    btnOk = NewButton<QPushButton>(this, "btnOk", "&OK");
     btnOk->setDefault(true);
-    btnCancel = NewButton<QPushButton>(this, "btnCancel", "&Cancel", QRect(332, 487, 75, 25));
+    btnCancel = NewButton<QPushButton>(this, "btnCancel", "&Cancel");
     btnCancel->setAutoDefault(false);
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    LayOut();
 
     setTabOrder(edt1, rdo1);
     setTabOrder(rdo1, rdo2);
@@ -162,6 +166,71 @@ TPackageExportForm::TPackageExportForm(QWidget* owner)
 
     tlmController1 = new TtlmController(this);
     tlmController1->FormCreated();
+}
+
+// The form takes the size its texts need in the language shown: labels wrap
+// at the form's width, which is at least the classic 415 pixels and grows only
+// with what cannot wrap (a check box's text).
+void TPackageExportForm::LayOut()
+{
+    auto* grid = new QGridLayout(gbx1);
+    grid->setColumnStretch(0, 1);
+    int row = 0;
+    grid->addWidget(lbl1, row++, 0, 1, 2);
+    auto* target = new QHBoxLayout;
+    target->addWidget(edt1, 1);
+    target->addWidget(btn1);
+    grid->addLayout(target, row++, 0, 1, 2);
+    grid->addWidget(lbl2, row++, 0, 1, 2);
+    // The two Linux choices one above the other: side by side, the three
+    // names do not fit the box.
+    auto* platforms = new QGridLayout;
+    platforms->addWidget(img1, 0, 0);
+    platforms->addWidget(rdo1, 0, 1);
+    platforms->addWidget(img2, 0, 2);
+    platforms->addWidget(rdo2, 0, 3);
+    platforms->addWidget(img3, 1, 2);
+    platforms->addWidget(rdo3, 1, 3);
+    platforms->setColumnStretch(4, 1);
+    platforms->setColumnMinimumWidth(1, 100);
+    grid->addLayout(platforms, row++, 0, 1, 2);
+    grid->addWidget(lbl5, row++, 0, 1, 2);
+    for (QWidget* whole : {static_cast<QWidget*>(chk1), static_cast<QWidget*>(chk2)})
+        grid->addWidget(whole, row++, 0, 1, 2);
+    const auto field = [&](QLabel* label, QWidget* box) {
+        grid->addWidget(label, row, 0);
+        grid->addWidget(box, row++, 1, Qt::AlignTop);
+    };
+    field(lbl3, spn1);
+    grid->addWidget(chk3, row++, 0, 1, 2);
+    field(lbl4, spn2);
+    grid->addWidget(chk4, row++, 0, 1, 2);
+    field(lbl6, spn3);
+    field(lbl7, cbx1);
+    for (QWidget* line : {static_cast<QWidget*>(lbl8), static_cast<QWidget*>(edt2), static_cast<QWidget*>(lbl9),
+                          static_cast<QWidget*>(edt3)})
+        grid->addWidget(line, row++, 0, 1, 2);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnOk);
+    buttons->addWidget(btnCancel);
+    auto* form = new QVBoxLayout(this);
+    form->setContentsMargins(8, 8, 8, 8);
+    form->addWidget(gbx1);
+    form->addLayout(buttons);
+    // Fixed as the dialog's border is, at the size the texts need.
+    form->setSizeConstraint(QLayout::SetFixedSize);
+    gbx1->setMinimumWidth(399);
+    ApplyLayout();
+}
+
+// At once, not at the next turn of the event loop: a form not shown yet
+// tells its real sizes (the box's own layout follows the box).
+void TPackageExportForm::ApplyLayout()
+{
+    layout()->activate();
+    gbx1->layout()->activate();
 }
 
 QRadioButton* TPackageExportForm::PlatformButton(int platform) const
@@ -196,6 +265,8 @@ void TPackageExportForm::ShowAvailablePlatforms()
                                     : translator.Format(QStringLiteral("NotInstalled"),
                                                         QStringLiteral("Not in this installation: %s."),
                                                         missing.join(QStringLiteral(", "))));
+    // The form takes the height the reason needs at once.
+    ApplyLayout();
     // Nothing to choose from: the choice stays as asked, greyed out with the
     // rest, and the export makes a package without a player, as it always did.
     QRadioButton* checked = rdo1->isChecked() ? rdo1 : rdo2->isChecked() ? rdo2 : rdo3;

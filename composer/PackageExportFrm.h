@@ -106,6 +106,8 @@ public:
     void ShowAvailablePlatforms();
 
 private:
+    void LayOut();
+    void ApplyLayout();
     void btn1Click();
 };
 

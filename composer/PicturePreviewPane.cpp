@@ -19,6 +19,8 @@ TPicturePreviewPane::TPicturePreviewPane(QWidget* parent) : QWidget(parent)
     FImage->setAlignment(Qt::AlignCenter);
     FImage->setMinimumSize(120, 90);
     FImage->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    // Why a file shows no picture can be longer than the pane is wide.
+    FImage->setWordWrap(true);
     FInfo = new QLabel(this);
     FInfo->setObjectName(QStringLiteral("lblPreview"));
     FInfo->setAlignment(Qt::AlignHCenter | Qt::AlignTop);

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGridLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -22,24 +23,35 @@ TProgressForm::TProgressForm(QWidget* owner)
 {
     setObjectName(QStringLiteral("ProgressForm"));
     setWindowTitle(QStringLiteral("Processing..."));
-    setFixedSize(422, 48);
 
     lbl1 = new QLabel(this);
     lbl1->setObjectName(QStringLiteral("lbl1"));
-    lbl1->setGeometry(8, 4, 320, 17);
     lbl1->setTextFormat(Qt::PlainText);
 
     pgs1 = new QProgressBar(this);
     pgs1->setObjectName(QStringLiteral("pgs1"));
-    pgs1->setGeometry(8, 24, 320, 17);
     pgs1->setRange(0, 100);
     pgs1->setValue(0);
+    pgs1->setMinimumWidth(320);
+    pgs1->setMaximumHeight(17);
 
     btn1 = new QPushButton(QStringLiteral("Cancel"), this);
     btn1->setObjectName(QStringLiteral("btn1"));
-    btn1->setGeometry(338, 12, 75, 25);
     btn1->setAutoDefault(false);
     connect(btn1, &QPushButton::clicked, this, [this]() { btn1Click(); });
+
+    // 422 x 48 as drawn; a step's text that needs more (a long file name,
+    // a larger font) widens the window, which then keeps its size.
+    auto* form = new QGridLayout(this);
+    form->setContentsMargins(8, 4, 9, 7);
+    form->setHorizontalSpacing(10);
+    form->setVerticalSpacing(3);
+    form->addWidget(lbl1, 0, 0);
+    form->addWidget(pgs1, 1, 0);
+    form->addWidget(btn1, 0, 1, 2, 1, Qt::AlignVCenter);
+    form->setColumnStretch(0, 1);
+    form->setSizeConstraint(QLayout::SetMinimumSize);
+    resize(minimumSizeHint().expandedTo(QSize(422, 48)));
 
     if (owner) {
         const QWidget* window = owner->window();

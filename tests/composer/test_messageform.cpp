@@ -82,8 +82,9 @@ private slots:
     void formLayout()
     {
         TMessageForm form;
-        QCOMPARE(form.size(), QSize(474, 189));
-        QCOMPARE(form.lbl1->size(), QSize(401, 129));
+        // The classic sizes at least; larger as the text and the font need.
+        QVERIFY(form.width() >= 474 && form.height() >= 189);
+        QVERIFY(form.lbl1->width() >= 401 && form.lbl1->height() >= 129);
         QCOMPARE(form.lbl1->font().pointSize(), 18);
         QVERIFY(form.lbl1->wordWrap());
         QCOMPARE(form.lbl1->textFormat(), Qt::PlainText);
