@@ -1,7 +1,10 @@
 // The language layer: which files are listed, which language starts active,
 // lookups, switching and how a window is translated.
 
+#include "MainFrm.h"
+#include "MediaFileMgr.h"
 #include "ProfileIni.h"
+#include "QtTranslations.h"
 #include "TLMController.h"
 #include "TLMIniFilter.h"
 #include "TLMObject.h"
@@ -11,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
+#include <QStyleOptionMenuItem>
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
@@ -50,6 +55,19 @@ public:
     QComboBox* cbxKind;
     TtlmController* tlmController1;
     QSignalSpy* spy;
+};
+
+// What a menu paints for one of its entries: its text and, after a tab, the
+// shortcut as the menu names it.
+class TMenuProbe : public QMenu
+{
+public:
+    static QString Painted(QMenu* menu, QAction* action)
+    {
+        QStyleOptionMenuItem option;
+        static_cast<TMenuProbe*>(menu)->initStyleOption(&option, action);
+        return option.text;
+    }
 };
 
 class TestLanguage : public QObject
@@ -126,6 +144,59 @@ private slots:
     {
         delete FDir;
         FDir = nullptr;
+    }
+
+    // The toolkit's own texts follow the language, from the files the build
+    // puts beside the composer: the menus name the shortcut keys in German
+    // and Chinese; English, and no language at all, keep the toolkit's
+    // English. Read back from the real main window's menu.
+    void toolkitTextsFollowTheLanguage_data()
+    {
+        QTest::addColumn<QString>("extension"); // "" for none active
+        QTest::addColumn<QString>("shortcut");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("German") << "DEU" << "Strg+Hoch" << "qtbase_de.qm";
+        QTest::newRow("Chinese") << "CHS" << QString::fromUtf8("Ctrl+上方向") << "qtbase_zh_CN.qm";
+        QTest::newRow("English") << "ENU" << "Ctrl+Up" << "";
+        QTest::newRow("none active") << "" << "Ctrl+Up" << "";
+    }
+    void toolkitTextsFollowTheLanguage()
+    {
+        QFETCH(QString, extension);
+        QFETCH(QString, shortcut);
+        QFETCH(QString, file);
+        for (const char* ext : {"ENU", "DEU", "CHS"}) {
+            QFile shipped(QStringLiteral(KEL_SOURCE_DIR) + "/composer/lang/composer." + ext);
+            QVERIFY(shipped.open(QIODevice::ReadOnly));
+            WriteFile(Base() + "." + ext, shipped.readAll());
+        }
+        TtlmIniFilter filter;
+        filter.SetUserLanguageAbbreviation(QString());
+        filter.SetLanguagePath(LangPath());
+        filter.SetActive(true);
+        const QString folder = QStringLiteral(KEL_BINARY_DIR) + "/bin/translations";
+        TQtTranslations toolkit(&filter, {folder});
+        QDir().mkpath(FDir->path() + "/data");
+        TMediaFileManager manager(FDir->path() + "/data/", FDir->path() + "/data/composer.ini");
+        TMainForm form(&manager);
+        form.SetLanguageFilter(&filter);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(TMenuProbe::Painted(form.mnuControl, form.Act_MoveUp), QString("Move &Up\tCtrl+Up"));
+
+        const QStringList files = filter.LanguageFiles();
+        if (!extension.isEmpty())
+            form.Act_Language[files.indexOf(LangPath() + Base() + "." + extension)]->trigger();
+        const QString painted = TMenuProbe::Painted(form.mnuControl, form.Act_MoveUp);
+        QCOMPARE(painted.mid(painted.indexOf('\t') + 1), shortcut);
+        QCOMPARE(QFileInfo(toolkit.LoadedFile()).fileName(), file);
+        if (!file.isEmpty())
+            QCOMPARE(QFileInfo(toolkit.LoadedFile()).absolutePath(), folder);
+
+        // Back to English: the toolkit's own texts again.
+        form.Act_Language[files.indexOf(LangPath() + Base() + ".ENU")]->trigger();
+        QCOMPARE(TMenuProbe::Painted(form.mnuControl, form.Act_MoveUp), QString("Move &Up\tCtrl+Up"));
+        QVERIFY(toolkit.LoadedFile().isEmpty());
     }
 
     void listsOnlyFilesNamedLikeTheExecutable()
