@@ -268,6 +268,18 @@ Exiv2::Image::AutoPtr Open(const QString& fileName, QByteArray& png, QString& pr
     return Exiv2::Image::AutoPtr();
 }
 
+// Runs one reading; whatever the library throws becomes the problem.
+template <typename Step> void Guarded(QString& problem, Step step)
+{
+    try {
+        step();
+    } catch (const std::exception& error) {
+        problem = QString::fromLocal8Bit(error.what());
+    } catch (...) {
+        problem = QStringLiteral("unknown failure");
+    }
+}
+
 } // namespace
 
 bool kelPictureTitle::Read()
@@ -283,22 +295,17 @@ bool kelPictureTitle::Read()
         // A block that could not be taken is named; what the others hold still counts.
         const kelHeifMetadata blocks = kelHeifMetadata::Read(mFileName);
         mProblem = blocks.Problem;
-        try {
+        Guarded(mProblem, [&]() {
             Exiv2::XmpData xmp;
             Exiv2::ExifData exif;
-            Exiv2::IptcData noIptc;
             if (!blocks.Xmp.isEmpty() && Exiv2::XmpParser::decode(xmp, blocks.Xmp.toStdString()) != 0)
                 mProblem = QStringLiteral("The XMP packet does not parse");
             if (!blocks.Exif.isEmpty())
                 Exiv2::ExifParser::decode(exif, reinterpret_cast<const Exiv2::byte*>(blocks.Exif.constData()),
                                           uint32_t(blocks.Exif.size()));
-            mTitle = FirstTitle(xmp, noIptc, exif);
+            mTitle = FirstTitle(xmp, Exiv2::IptcData(), exif);
             mTaken = FirstDate(exif, xmp);
-        } catch (const std::exception& error) {
-            mProblem = QString::fromLocal8Bit(error.what());
-        } catch (...) {
-            mProblem = QStringLiteral("unknown failure");
-        }
+        });
         return !mTitle.isEmpty();
     }
 #endif
@@ -306,15 +313,11 @@ bool kelPictureTitle::Read()
     Exiv2::Image::AutoPtr image = Open(mFileName, png, mProblem);
     if (!image.get())
         return false;
-    try {
+    Guarded(mProblem, [&]() {
         image->readMetadata();
         mTitle = FirstTitle(image->xmpData(), image->iptcData(), image->exifData());
         mTaken = FirstDate(image->exifData(), image->xmpData());
-    } catch (const std::exception& error) {
-        mProblem = QString::fromLocal8Bit(error.what());
-    } catch (...) {
-        mProblem = QStringLiteral("unknown failure");
-    }
+    });
     return !mTitle.isEmpty();
 }
 

@@ -15,8 +15,12 @@
 // also leaves a one-line Problem() for the caller's own log. The picture
 // itself is untouched, so a broken block costs the caption only.
 //
+// A HEIF file (HEIC, AVIF), which the metadata library cannot open, has its
+// blocks read through the HEIF library (kelHeifMetadata) when the build found
+// it; without it such a file gives no title.
+//
 // Any thread; one object per reading. Built without the metadata library
-// (the Windows build for now) every title is empty.
+// every title is empty.
 class kelPictureTitle
 {
 public:
