@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QStyle>
 
@@ -62,9 +63,13 @@ TMessageForm::TMessageForm(QWidget* owner)
     btnOk->setDefault(true);
     btnCancel = NewButton(this, "btnCancel", "&Cancel", 388);
     btnClose = NewButton(this, "btnClose", "&Close", 388);
+    btnAction = NewButton(this, "btnAction", "", 270);
+    btnAction->resize(110, 25);
+    btnAction->hide();
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnAction, &QPushButton::clicked, this, [this]() { done(ActionResult); });
 
     tlmController1 = new TtlmController(this);
     tlmController1->FormCreated();
@@ -91,24 +96,73 @@ void TMessageForm::SetKind(TMessageKind kind)
 void TMessageForm::SetText(const QString& text)
 {
     lbl1->setText(text);
+    FitText();
 }
 
-bool ShowMessageForm(const QString& text, TMessageKind kind)
+void TMessageForm::SetAction(const QString& action)
+{
+    btnAction->setText(action);
+    btnAction->setVisible(!action.isEmpty());
+}
+
+// The box keeps its size for a text that fits; otherwise the label takes
+// what the text asks for within most of the screen, and the buttons follow
+// it down.
+void TMessageForm::FitText()
+{
+    const int baseLabelWidth = 401;
+    const int baseLabelHeight = 129;
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QSize room = screen ? screen->availableGeometry().size() * 9 / 10 : QSize(1024, 768);
+    const int maxLabelWidth = qMax(baseLabelWidth, room.width() - (474 - baseLabelWidth));
+    const QFontMetrics metrics(lbl1->font());
+    // The widest word decides how wide the label must be; the wrapped text
+    // at that width how high.
+    int widest = 0;
+    for (const QString& line : lbl1->text().split(QLatin1Char('\n')))
+        for (const QString& word : line.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            widest = qMax(widest, metrics.horizontalAdvance(word));
+    const int width = qBound(baseLabelWidth, widest + 4, maxLabelWidth);
+    const int height = qMax(baseLabelHeight, lbl1->heightForWidth(width));
+    lbl1->setGeometry(56, 8, width, height);
+    const int formWidth = width + (474 - baseLabelWidth);
+    const int buttonTop = 8 + height + (150 - 8 - baseLabelHeight);
+    for (QPushButton* button : {btnOk, btnCancel, btnClose, btnAction})
+        button->move(button->x() + (formWidth - this->width()), buttonTop);
+    setFixedSize(formWidth, buttonTop + (189 - 150));
+}
+
+namespace {
+
+int RunMessageForm(const QString& text, TMessageKind kind, const QString& action)
 {
     static bool open = false;
     if (open)
-        return false;
+        return QDialog::Rejected;
     open = true;
-    bool confirmed = false;
+    int result = QDialog::Rejected;
     {
         TMessageForm form(QApplication::activeWindow());
         form.SetKind(kind);
+        form.SetAction(action);
         form.SetText(text);
         PlayMessageSound(kind == mkError);
-        confirmed = form.exec() == QDialog::Accepted;
+        result = form.exec();
     }
     open = false;
-    return confirmed;
+    return result;
+}
+
+} // namespace
+
+bool ShowMessageForm(const QString& text, TMessageKind kind)
+{
+    return RunMessageForm(text, kind, QString()) == QDialog::Accepted;
+}
+
+bool ShowMessageForm(const QString& text, TMessageKind kind, const QString& action)
+{
+    return RunMessageForm(text, kind, action) == TMessageForm::ActionResult;
 }
 
 bool BrowseForFolder(const QString& title, const QString& root, QString& folder)

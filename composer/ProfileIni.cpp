@@ -2,11 +2,11 @@
 
 #include "ComposerError.h"
 #include "ComposerPlatform.h"
+#include "FileWriteUtil.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QSaveFile>
 #include <QSet>
 
 #include <algorithm>
@@ -265,21 +265,10 @@ void TProfileIni::SaveToFile(const QString& fileName) const
     // The new content goes to a temporary file beside the old one and takes
     // its place in one rename: a crash or a full disk never leaves half a
     // project behind.
-    QSaveFile file(fileName);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qCWarning(lcProfileIni) << "Cannot create" << fileName << ":" << file.errorString();
-        throw Exception(WriteError(fileName, file.errorString()));
-    }
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        qCWarning(lcProfileIni) << "Cannot write" << fileName << ":" << reason;
+    QString reason;
+    if (!WriteWholeFile(fileName, bytes, &reason)) {
+        qCWarning(lcProfileIni).noquote() << "Cannot write" << fileName << ":" << reason;
         throw Exception(WriteError(fileName, reason));
-    }
-    if (!file.commit()) {
-        qCWarning(lcProfileIni) << "Cannot replace" << fileName << ":" << file.errorString();
-        throw Exception(WriteError(fileName, file.errorString()));
     }
 }
 

@@ -1,0 +1,300 @@
+#include "PackageFolder.h"
+
+#include "ComposerError.h"
+#include "ComposerPlatform.h"
+#include "FileWriteUtil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+#include <algorithm>
+#include <cerrno>
+
+Q_LOGGING_CATEGORY(lcPackageFolder, "composer.package")
+
+const QString TPackageFolder::ManifestName = QStringLiteral("kelvora-files.txt");
+const QString TPackageFolder::ConfigName = QStringLiteral("default.xml");
+
+namespace {
+
+// The building folder's name: inside the target, or, beside it, after it.
+const QString KBuildingSuffix = QStringLiteral(".kelvora-partial");
+
+// A manifest larger than this is no manifest of ours.
+const qint64 KMaxManifestSize = 16 * 1024 * 1024;
+
+QString WithoutSlash(const QString& path)
+{
+    return path.endsWith(QLatin1Char('/')) ? path.left(path.size() - 1) : path;
+}
+
+bool IsFolderPath(const QString& path)
+{
+    return path.endsWith(QLatin1Char('/'));
+}
+
+// A relative path that stays inside the folder: no root, drive, backslash
+// or "." and ".." components.
+bool IsSafeRelative(const QString& path)
+{
+    if (path.isEmpty() || path.startsWith(QLatin1Char('/')) || path.contains(QLatin1Char('\\'))
+        || path.contains(QLatin1Char(':')))
+        return false;
+    const QStringList parts = WithoutSlash(path).split(QLatin1Char('/'));
+    for (const QString& part : parts)
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            return false;
+    return true;
+}
+
+bool Occupied(const QFileInfo& info)
+{
+    return info.exists() || info.isSymLink();
+}
+
+} // namespace
+
+Exception CreateFolderError(const QString& shownFolder, const QString& reason)
+{
+    return Exception(WithReason(QStringLiteral("Error when create folder \"%1\".").arg(shownFolder), reason));
+}
+
+TPackageFolder::TPackageFolder(const QString& folder)
+    : FFolder(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')),
+      FTranslator(QStringLiteral("TPackageFolder"))
+{
+    ReadManifest();
+}
+
+TPackageFolder::~TPackageFolder()
+{
+    if (!FBuilding.isEmpty() && !QDir(FBuilding).removeRecursively())
+        qCWarning(lcPackageFolder) << "Cannot remove the unfinished package" << FBuilding;
+}
+
+bool TPackageFolder::Exists() const
+{
+    return QFileInfo(FFolder).isDir();
+}
+
+void TPackageFolder::ReadManifest()
+{
+    QFile file(FFolder + ManifestName);
+    if (!QFileInfo(file.fileName()).isFile())
+        return;
+    if (file.size() > KMaxManifestSize || !file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcPackageFolder) << "The earlier package's list of files cannot be read:" << file.fileName()
+                                   << file.errorString();
+        return;
+    }
+    for (const QByteArray& raw : file.readAll().split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')) || line == ManifestName)
+            continue;
+        if (IsSafeRelative(line))
+            FEarlier.insert(line);
+        else
+            qCWarning(lcPackageFolder) << "Ignored a name outside the package in" << file.fileName() << ":" << line;
+    }
+}
+
+QByteArray TPackageFolder::ManifestBytes(const QStringList& packagePaths) const
+{
+    QByteArray bytes("# The files and folders of this Kelvora package, as the composer exported them.\n"
+                     "# A new export into this folder removes these, and nothing else.\n");
+    QStringList sorted = packagePaths;
+    std::sort(sorted.begin(), sorted.end());
+    for (const QString& path : sorted)
+        bytes += path.toUtf8() + '\n';
+    return bytes;
+}
+
+bool TPackageFolder::WrittenEarlier(const QString& path) const
+{
+    return FEarlier.contains(path);
+}
+
+QStringList TPackageFolder::OtherEntries() const
+{
+    QStringList others;
+    if (!Exists())
+        return others;
+    const QStringList entries =
+        QDir(FFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& name : entries) {
+        if (name == KBuildingSuffix || (name == ManifestName && HoldsEarlierPackage()))
+            continue;
+        if (FEarlier.contains(name) || FEarlier.contains(name + QLatin1Char('/')))
+            continue;
+        others << name;
+    }
+    return others;
+}
+
+QStringList TPackageFolder::Replaced(const QStringList& packagePaths) const
+{
+    QStringList replaced;
+    if (!Exists())
+        return replaced;
+    for (const QString& path : packagePaths) {
+        if (IsFolderPath(path) || WrittenEarlier(path))
+            continue;
+        const QFileInfo info(FFolder + path);
+        if (Occupied(info) && !info.isDir())
+            replaced << path;
+    }
+    return replaced;
+}
+
+void TPackageFolder::CheckRoom(const QStringList& packagePaths) const
+{
+    if (!Exists()) {
+        const QFileInfo info(WithoutSlash(FFolder));
+        if (Occupied(info))
+            throw CreateFolderError(Shown(FFolder), SystemErrorText(EEXIST));
+        return;
+    }
+    for (const QString& path : packagePaths) {
+        const QFileInfo info(FFolder + WithoutSlash(path));
+        if (!Occupied(info))
+            continue;
+        if (IsFolderPath(path)) {
+            // A link is not entered either: the package would land where it points.
+            if ((info.isSymLink() || !info.isDir()) && !WrittenEarlier(WithoutSlash(path)))
+                throw CreateFolderError(Shown(FFolder + path), SystemErrorText(info.isSymLink() ? EEXIST : ENOTDIR));
+        } else if (info.isDir() && !info.isSymLink() && !WrittenEarlier(path + QLatin1Char('/'))) {
+            throw Exception(WithReason(QStringLiteral("Cannot create file \"%1\".").arg(Shown(FFolder + path)),
+                                       SystemErrorText(EISDIR)));
+        }
+    }
+}
+
+void TPackageFolder::BeginBuilding()
+{
+    const QString name = QFileInfo(WithoutSlash(FFolder)).fileName();
+    FBuilding = Exists() || name.isEmpty()
+        ? FFolder + KBuildingSuffix + QLatin1Char('/')
+        : QFileInfo(WithoutSlash(FFolder)).absolutePath() + QLatin1Char('/') + QLatin1Char('.') + name + KBuildingSuffix
+            + QLatin1Char('/');
+    if (Occupied(QFileInfo(WithoutSlash(FBuilding)))) {
+        qCInfo(lcPackageFolder) << "Removing what a broken-off export left:" << FBuilding;
+        QDir(FBuilding).removeRecursively();
+        QFile::remove(WithoutSlash(FBuilding));
+    }
+    QString reason;
+    if (!MakeFolder(FBuilding, &reason)) {
+        qCWarning(lcPackageFolder).noquote() << "Cannot create" << FBuilding << ":" << reason;
+        FBuilding.clear();
+        throw CreateFolderError(Shown(FFolder), reason);
+    }
+}
+
+QString TPackageFolder::Shown(const QString& path) const
+{
+    QString shown = path;
+    if (!FBuilding.isEmpty() && path.startsWith(FBuilding))
+        shown = FFolder + path.mid(FBuilding.size());
+    return ShownPath(QDir::toNativeSeparators(shown));
+}
+
+bool TPackageFolder::PlainInside(const QString& path) const
+{
+    const QString parent = QFileInfo(FFolder + WithoutSlash(path)).path();
+    const QString folder = QFileInfo(FFolder).canonicalFilePath();
+    const QString relative = WithoutSlash(path).section(QLatin1Char('/'), 0, -2);
+    const QString expected = relative.isEmpty() ? folder : folder + QLatin1Char('/') + relative;
+    return !folder.isEmpty() && QFileInfo(parent).canonicalFilePath() == expected;
+}
+
+void TPackageFolder::Install(const QStringList& packagePaths)
+{
+    QString reason;
+    if (!Exists()) {
+        // A new folder: the whole package takes its place at once.
+        const QString target = WithoutSlash(FFolder);
+        if (!WriteWholeFile(FBuilding + ManifestName, ManifestBytes(packagePaths), &reason)
+            || !MoveReplacing(FBuilding, target, &reason)) {
+            qCWarning(lcPackageFolder).noquote() << "Cannot put the package in place at" << target << ":" << reason;
+            throw CreateFolderError(Shown(FFolder), reason);
+        }
+        FBuilding.clear();
+        return;
+    }
+
+    // From here until the new "default.xml" arrives the folder holds no package.
+    const QString config = FFolder + ConfigName;
+    if (QFileInfo(config).isSymLink() || QFileInfo(config).isFile()) {
+        errno = 0;
+        if (!QFile::remove(config)) {
+            reason = LastSystemError();
+            qCWarning(lcPackageFolder).noquote() << "Cannot remove" << config << ":" << reason;
+            throw Exception(WithReason(
+                FTranslator.Format(QStringLiteral("CannotRemove"), QStringLiteral("Cannot remove file \"%s\"."), Shown(config)),
+                reason));
+        }
+    }
+    const QSet<QString> kept(packagePaths.begin(), packagePaths.end());
+    RemoveEarlier(kept);
+    if (!WriteWholeFile(FFolder + ManifestName, ManifestBytes(packagePaths), &reason)) {
+        qCWarning(lcPackageFolder).noquote() << "Cannot write" << FFolder + ManifestName << ":" << reason;
+        throw Exception(
+            WithReason(QStringLiteral("Cannot create file \"%1\".").arg(Shown(FFolder + ManifestName)), reason));
+    }
+    QStringList order = packagePaths;
+    std::sort(order.begin(), order.end()); // a folder before what it holds
+    for (const QString& path : order)
+        if (path != ConfigName)
+            Put(path);
+    Put(ConfigName);
+    if (!QDir(FBuilding).removeRecursively())
+        qCWarning(lcPackageFolder) << "Cannot remove the emptied building folder" << FBuilding;
+    FBuilding.clear();
+}
+
+void TPackageFolder::RemoveEarlier(const QSet<QString>& kept)
+{
+    QStringList files;
+    QStringList folders;
+    for (const QString& path : FEarlier) {
+        if (kept.contains(path) || !PlainInside(path))
+            continue;
+        (IsFolderPath(path) ? folders : files) << path;
+    }
+    for (const QString& path : files) {
+        const QFileInfo info(FFolder + path);
+        if (!Occupied(info) || (info.isDir() && !info.isSymLink()))
+            continue;
+        errno = 0;
+        if (!QFile::remove(FFolder + path)) {
+            const QString reason = LastSystemError();
+            qCWarning(lcPackageFolder).noquote() << "Cannot remove" << FFolder + path << ":" << reason;
+            throw Exception(WithReason(FTranslator.Format(QStringLiteral("CannotRemove"),
+                                                          QStringLiteral("Cannot remove file \"%s\"."),
+                                                          Shown(FFolder + path)),
+                                       reason));
+        }
+    }
+    // The deepest first; a folder that still holds the user's files stays.
+    std::sort(folders.begin(), folders.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    for (const QString& path : folders)
+        if (!QDir().rmdir(FFolder + path))
+            qCInfo(lcPackageFolder) << "Kept the folder" << FFolder + path << "(it holds other files)";
+}
+
+void TPackageFolder::Put(const QString& path)
+{
+    QString reason;
+    const QString target = FFolder + path;
+    if (IsFolderPath(path)) {
+        if (QFileInfo(target).isDir() || MakeFolder(target, &reason))
+            return;
+        qCWarning(lcPackageFolder).noquote() << "Cannot create" << target << ":" << reason;
+        throw CreateFolderError(Shown(target), reason);
+    }
+    if (MoveReplacing(FBuilding + path, target, &reason))
+        return;
+    qCWarning(lcPackageFolder).noquote() << "Cannot move" << FBuilding + path << "to" << target << ":" << reason;
+    throw Exception(WithReason(QStringLiteral("Cannot create file \"%1\".").arg(Shown(target)), reason));
+}
