@@ -86,7 +86,7 @@ public:
 private:
     bool ConfirmPackageFolder(const TPackageFolder& target, const QStringList& packagePaths) const;
     void CheckFreeSpace(const TPackageFolder& target, qint64 needed) const;
-    void ShowPackageExported(const QString& folder, int platform) const;
+    void ShowPackageExported(const TPackageFolder& target, int platform) const;
 
     void BindHandlers();
     void NotifyFileName();
@@ -96,6 +96,8 @@ private:
     void ContentChanged();
 
     QString FAppDataPath;
+    // Why the last reading or writing of the document failed.
+    QString FLastFailure;
     std::unique_ptr<TMediaInfoList> FMediaList;
     std::unique_ptr<TFileOpenUtility> FFileUtility;
     std::unique_ptr<TRecentFileUtility> FRecentFiles;

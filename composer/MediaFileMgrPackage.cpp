@@ -248,7 +248,7 @@ bool TMediaFileManager::ConfirmPackageFolder(const TPackageFolder& target, const
     const QStringList others = target.OtherEntries();
     if (others.isEmpty() && !target.HoldsEarlierPackage())
         return true;
-    const QString folder = target.Shown(target.Folder());
+    const QString folder = target.ShownFolder();
     QStringList lines;
     if (others.isEmpty()) {
         lines << Translator.Format(QStringLiteral("ReplacePackage"),
@@ -258,11 +258,13 @@ bool TMediaFileManager::ConfirmPackageFolder(const TPackageFolder& target, const
         lines << Translator.Format(QStringLiteral("FolderNotEmpty"),
                                    QStringLiteral("The folder \"%s\" is not empty. Put the package among its files?"),
                                    folder);
-        lines << (target.HoldsEarlierPackage()
-                      ? Translator.Text(QStringLiteral("OthersStayPackageGoes"),
-                                        QStringLiteral("The package exported there earlier is replaced; the other files stay."))
-                      : Translator.Text(QStringLiteral("OthersStay"), QStringLiteral("Its files stay.")));
-        const QStringList replaced = target.Replaced(packagePaths);
+        QStringList replaced = target.Replaced(packagePaths);
+        replaced.sort();
+        if (target.HoldsEarlierPackage())
+            lines << Translator.Text(QStringLiteral("OthersStayPackageGoes"),
+                                     QStringLiteral("The package exported there earlier is replaced; the other files stay."));
+        else if (replaced.isEmpty())
+            lines << Translator.Text(QStringLiteral("OthersStay"), QStringLiteral("Its files stay."));
         if (!replaced.isEmpty()) {
             QStringList names;
             for (const QString& path : replaced.mid(0, 3))
@@ -270,7 +272,7 @@ bool TMediaFileManager::ConfirmPackageFolder(const TPackageFolder& target, const
             if (replaced.size() > 3)
                 names << QStringLiteral("...");
             lines << Translator.Text(QStringLiteral("FilesReplaced"),
-                                     QStringLiteral("These %1 files of the same name are replaced: %2"))
+                                     QStringLiteral("Files of the same name are replaced (%1): %2. The other files stay."))
                          .arg(replaced.size())
                          .arg(names.join(QStringLiteral(", ")));
         }
@@ -295,13 +297,14 @@ void TMediaFileManager::CheckFreeSpace(const TPackageFolder& target, qint64 need
                          << "bytes," << available << "are free";
     throw Exception(WithReason(Translator.Format(QStringLiteral("NoSpace"),
                                                  QStringLiteral("There is not enough free space for the package in \"%s\"."),
-                                                 target.Shown(target.Folder())),
+                                                 target.ShownFolder()),
                                Translator.Text(QStringLiteral("SpaceNeeded"), QStringLiteral("It needs %1; %2 are free."))
                                    .arg(SizeText(needed), SizeText(available))));
 }
 
-void TMediaFileManager::ShowPackageExported(const QString& folder, int platform) const
+void TMediaFileManager::ShowPackageExported(const TPackageFolder& target, int platform) const
 {
+    const QString folder = target.Folder();
     const QString program = PackageStartProgram(platform);
     QString start;
     switch (platform) {
@@ -320,7 +323,7 @@ void TMediaFileManager::ShowPackageExported(const QString& folder, int platform)
                                   QStringLiteral("To show it, start \"%s\" in that folder on a Windows computer."), program);
         break;
     }
-    const QString shown = Shown(folder);
+    const QString shown = target.ShownFolder();
     const QString text =
         Translator.Format(QStringLiteral("PackageReady"), QStringLiteral("The package is ready in \"%s\"."), shown)
         + QLatin1Char('\n') + start;
@@ -381,7 +384,7 @@ void TMediaFileManager::ExportPackage(QWidget* owner)
     target.Install(paths);
     qCInfo(lcPackage) << "Exported the package to" << folder;
     HideProgressForm();
-    ShowPackageExported(folder, parameter.Platform);
+    ShowPackageExported(target, parameter.Platform);
 }
 
 qint64 PreviewMediaList(TMediaFileManager& manager)

@@ -199,6 +199,12 @@ QString TPackageFolder::Shown(const QString& path) const
     return ShownPath(QDir::toNativeSeparators(shown));
 }
 
+QString TPackageFolder::ShownFolder() const
+{
+    const QString folder = WithoutSlash(FFolder);
+    return Shown(folder.isEmpty() || folder.endsWith(QLatin1Char(':')) ? FFolder : folder);
+}
+
 bool TPackageFolder::PlainInside(const QString& path) const
 {
     const QString parent = QFileInfo(FFolder + WithoutSlash(path)).path();

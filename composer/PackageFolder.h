@@ -59,6 +59,8 @@ public:
     // A path, in the building folder or not, as the user reads it: where it
     // will be in the folder they chose.
     QString Shown(const QString& path) const;
+    // The folder itself as the user reads it, without a closing separator.
+    QString ShownFolder() const;
 
     // Puts the built package in place: the older package stops looking like
     // one (its "default.xml" goes first), the earlier export's files that the

@@ -154,12 +154,12 @@ QByteArray TProfileIni::ReadBytes(const QString& fileName) const
     const QString reason = Refusal(fileName);
     if (!reason.isEmpty()) {
         qCWarning(lcProfileIni) << "Refused to read" << fileName << ":" << reason;
-        throw Exception(ReadError(fileName, reason));
+        throw Exception(ReadError(fileName, reason), reason);
     }
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         qCWarning(lcProfileIni) << "Cannot open" << fileName << ":" << file.errorString();
-        throw Exception(ReadError(fileName, file.errorString()));
+        throw Exception(ReadError(fileName, file.errorString()), file.errorString());
     }
     // Read in pieces up to the limit: asking for the limit at once would
     // allocate all of it for every small file.
@@ -177,7 +177,7 @@ QByteArray TProfileIni::ReadBytes(const QString& fileName) const
     if (file.error() != QFileDevice::NoError || bytes.size() > MaxFileSize) {
         const QString why = bytes.size() > MaxFileSize ? QStringLiteral("larger than %1 bytes").arg(MaxFileSize) : file.errorString();
         qCWarning(lcProfileIni) << "Cannot read" << fileName << ":" << why;
-        throw Exception(ReadError(fileName, why));
+        throw Exception(ReadError(fileName, why), why);
     }
     return bytes;
 }
@@ -268,7 +268,7 @@ void TProfileIni::SaveToFile(const QString& fileName) const
     QString reason;
     if (!WriteWholeFile(fileName, bytes, &reason)) {
         qCWarning(lcProfileIni).noquote() << "Cannot write" << fileName << ":" << reason;
-        throw Exception(WriteError(fileName, reason));
+        throw Exception(WriteError(fileName, reason), reason);
     }
 }
 
