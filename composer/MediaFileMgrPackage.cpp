@@ -327,11 +327,26 @@ void TMediaFileManager::ShowPackageExported(const TPackageFolder& target, int pl
     const QString text =
         Translator.Format(QStringLiteral("PackageReady"), QStringLiteral("The package is ready in \"%s\"."), shown)
         + QLatin1Char('\n') + start;
+    QString said = text;
+    const QStringList notRemoved = target.NotRemoved();
+    if (!notRemoved.isEmpty()) {
+        QStringList names;
+        for (const QString& path : notRemoved.mid(0, 3))
+            names << ShownPath(QDir::toNativeSeparators(path));
+        if (notRemoved.size() > 3)
+            names << QStringLiteral("...");
+        said += QStringLiteral("\n\n")
+              + WithReason(Translator.Text(QStringLiteral("NotRemoved"),
+                                           QStringLiteral("Files of the earlier package that could not be removed (%1): %2"))
+                               .arg(notRemoved.size())
+                               .arg(names.join(QStringLiteral(", "))),
+                           target.NotRemovedReason());
+    }
     const QString openFolder = Translator.Text(QStringLiteral("OpenFolder"), QStringLiteral("&Open Folder"));
-    if (!Dialogs().ShowMessageWithAction(text, mkInformation, openFolder))
+    if (!Dialogs().ShowMessageWithAction(said, mkInformation, openFolder))
         return;
     qCInfo(lcPackage) << "Opening the package's folder" << folder;
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder))) {
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::cleanPath(folder)))) {
         qCWarning(lcPackage) << "The system opens no folder" << folder;
         Dialogs().ShowMessage(Translator.Format(QStringLiteral("CannotOpenFolder"),
                                                 QStringLiteral("The folder \"%s\" cannot be opened: the system names "

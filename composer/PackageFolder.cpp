@@ -54,6 +54,13 @@ bool Occupied(const QFileInfo& info)
     return info.exists() || info.isSymLink();
 }
 
+// An error found before anything was written, logged as it goes up.
+Exception Refused(const Exception& error)
+{
+    qCWarning(lcPackageFolder).noquote() << "The export cannot begin:" << error.Message();
+    return error;
+}
+
 } // namespace
 
 Exception CreateFolderError(const QString& shownFolder, const QString& reason)
@@ -105,6 +112,7 @@ QByteArray TPackageFolder::ManifestBytes(const QStringList& packagePaths) const
     QByteArray bytes("# The files and folders of this Kelvora package, as the composer exported them.\n"
                      "# A new export into this folder removes these, and nothing else.\n");
     QStringList sorted = packagePaths;
+    sorted.removeDuplicates();
     std::sort(sorted.begin(), sorted.end());
     for (const QString& path : sorted)
         bytes += path.toUtf8() + '\n';
@@ -153,7 +161,7 @@ void TPackageFolder::CheckRoom(const QStringList& packagePaths) const
     if (!Exists()) {
         const QFileInfo info(WithoutSlash(FFolder));
         if (Occupied(info))
-            throw CreateFolderError(Shown(FFolder), SystemErrorText(EEXIST));
+            throw Refused(CreateFolderError(Shown(FFolder), SystemErrorText(EEXIST)));
         return;
     }
     for (const QString& path : packagePaths) {
@@ -163,11 +171,23 @@ void TPackageFolder::CheckRoom(const QStringList& packagePaths) const
         if (IsFolderPath(path)) {
             // A link is not entered either: the package would land where it points.
             if ((info.isSymLink() || !info.isDir()) && !WrittenEarlier(WithoutSlash(path)))
-                throw CreateFolderError(Shown(FFolder + path), SystemErrorText(info.isSymLink() ? EEXIST : ENOTDIR));
+                throw Refused(CreateFolderError(Shown(FFolder + path), SystemErrorText(info.isSymLink() ? EEXIST : ENOTDIR)));
         } else if (info.isDir() && !info.isSymLink() && !WrittenEarlier(path + QLatin1Char('/'))) {
-            throw Exception(WithReason(QStringLiteral("Cannot create file \"%1\".").arg(Shown(FFolder + path)),
-                                       SystemErrorText(EISDIR)));
+            throw Refused(Exception(WithReason(QStringLiteral("Cannot create file \"%1\".").arg(Shown(FFolder + path)),
+                                               SystemErrorText(EISDIR))));
         }
+    }
+    // Every folder the package's files go into must take them: found out now,
+    // not after the earlier package was taken apart.
+    if (!QFileInfo(FFolder).isWritable())
+        throw Refused(CreateFolderError(Shown(FFolder), SystemErrorText(EACCES)));
+    for (const QString& path : packagePaths) {
+        if (IsFolderPath(path))
+            continue;
+        const QString folder = QFileInfo(FFolder + path).path();
+        if (QFileInfo(folder).isDir() && !QFileInfo(folder).isWritable())
+            throw Refused(Exception(WithReason(QStringLiteral("Cannot create file \"%1\".").arg(Shown(FFolder + path)),
+                                               SystemErrorText(EACCES))));
     }
 }
 
@@ -229,7 +249,8 @@ void TPackageFolder::Install(const QStringList& packagePaths)
         return;
     }
 
-    // From here until the new "default.xml" arrives the folder holds no package.
+    // From here until the new "default.xml" arrives the folder holds no
+    // package; a failure before that leaves the earlier files all there.
     const QString config = FFolder + ConfigName;
     if (QFileInfo(config).isSymLink() || QFileInfo(config).isFile()) {
         errno = 0;
@@ -242,50 +263,85 @@ void TPackageFolder::Install(const QStringList& packagePaths)
         }
     }
     const QSet<QString> kept(packagePaths.begin(), packagePaths.end());
-    RemoveEarlier(kept);
-    if (!WriteWholeFile(FFolder + ManifestName, ManifestBytes(packagePaths), &reason)) {
-        qCWarning(lcPackageFolder).noquote() << "Cannot write" << FFolder + ManifestName << ":" << reason;
-        throw Exception(
-            WithReason(QStringLiteral("Cannot create file \"%1\".").arg(Shown(FFolder + ManifestName)), reason));
-    }
+    // The list names what of the earlier package is still to go, so that a
+    // later export removes it if this one cannot.
+    QStringList listed = packagePaths;
+    for (const QString& path : FEarlier)
+        if (!kept.contains(path))
+            listed << path;
+    WriteManifest(listed);
     QStringList order = packagePaths;
     std::sort(order.begin(), order.end()); // a folder before what it holds
-    for (const QString& path : order)
+    for (const QString& path : order) {
+        // An earlier file where the new package has a folder goes first.
+        if (IsFolderPath(path) && FEarlier.contains(WithoutSlash(path)))
+            RemoveEarlierFile(WithoutSlash(path));
         if (path != ConfigName)
             Put(path);
+    }
     Put(ConfigName);
     if (!QDir(FBuilding).removeRecursively())
         qCWarning(lcPackageFolder) << "Cannot remove the emptied building folder" << FBuilding;
     FBuilding.clear();
+
+    // The package is whole; what of the earlier one cannot be removed now
+    // stays listed and is told.
+    RemoveEarlier(kept);
+    if (listed.size() > packagePaths.size()) {
+        // Now the new package, and what of the earlier one stays, with the
+        // folders it is in, which the next export empties.
+        listed = packagePaths + FNotRemoved;
+        for (const QString& path : FEarlier)
+            if (IsFolderPath(path) && !kept.contains(path) && QFileInfo(FFolder + path).isDir())
+                listed << path;
+        try {
+            WriteManifest(listed);
+        } catch (const Exception& error) {
+            qCWarning(lcPackageFolder).noquote() << error.Message();
+        }
+    }
+}
+
+void TPackageFolder::WriteManifest(const QStringList& paths)
+{
+    QString reason;
+    if (!WriteWholeFile(FFolder + ManifestName, ManifestBytes(paths), &reason)) {
+        qCWarning(lcPackageFolder).noquote() << "Cannot write" << FFolder + ManifestName << ":" << reason;
+        throw Exception(
+            WithReason(QStringLiteral("Cannot create file \"%1\".").arg(Shown(FFolder + ManifestName)), reason));
+    }
+}
+
+bool TPackageFolder::RemoveEarlierFile(const QString& path)
+{
+    const QFileInfo info(FFolder + path);
+    if (!PlainInside(path) || !Occupied(info) || (info.isDir() && !info.isSymLink()))
+        return true;
+    errno = 0;
+    if (QFile::remove(FFolder + path))
+        return true;
+    FNotRemovedReason = LastSystemError();
+    qCWarning(lcPackageFolder).noquote() << "Cannot remove" << FFolder + path << ":" << FNotRemovedReason;
+    return false;
 }
 
 void TPackageFolder::RemoveEarlier(const QSet<QString>& kept)
 {
-    QStringList files;
     QStringList folders;
-    for (const QString& path : FEarlier) {
-        if (kept.contains(path) || !PlainInside(path))
-            continue;
-        (IsFolderPath(path) ? folders : files) << path;
-    }
+    QStringList files = FEarlier.values();
+    files.sort();
     for (const QString& path : files) {
-        const QFileInfo info(FFolder + path);
-        if (!Occupied(info) || (info.isDir() && !info.isSymLink()))
+        if (kept.contains(path))
             continue;
-        errno = 0;
-        if (!QFile::remove(FFolder + path)) {
-            const QString reason = LastSystemError();
-            qCWarning(lcPackageFolder).noquote() << "Cannot remove" << FFolder + path << ":" << reason;
-            throw Exception(WithReason(FTranslator.Format(QStringLiteral("CannotRemove"),
-                                                          QStringLiteral("Cannot remove file \"%s\"."),
-                                                          Shown(FFolder + path)),
-                                       reason));
-        }
+        if (IsFolderPath(path))
+            folders << path;
+        else if (!RemoveEarlierFile(path))
+            FNotRemoved << path;
     }
     // The deepest first; a folder that still holds the user's files stays.
     std::sort(folders.begin(), folders.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
     for (const QString& path : folders)
-        if (!QDir().rmdir(FFolder + path))
+        if (PlainInside(path) && !QDir().rmdir(FFolder + path))
             qCInfo(lcPackageFolder) << "Kept the folder" << FFolder + path << "(it holds other files)";
 }
 

@@ -49,7 +49,8 @@ public:
     QStringList Replaced(const QStringList& packagePaths) const;
     // Raises Exception when something that no earlier export wrote stands
     // where the package needs a folder (a file, a link) or a file (a folder):
-    // nothing of the user's is removed to make room.
+    // nothing of the user's is removed to make room; and when a folder the
+    // package's files go into may not be written.
     void CheckRoom(const QStringList& packagePaths) const;
 
     // Creates the building folder; raises "Error when create folder" naming
@@ -63,11 +64,15 @@ public:
     QString ShownFolder() const;
 
     // Puts the built package in place: the older package stops looking like
-    // one (its "default.xml" goes first), the earlier export's files that the
-    // new package lacks are removed, the manifest is written, every new file
-    // takes its place, and "default.xml" comes last. Raises Exception with
-    // the system's reason when a step fails.
+    // one (its "default.xml" goes first), the manifest is written, every new
+    // file takes its place, "default.xml" comes last, and then the earlier
+    // export's files that the new package lacks are removed. Raises Exception
+    // with the system's reason when a step before the last fails.
     void Install(const QStringList& packagePaths);
+    // The earlier export's files that Install could not remove (they stay
+    // listed for the next export), and the system's reason.
+    QStringList NotRemoved() const { return FNotRemoved; }
+    QString NotRemovedReason() const { return FNotRemovedReason; }
 
 private:
     void ReadManifest();
@@ -75,12 +80,16 @@ private:
     bool WrittenEarlier(const QString& path) const;
     // Whether path's folders inside the target are real folders, no links.
     bool PlainInside(const QString& path) const;
+    void WriteManifest(const QStringList& paths);
+    bool RemoveEarlierFile(const QString& path);
     void RemoveEarlier(const QSet<QString>& kept);
     void Put(const QString& path);
 
     QString FFolder;
     QString FBuilding;
     QSet<QString> FEarlier;
+    QStringList FNotRemoved;
+    QString FNotRemovedReason;
     TtlmObject FTranslator;
 };
 

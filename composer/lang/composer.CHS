@@ -110,6 +110,7 @@ PackageReady=包已准备好，位于 "%s"。
 StartWindows=要放映，请在 Windows 电脑上启动该文件夹中的 "%s"。
 StartLinux=要放映，请在 Linux 电脑 (x86-64) 上启动该文件夹中的 "%s"。
 StartLinuxArm64=要放映，请在使用 64 位 ARM 处理器的 Linux 电脑（例如 Raspberry Pi）上启动该文件夹中的 "%s"。
+NotRemoved=无法删除的以前的包中的文件（%1 个）：%2
 OpenFolder=打开文件夹(&O)
 CannotOpenFolder=无法打开文件夹 "%s"：系统没有指定显示文件夹的程序。
 
