@@ -170,9 +170,10 @@ bool MakeFolder(const QString& folder, QString* reason)
 bool MoveReplacing(const QString& from, const QString& to, QString* reason)
 {
 #ifdef Q_OS_WIN
+    // Replacing is for files; a folder moves only where nothing is.
+    const DWORD flags = QFileInfo(from).isDir() ? 0 : MOVEFILE_REPLACE_EXISTING;
     if (MoveFileExW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(from).utf16()),
-                    reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(to).utf16()),
-                    MOVEFILE_REPLACE_EXISTING))
+                    reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(to).utf16()), flags))
         return true;
 #else
     auto bare = [](QString path) {

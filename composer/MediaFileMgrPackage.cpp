@@ -164,7 +164,9 @@ bool PicturesInFolder(const TMediaInfoList& list, const QString& folder)
         return false;
     for (int i = 0; i < list.Count(); ++i) {
         const QString parent = QFileInfo(QFileInfo(list.Items(i)->FileName()).absolutePath()).canonicalFilePath();
-        if (!parent.isEmpty() && (parent == canonical || parent.startsWith(canonical + QLatin1Char('/'))))
+        const Qt::CaseSensitivity letterCase = TComposerPlatform::Current().FileNameCase;
+        if (!parent.isEmpty()
+            && (parent.compare(canonical, letterCase) == 0 || parent.startsWith(canonical + QLatin1Char('/'), letterCase)))
             return true;
     }
     return false;

@@ -101,7 +101,7 @@ void TPackageFolder::ReadManifest()
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')) || line == ManifestName)
             continue;
         if (IsSafeRelative(line))
-            FEarlier.insert(line);
+            FEarlier.insert(Key(line), line);
         else
             qCWarning(lcPackageFolder) << "Ignored a name outside the package in" << file.fileName() << ":" << line;
     }
@@ -119,9 +119,14 @@ QByteArray TPackageFolder::ManifestBytes(const QStringList& packagePaths) const
     return bytes;
 }
 
+QString TPackageFolder::Key(const QString& path)
+{
+    return TComposerPlatform::Current().FileNameCase == Qt::CaseInsensitive ? path.toCaseFolded() : path;
+}
+
 bool TPackageFolder::WrittenEarlier(const QString& path) const
 {
-    return FEarlier.contains(path);
+    return FEarlier.contains(Key(path));
 }
 
 QStringList TPackageFolder::OtherEntries() const
@@ -134,7 +139,7 @@ QStringList TPackageFolder::OtherEntries() const
     for (const QString& name : entries) {
         if (name == KBuildingSuffix || (name == ManifestName && HoldsEarlierPackage()))
             continue;
-        if (FEarlier.contains(name) || FEarlier.contains(name + QLatin1Char('/')))
+        if (WrittenEarlier(name) || WrittenEarlier(name + QLatin1Char('/')))
             continue;
         others << name;
     }
@@ -262,20 +267,22 @@ void TPackageFolder::Install(const QStringList& packagePaths)
                 reason));
         }
     }
-    const QSet<QString> kept(packagePaths.begin(), packagePaths.end());
+    QSet<QString> kept;
+    for (const QString& path : packagePaths)
+        kept.insert(Key(path));
     // The list names what of the earlier package is still to go, so that a
     // later export removes it if this one cannot.
     QStringList listed = packagePaths;
-    for (const QString& path : FEarlier)
-        if (!kept.contains(path))
-            listed << path;
+    for (auto it = FEarlier.cbegin(); it != FEarlier.cend(); ++it)
+        if (!kept.contains(it.key()))
+            listed << it.value();
     WriteManifest(listed);
     QStringList order = packagePaths;
     std::sort(order.begin(), order.end()); // a folder before what it holds
     for (const QString& path : order) {
         // An earlier file where the new package has a folder goes first.
-        if (IsFolderPath(path) && FEarlier.contains(WithoutSlash(path)))
-            RemoveEarlierFile(WithoutSlash(path));
+        if (IsFolderPath(path) && WrittenEarlier(WithoutSlash(path)))
+            RemoveEarlierFile(FEarlier.value(Key(WithoutSlash(path))));
         if (path != ConfigName)
             Put(path);
     }
@@ -291,9 +298,9 @@ void TPackageFolder::Install(const QStringList& packagePaths)
         // Now the new package, and what of the earlier one stays, with the
         // folders it is in, which the next export empties.
         listed = packagePaths + FNotRemoved;
-        for (const QString& path : FEarlier)
-            if (IsFolderPath(path) && !kept.contains(path) && QFileInfo(FFolder + path).isDir())
-                listed << path;
+        for (auto it = FEarlier.cbegin(); it != FEarlier.cend(); ++it)
+            if (IsFolderPath(it.value()) && !kept.contains(it.key()) && QFileInfo(FFolder + it.value()).isDir())
+                listed << it.value();
         try {
             WriteManifest(listed);
         } catch (const Exception& error) {
@@ -328,11 +335,12 @@ bool TPackageFolder::RemoveEarlierFile(const QString& path)
 void TPackageFolder::RemoveEarlier(const QSet<QString>& kept)
 {
     QStringList folders;
-    QStringList files = FEarlier.values();
+    QStringList files;
+    for (auto it = FEarlier.cbegin(); it != FEarlier.cend(); ++it)
+        if (!kept.contains(it.key()))
+            files << it.value();
     files.sort();
     for (const QString& path : files) {
-        if (kept.contains(path))
-            continue;
         if (IsFolderPath(path))
             folders << path;
         else if (!RemoveEarlierFile(path))

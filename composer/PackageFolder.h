@@ -4,6 +4,7 @@
 #include "ComposerError.h"
 #include "TLMObject.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -77,6 +78,9 @@ public:
 private:
     void ReadManifest();
     QByteArray ManifestBytes(const QStringList& packagePaths) const;
+    // A path as the file system compares it: one file for "a.JPG" and
+    // "a.jpg" on Windows.
+    static QString Key(const QString& path);
     bool WrittenEarlier(const QString& path) const;
     // Whether path's folders inside the target are real folders, no links.
     bool PlainInside(const QString& path) const;
@@ -87,7 +91,8 @@ private:
 
     QString FFolder;
     QString FBuilding;
-    QSet<QString> FEarlier;
+    // What the earlier export wrote, by Key().
+    QHash<QString, QString> FEarlier;
     QStringList FNotRemoved;
     QString FNotRemovedReason;
     TtlmObject FTranslator;

@@ -7,6 +7,7 @@
 #include "modalanswer.h"
 #include "scripteddialogs.h"
 
+#include "ComposerPlatform.h"
 #include "MediaFileMgr.h"
 #include "MediaFileMgrPackage.h"
 #include "MediaInfo.h"
@@ -325,6 +326,27 @@ private slots:
         FDialogs->YesNoAnswers << true;
         QCOMPARE(Export(), QString());
         QCOMPARE(QDir(Package() + QStringLiteral("/image")).entryList(QDir::Files), QStringList{QStringLiteral("mine.jpg")});
+    }
+
+    // On Windows "image_0.JPG" of the earlier export and "image_0.jpg" of the
+    // new one are one file: the earlier name is no surplus to remove (that
+    // would remove the new picture).
+    void namesDifferingInLetterCaseAreOneFileOnWindows()
+    {
+        TComposerPlatform::SetCurrentForTest(&TComposerPlatform::Windows());
+        WriteAll(PathOf(QStringLiteral("pictures/P0.JPG")), "old picture");
+        TMediaInfo* item = FManager->MediaList()->Add();
+        item->SetCaption(QStringLiteral("a"));
+        item->SetFileName(PathOf(QStringLiteral("pictures/P0.JPG")));
+        QCOMPARE(Export(), QString());
+        WriteAll(PathOf(QStringLiteral("pictures/p0.jpg")), "new picture");
+        item->SetFileName(PathOf(QStringLiteral("pictures/p0.jpg")));
+        FDialogs->YesNoAnswers << true;
+        const QString error = Export();
+        TComposerPlatform::SetCurrentForTest(nullptr);
+        QCOMPARE(error, QString());
+        QCOMPARE(ReadAll(Package() + QStringLiteral("/image/image_0.jpg")), QByteArray("new picture"));
+        QVERIFY(QFileInfo::exists(Package() + QStringLiteral("/image/image_0.JPG")));
     }
 
     // A list of files that names places outside the package (a damaged or
