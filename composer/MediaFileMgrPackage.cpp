@@ -172,6 +172,17 @@ bool PicturesInFolder(const TMediaInfoList& list, const QString& folder)
     return false;
 }
 
+// The first few paths of a package as the user reads them, "..." for the rest.
+QString ShortList(const QStringList& paths)
+{
+    QStringList names;
+    for (const QString& path : paths.mid(0, 3))
+        names << ShownPath(QDir::toNativeSeparators(path));
+    if (paths.size() > 3)
+        names << QStringLiteral("...");
+    return names.join(QStringLiteral(", "));
+}
+
 QString SizeText(qint64 bytes)
 {
     return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
@@ -267,17 +278,11 @@ bool TMediaFileManager::ConfirmPackageFolder(const TPackageFolder& target, const
                                      QStringLiteral("The package exported there earlier is replaced; the other files stay."));
         else if (replaced.isEmpty())
             lines << Translator.Text(QStringLiteral("OthersStay"), QStringLiteral("Its files stay."));
-        if (!replaced.isEmpty()) {
-            QStringList names;
-            for (const QString& path : replaced.mid(0, 3))
-                names << ShownPath(QDir::toNativeSeparators(path));
-            if (replaced.size() > 3)
-                names << QStringLiteral("...");
+        if (!replaced.isEmpty())
             lines << Translator.Text(QStringLiteral("FilesReplaced"),
                                      QStringLiteral("Files of the same name are replaced (%1): %2. The other files stay."))
                          .arg(replaced.size())
-                         .arg(names.join(QStringLiteral(", ")));
-        }
+                         .arg(ShortList(replaced));
         if (PicturesInFolder(*FMediaList, target.Folder()))
             lines << Translator.Text(QStringLiteral("PicturesInFolder"),
                                      QStringLiteral("The pictures of this list are in this folder."));
@@ -331,19 +336,13 @@ void TMediaFileManager::ShowPackageExported(const TPackageFolder& target, int pl
         + QLatin1Char('\n') + start;
     QString said = text;
     const QStringList notRemoved = target.NotRemoved();
-    if (!notRemoved.isEmpty()) {
-        QStringList names;
-        for (const QString& path : notRemoved.mid(0, 3))
-            names << ShownPath(QDir::toNativeSeparators(path));
-        if (notRemoved.size() > 3)
-            names << QStringLiteral("...");
+    if (!notRemoved.isEmpty())
         said += QStringLiteral("\n\n")
               + WithReason(Translator.Text(QStringLiteral("NotRemoved"),
                                            QStringLiteral("Files of the earlier package that could not be removed (%1): %2"))
                                .arg(notRemoved.size())
-                               .arg(names.join(QStringLiteral(", "))),
+                               .arg(ShortList(notRemoved)),
                            target.NotRemovedReason());
-    }
     const QString openFolder = Translator.Text(QStringLiteral("OpenFolder"), QStringLiteral("&Open Folder"));
     if (!Dialogs().ShowMessageWithAction(said, mkInformation, openFolder))
         return;

@@ -3,6 +3,7 @@
 // the system's folder program (xdg-open, which runs the desktop entry that
 // this test's home names for folders).
 
+#include "keltestfiles.h"
 #include "modalanswer.h"
 
 #include "MainFrm.h"
@@ -29,20 +30,10 @@
 
 #include <memory>
 
+using kelTestFiles::ReadAll;
+using kelTestFiles::Write;
+
 namespace {
-
-bool WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // What the user saw in the notice.
 struct TNotice
@@ -131,12 +122,12 @@ private slots:
         const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
         const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
         const QString recorder = data + QStringLiteral("/kel-folder-recorder.sh");
-        QVERIFY(WriteAll(recorder, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$HOME/opened-folders.txt\"\n"));
+        QVERIFY(Write(recorder, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$HOME/opened-folders.txt\"\n"));
         QVERIFY(QFile::setPermissions(recorder, QFile::permissions(recorder) | QFile::ExeOwner));
-        QVERIFY(WriteAll(data + QStringLiteral("/applications/kel-folder-recorder.desktop"),
+        QVERIFY(Write(data + QStringLiteral("/applications/kel-folder-recorder.desktop"),
                          "[Desktop Entry]\nType=Application\nName=Folder recorder\nMimeType=inode/directory;\nExec="
                              + QFile::encodeName(recorder) + " %f\n"));
-        QVERIFY(WriteAll(config + QStringLiteral("/mimeapps.list"),
+        QVERIFY(Write(config + QStringLiteral("/mimeapps.list"),
                          "[Default Applications]\ninode/directory=kel-folder-recorder.desktop\n"));
     }
 
@@ -147,9 +138,9 @@ private slots:
         for (const char* folder : {"win32", "linux", "linux-arm64"}) {
             const QString player = PathOf(QStringLiteral("composer/") + QLatin1String(folder) + QLatin1Char('/'));
             const bool windows = QLatin1String(folder) == QLatin1String("win32");
-            QVERIFY(WriteAll(player + (windows ? QStringLiteral("kelvora.exe") : QStringLiteral("kelvora")), "player"));
+            QVERIFY(Write(player + (windows ? QStringLiteral("kelvora.exe") : QStringLiteral("kelvora")), "player"));
             if (!windows)
-                QVERIFY(WriteAll(player + QStringLiteral("kelvora.sh"), "#!/bin/sh\n"));
+                QVERIFY(Write(player + QStringLiteral("kelvora.sh"), "#!/bin/sh\n"));
         }
         SetComposerFolder(PathOf(QStringLiteral("composer")));
         QVERIFY(QDir().mkpath(PathOf(QStringLiteral("appdata"))));
@@ -206,7 +197,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, action);
         UseLanguage(language);
-        WriteAll(PathOf(QStringLiteral("pictures/a.jpg")), "picture");
+        Write(PathOf(QStringLiteral("pictures/a.jpg")), "picture");
         TMediaInfo* item = FManager->MediaList()->Add();
         item->SetCaption(QStringLiteral("a"));
         item->SetFileName(PathOf(QStringLiteral("pictures/a.jpg")));

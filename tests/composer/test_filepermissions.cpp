@@ -6,8 +6,9 @@
 
 #include "kelplainuser.h"
 #include "kelqtlog.h"
+#include "exportdialogs.h"
+#include "keltestfiles.h"
 #include "modalanswer.h"
-#include "scripteddialogs.h"
 
 #include "ComposerError.h"
 #include "FileOpenUtil.h"
@@ -35,48 +36,18 @@
 
 #include <memory>
 
+using kelTestFiles::Tree;
+using kelTestFiles::Write;
+
 namespace {
 
 const QString KDenied = QStringLiteral("Permission denied");
-
-bool WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
 
 bool ReadOnly(const QString& path)
 {
     return QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
                                            | QFile::ReadOther | QFile::ExeOther);
 }
-
-// Every name below folder, with the bytes of each file (as root reads them).
-QMap<QString, QByteArray> Tree(const QString& folder)
-{
-    QMap<QString, QByteArray> tree;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile file(path);
-        tree.insert(path, it.fileInfo().isDir() ? QByteArray("/") : (file.open(QIODevice::ReadOnly) ? file.readAll() : "?"));
-    }
-    return tree;
-}
-
-class TExportDialogs : public TScriptedDialogs
-{
-public:
-    QString Folder;
-    int ExecuteForm(QDialog& dialog) override
-    {
-        auto& form = dynamic_cast<TPackageExportForm&>(dialog);
-        form.edt1->setText(Folder);
-        form.PlatformButton(ppLinux)->setChecked(true);
-        return QDialog::Accepted;
-    }
-};
 
 } // namespace
 
@@ -95,7 +66,7 @@ class tst_FilePermissions : public QObject
         FManager->MediaList()->Clear();
         for (int i = 0; i < count; ++i) {
             const QString path = PathOf(QStringLiteral("pictures/p%1.jpg").arg(i));
-            WriteAll(path, "picture " + QByteArray::number(i));
+            Write(path, "picture " + QByteArray::number(i));
             TMediaInfo* item = FManager->MediaList()->Add();
             item->SetCaption(QString::number(i));
             item->SetFileName(path);
@@ -127,8 +98,8 @@ private slots:
         QVERIFY(FArea->isValid());
         QVERIFY(QFile::setPermissions(FArea->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                                          | QFile::ReadOther | QFile::ExeOther));
-        QVERIFY(WriteAll(PathOf(QStringLiteral("composer/linux/kelvora")), "#!/bin/sh\n"));
-        QVERIFY(WriteAll(PathOf(QStringLiteral("composer/linux/lib/libkel.so")), "library"));
+        QVERIFY(Write(PathOf(QStringLiteral("composer/linux/kelvora")), "#!/bin/sh\n"));
+        QVERIFY(Write(PathOf(QStringLiteral("composer/linux/lib/libkel.so")), "library"));
         QVERIFY(QDir().mkpath(PathOf(QStringLiteral("appdata"))));
         QVERIFY(kelPlainUser::Give(FArea->path()));
         SetComposerFolder(PathOf(QStringLiteral("composer")));
@@ -180,7 +151,7 @@ private slots:
             QVERIFY(QDir().mkpath(PathOf(QStringLiteral("ro"))));
             const QString settings = operation == QLatin1String("settings") ? PathOf(QStringLiteral("ro/composer.ini"))
                                                                             : PathOf(QStringLiteral("appdata/composer.ini"));
-            QVERIFY(WriteAll(settings, "[RecentFile_default]\r\nFile0=/old.kmf\r\n"));
+            QVERIFY(Write(settings, "[RecentFile_default]\r\nFile0=/old.kmf\r\n"));
             FManager = std::make_unique<TMediaFileManager>(PathOf(QStringLiteral("appdata/")), settings);
             SetPictures(2);
             if (operation == QLatin1String("export over")) {
@@ -191,7 +162,7 @@ private slots:
             if (operation == QLatin1String("export unreadable"))
                 QVERIFY(QFile::setPermissions(PathOf(QStringLiteral("pictures/p1.jpg")), QFile::Permissions()));
             if (operation == QLatin1String("open"))
-                QVERIFY(WriteAll(PathOf(QStringLiteral("secret.kmf")), "[General]\r\nInfoCount=0\r\n")
+                QVERIFY(Write(PathOf(QStringLiteral("secret.kmf")), "[General]\r\nInfoCount=0\r\n")
                         && QFile::setPermissions(PathOf(QStringLiteral("secret.kmf")), QFile::WriteOwner));
             QVERIFY(ReadOnly(PathOf(QStringLiteral("ro"))));
             before = Tree(FArea->path());
@@ -232,7 +203,7 @@ private slots:
         {
             const kelPlainUser::Scope plain;
             QVERIFY(plain.Active());
-            QVERIFY(WriteAll(PathOf(QStringLiteral("composer/linux/lib/old/plugin.so")), "old plugin"));
+            QVERIFY(Write(PathOf(QStringLiteral("composer/linux/lib/old/plugin.so")), "old plugin"));
             FManager = std::make_unique<TMediaFileManager>(PathOf(QStringLiteral("appdata/")),
                                                           PathOf(QStringLiteral("appdata/composer.ini")));
             SetPictures(2);

@@ -7,8 +7,9 @@
 #include "keltestmain.h"
 #include "kelqtlog.h"
 #include "kelsmalldisk.h"
+#include "exportdialogs.h"
+#include "keltestfiles.h"
 #include "modalanswer.h"
-#include "scripteddialogs.h"
 
 #include "AppDataUtil.h"
 #include "ComposerAppLdr.h"
@@ -36,54 +37,22 @@
 
 #include <memory>
 
+using kelTestFiles::ReadAll;
+using kelTestFiles::Write;
+
 namespace {
 
 const QString KNoSpace = QStringLiteral("No space left on device");
 
-QByteArray ReadAll(const QString& path)
+// What the disk holds, without the filler that fills it.
+QMap<QString, QByteArray> DiskTree(const QString& folder)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-bool WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-// Every name in a folder and below it, with the bytes of each file.
-QStringList Tree(const QString& folder)
-{
-    QStringList entries;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString name = path.mid(folder.size());
-        if (name == QLatin1String("/.filler"))
-            continue;
-        entries << (it.fileInfo().isDir() ? name + QLatin1Char('/') : name + QLatin1Char('=') + ReadAll(path).toHex());
-    }
-    entries.sort();
-    return entries;
+    QMap<QString, QByteArray> tree = kelTestFiles::Tree(folder);
+    tree.remove(QStringLiteral(".filler"));
+    return tree;
 }
 
 enum TWriter { wrProject, wrRememberedFiles, wrPreviewFile, wrPackageFile };
-
-// The scripted user, who also fills in the export form.
-class TExportDialogs : public TScriptedDialogs
-{
-public:
-    QString Folder;
-    int ExecuteForm(QDialog& dialog) override
-    {
-        auto& form = dynamic_cast<TPackageExportForm&>(dialog);
-        form.edt1->setText(Folder);
-        form.PlatformButton(ppLinux)->setChecked(true);
-        return QDialog::Accepted;
-    }
-};
 
 } // namespace
 
@@ -116,7 +85,7 @@ class tst_FullDisk : public QObject
     }
 
     // Runs one writer into the small disk; the error it raised, or "".
-    QString Write(TWriter writer, TMediaFileManager& manager, int items, const QString& tag)
+    QString RunWriter(TWriter writer, TMediaFileManager& manager, int items, const QString& tag)
     {
         try {
             switch (writer) {
@@ -151,8 +120,8 @@ class tst_FullDisk : public QObject
     {
         const QString folder = PathOf(QStringLiteral("composer/linux/"));
         QVERIFY(QDir().mkpath(folder + QStringLiteral("lib")));
-        QVERIFY(WriteAll(folder + QStringLiteral("kelvora"), "#!/bin/sh\n"));
-        QVERIFY(WriteAll(folder + QStringLiteral("lib/libbig.so"), QByteArray(int(bytes), 'L')));
+        QVERIFY(Write(folder + QStringLiteral("kelvora"), "#!/bin/sh\n"));
+        QVERIFY(Write(folder + QStringLiteral("lib/libbig.so"), QByteArray(int(bytes), 'L')));
         SetComposerFolder(PathOf(QStringLiteral("composer")));
     }
 
@@ -160,7 +129,7 @@ class tst_FullDisk : public QObject
     {
         const QString path = PathOf(QStringLiteral("pictures/p%1.jpg").arg(index));
         QDir().mkpath(QFileInfo(path).absolutePath());
-        WriteAll(path, QByteArray("picture ") + QByteArray::number(index) + QByteArray(bytes, 'p'));
+        Write(path, QByteArray("picture ") + QByteArray::number(index) + QByteArray(bytes, 'p'));
         return path;
     }
 
@@ -206,23 +175,23 @@ private slots:
         MakeDisk(1024 * 1024);
         TScriptedDialogs dialogs;
         TMediaFileManager manager(PathOf(QStringLiteral("appdata/")), PathOf(QStringLiteral("settings.ini")));
-        QCOMPARE(Write(writer, manager, items, QStringLiteral("old")), QString());
-        const QStringList before = Tree(FDisk->Folder());
+        QCOMPARE(RunWriter(writer, manager, items, QStringLiteral("old")), QString());
+        const QMap<QString, QByteArray> before = DiskTree(FDisk->Folder());
         const QByteArray old = ReadAll(OnDisk(file));
         QVERIFY(old.size() > 0);
 
         QVERIFY(FDisk->Fill(leave));
         kelQtLog log;
-        const QString error = Write(writer, manager, items, QStringLiteral("new"));
+        const QString error = RunWriter(writer, manager, items, QStringLiteral("new"));
         QVERIFY2(error.contains(KNoSpace), qPrintable(error));
         QVERIFY2(error.contains(QDir::toNativeSeparators(OnDisk(file))), qPrintable(error));
         QVERIFY2(log.Contains(KNoSpace, QtWarningMsg), qPrintable(log.Lines().join(QLatin1Char('\n'))));
         QVERIFY(!log.Contains(QStringLiteral("Wrote")));
         QCOMPARE(ReadAll(OnDisk(file)), old);
-        QCOMPARE(Tree(FDisk->Folder()), before);
+        QCOMPARE(DiskTree(FDisk->Folder()), before);
 
         FDisk->Unfill();
-        QCOMPARE(Write(writer, manager, items, QStringLiteral("new")), QString());
+        QCOMPARE(RunWriter(writer, manager, items, QStringLiteral("new")), QString());
         QVERIFY(ReadAll(OnDisk(file)) != old);
     }
 
@@ -355,8 +324,8 @@ private slots:
         };
         setItems(3, 20 * 1024);
         manager.ExportPackage(nullptr);
-        const QStringList before = Tree(FDisk->Folder());
-        QVERIFY(before.contains(QStringLiteral("/pkg/kelvora-files.txt=") + ReadAll(OnDisk(QStringLiteral("pkg/kelvora-files.txt"))).toHex()));
+        const QMap<QString, QByteArray> before = DiskTree(FDisk->Folder());
+        QVERIFY(before.contains(QStringLiteral("pkg/kelvora-files.txt")));
 
         // The new list: six pictures, the first two larger than the room
         // the disk has left when the test begins filling it.
@@ -384,7 +353,7 @@ private slots:
         QVERIFY(!ProgressForm());
         QVERIFY(!log.Contains(QStringLiteral("Exported the package")));
         QVERIFY(log.Lines(QtWarningMsg).size() > 0);
-        QCOMPARE(Tree(FDisk->Folder()), before);
+        QCOMPARE(DiskTree(FDisk->Folder()), before);
         FDisk->Unfill();
     }
 };

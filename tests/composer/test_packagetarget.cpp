@@ -4,8 +4,9 @@
 // export that is killed midway leaves the older package whole or nothing
 // that looks like a package. A composer process of its own is killed for it.
 
+#include "exportdialogs.h"
+#include "keltestfiles.h"
 #include "modalanswer.h"
-#include "scripteddialogs.h"
 
 #include "ComposerPlatform.h"
 #include "MediaFileMgr.h"
@@ -32,53 +33,11 @@
 #include <csignal>
 #include <cstdio>
 
+using kelTestFiles::ReadAll;
+using kelTestFiles::Tree;
+using kelTestFiles::Write;
+
 namespace {
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-bool WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-// Every name below folder (folders end with "/"), with the bytes of each file.
-QMap<QString, QByteArray> Tree(const QString& folder)
-{
-    QMap<QString, QByteArray> tree;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString name = path.mid(folder.size() + 1);
-        if (it.fileInfo().isSymLink())
-            tree.insert(name + QStringLiteral(" ->"), it.fileInfo().symLinkTarget().toUtf8());
-        else if (it.fileInfo().isDir())
-            tree.insert(name + QLatin1Char('/'), QByteArray());
-        else
-            tree.insert(name, ReadAll(path));
-    }
-    return tree;
-}
-
-// The scripted user, who also fills in the export form.
-class TExportDialogs : public TScriptedDialogs
-{
-public:
-    QString Folder;
-    int ExecuteForm(QDialog& dialog) override
-    {
-        auto& form = dynamic_cast<TPackageExportForm&>(dialog);
-        form.edt1->setText(Folder);
-        form.PlatformButton(ppLinux)->setChecked(true);
-        return QDialog::Accepted;
-    }
-};
 
 // What a composer process of its own is told to export, and where it is
 // killed: KEL_EXPORT_CHILD holds the lines of Lines().
@@ -155,7 +114,7 @@ class tst_PackageTarget : public QObject
     QString Picture(const QString& name)
     {
         const QString path = PathOf(QStringLiteral("pictures/") + name);
-        WriteAll(path, "picture " + name.toUtf8());
+        Write(path, "picture " + name.toUtf8());
         return path;
     }
 
@@ -206,8 +165,8 @@ private slots:
         FDir = std::make_unique<QTemporaryDir>();
         QVERIFY(FDir->isValid());
         const QString player = PathOf(QStringLiteral("composer/linux/"));
-        QVERIFY(WriteAll(player + QStringLiteral("kelvora"), "#!/bin/sh\nexit 0\n"));
-        QVERIFY(WriteAll(player + QStringLiteral("lib/libkel.so"), "library"));
+        QVERIFY(Write(player + QStringLiteral("kelvora"), "#!/bin/sh\nexit 0\n"));
+        QVERIFY(Write(player + QStringLiteral("lib/libkel.so"), "library"));
         SetComposerFolder(PathOf(QStringLiteral("composer")));
         FManager = std::make_unique<TMediaFileManager>(PathOf(QStringLiteral("appdata/")),
                                                       PathOf(QStringLiteral("settings.ini")));
@@ -262,12 +221,12 @@ private slots:
             FDialogs->ClearCalls();
         }
         if (setup.contains(QLatin1String("own"))) {
-            QVERIFY(WriteAll(target + QStringLiteral("/notes.txt"), "my notes"));
-            QVERIFY(WriteAll(target + QStringLiteral("/holiday/beach.jpg"), "my beach"));
+            QVERIFY(Write(target + QStringLiteral("/notes.txt"), "my notes"));
+            QVERIFY(Write(target + QStringLiteral("/holiday/beach.jpg"), "my beach"));
         }
         if (setup == QLatin1String("same names")) {
-            QVERIFY(WriteAll(target + QStringLiteral("/default.xml"), "another program's settings"));
-            QVERIFY(WriteAll(target + QStringLiteral("/kelvora"), "my own kelvora"));
+            QVERIFY(Write(target + QStringLiteral("/default.xml"), "another program's settings"));
+            QVERIFY(Write(target + QStringLiteral("/kelvora"), "my own kelvora"));
         }
         if (setup == QLatin1String("pictures")) {
             target = PathOf(QStringLiteral("pictures"));
@@ -298,13 +257,13 @@ private slots:
     // the package's folders stay, and so do folders that still hold them.
     void reexportRemovesExactlyWhatTheEarlierExportWrote()
     {
-        QVERIFY(WriteAll(PathOf(QStringLiteral("composer/linux/lib/old-plugin.so")), "old plugin"));
+        QVERIFY(Write(PathOf(QStringLiteral("composer/linux/lib/old-plugin.so")), "old plugin"));
         SetItems(5);
         QCOMPARE(Export(), QString());
         VerifyPackage(5);
-        QVERIFY(WriteAll(Package() + QStringLiteral("/notes.txt"), "my notes"));
-        QVERIFY(WriteAll(Package() + QStringLiteral("/image/mine.jpg"), "my picture"));
-        QVERIFY(WriteAll(Package() + QStringLiteral("/lib/extra.txt"), "my extra"));
+        QVERIFY(Write(Package() + QStringLiteral("/notes.txt"), "my notes"));
+        QVERIFY(Write(Package() + QStringLiteral("/image/mine.jpg"), "my picture"));
+        QVERIFY(Write(Package() + QStringLiteral("/lib/extra.txt"), "my extra"));
         QVERIFY(QFile::remove(PathOf(QStringLiteral("composer/linux/lib/old-plugin.so"))));
 
         SetItems(2, QStringLiteral("second"));
@@ -334,12 +293,12 @@ private slots:
     void namesDifferingInLetterCaseAreOneFileOnWindows()
     {
         TComposerPlatform::SetCurrentForTest(&TComposerPlatform::Windows());
-        WriteAll(PathOf(QStringLiteral("pictures/P0.JPG")), "old picture");
+        Write(PathOf(QStringLiteral("pictures/P0.JPG")), "old picture");
         TMediaInfo* item = FManager->MediaList()->Add();
         item->SetCaption(QStringLiteral("a"));
         item->SetFileName(PathOf(QStringLiteral("pictures/P0.JPG")));
         QCOMPARE(Export(), QString());
-        WriteAll(PathOf(QStringLiteral("pictures/p0.jpg")), "new picture");
+        Write(PathOf(QStringLiteral("pictures/p0.jpg")), "new picture");
         item->SetFileName(PathOf(QStringLiteral("pictures/p0.jpg")));
         FDialogs->YesNoAnswers << true;
         const QString error = Export();
@@ -355,8 +314,8 @@ private slots:
     {
         SetItems(1);
         QCOMPARE(Export(), QString());
-        QVERIFY(WriteAll(PathOf(QStringLiteral("outside.txt")), "outside"));
-        QVERIFY(WriteAll(PathOf(QStringLiteral("linked/inside-link.txt")), "behind a link"));
+        QVERIFY(Write(PathOf(QStringLiteral("outside.txt")), "outside"));
+        QVERIFY(Write(PathOf(QStringLiteral("linked/inside-link.txt")), "behind a link"));
         QVERIFY(QFile::link(PathOf(QStringLiteral("linked")), Package() + QStringLiteral("/elsewhere")));
         QFile manifest(Package() + QStringLiteral("/kelvora-files.txt"));
         QVERIFY(manifest.open(QIODevice::Append));
@@ -376,7 +335,7 @@ private slots:
     void linkWhereAFolderGoesIsRefused()
     {
         SetItems(1);
-        QVERIFY(WriteAll(PathOf(QStringLiteral("mine/keep.jpg")), "keep"));
+        QVERIFY(Write(PathOf(QStringLiteral("mine/keep.jpg")), "keep"));
         QVERIFY(QDir().mkpath(Package()));
         QVERIFY(QFile::link(PathOf(QStringLiteral("mine")), Package() + QStringLiteral("/image")));
         QCOMPARE(Export(), QStringLiteral("Error when create folder \"%1/image/\".\nFile exists").arg(Package()));
@@ -428,7 +387,7 @@ private slots:
             before = Tree(Package());
             // The new export's pictures differ from the old ones.
             for (int i = 0; i < count; ++i)
-                QVERIFY(WriteAll(PathOf(QStringLiteral("pictures/p%1.jpg").arg(i)), "new picture " + QByteArray::number(i)));
+                QVERIFY(Write(PathOf(QStringLiteral("pictures/p%1.jpg").arg(i)), "new picture " + QByteArray::number(i)));
         }
 
         QProcess child;
