@@ -167,6 +167,19 @@ bool MakeFolder(const QString& folder, QString* reason)
 #endif
 }
 
+void SetHidden(const QString& path, bool hidden)
+{
+#ifdef Q_OS_WIN
+    const auto* name = reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16());
+    const DWORD attributes = GetFileAttributesW(name);
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+        SetFileAttributesW(name, hidden ? attributes | FILE_ATTRIBUTE_HIDDEN : attributes & ~DWORD(FILE_ATTRIBUTE_HIDDEN));
+#else
+    Q_UNUSED(path);
+    Q_UNUSED(hidden);
+#endif
+}
+
 bool MoveReplacing(const QString& from, const QString& to, QString* reason)
 {
 #ifdef Q_OS_WIN

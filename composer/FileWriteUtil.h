@@ -61,6 +61,10 @@ bool CopyWholeFile(const QString& source, const QString& target, QString* reason
 // Creates one folder (its parent must exist).
 bool MakeFolder(const QString& folder, QString* reason);
 
+// Hides a file or folder from the system's folder views (Windows; elsewhere
+// a name beginning with a dot does that).
+void SetHidden(const QString& path, bool hidden);
+
 // Gives the file or folder from the name to, in one step of the file system
 // (both on the same one): a file already at to is replaced, never half.
 bool MoveReplacing(const QString& from, const QString& to, QString* reason);

@@ -183,7 +183,10 @@ void TPackageFolder::CheckRoom(const QStringList& packagePaths) const
         }
     }
     // Every folder the package's files go into must take them: found out now,
-    // not after the earlier package was taken apart.
+    // not after the earlier package was taken apart. (Windows marks shell
+    // folders such as Pictures read-only that take files all the same; there
+    // the building folder's creation finds a real refusal.)
+#ifndef Q_OS_WIN
     if (!QFileInfo(FFolder).isWritable())
         throw Refused(CreateFolderError(Shown(FFolder), SystemErrorText(EACCES)));
     for (const QString& path : packagePaths) {
@@ -194,6 +197,7 @@ void TPackageFolder::CheckRoom(const QStringList& packagePaths) const
             throw Refused(Exception(WithReason(QStringLiteral("Cannot create file \"%1\".").arg(Shown(FFolder + path)),
                                                SystemErrorText(EACCES))));
     }
+#endif
 }
 
 void TPackageFolder::BeginBuilding()
@@ -214,6 +218,7 @@ void TPackageFolder::BeginBuilding()
         FBuilding.clear();
         throw CreateFolderError(Shown(FFolder), reason);
     }
+    SetHidden(FBuilding, true);
 }
 
 QString TPackageFolder::Shown(const QString& path) const
@@ -245,6 +250,7 @@ void TPackageFolder::Install(const QStringList& packagePaths)
     if (!Exists()) {
         // A new folder: the whole package takes its place at once.
         const QString target = WithoutSlash(FFolder);
+        SetHidden(FBuilding, false);
         if (!WriteWholeFile(FBuilding + ManifestName, ManifestBytes(packagePaths), &reason)
             || !MoveReplacing(FBuilding, target, &reason)) {
             qCWarning(lcPackageFolder).noquote() << "Cannot put the package in place at" << target << ":" << reason;
