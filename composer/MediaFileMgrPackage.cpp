@@ -331,10 +331,9 @@ void TMediaFileManager::ShowPackageExported(const TPackageFolder& target, int pl
         break;
     }
     const QString shown = target.ShownFolder();
-    const QString text =
+    QString said =
         Translator.Format(QStringLiteral("PackageReady"), QStringLiteral("The package is ready in \"%s\"."), shown)
         + QLatin1Char('\n') + start;
-    QString said = text;
     const QStringList notRemoved = target.NotRemoved();
     if (!notRemoved.isEmpty())
         said += QStringLiteral("\n\n")
@@ -384,6 +383,10 @@ void TMediaFileManager::ExportPackage(QWidget* owner)
     plan.AddWritten(KConfigFileName, config.size());
     const QStringList paths = plan.Paths();
     target.CheckRoom(paths);
+    QStringList sources;
+    for (int i = 0; i < FMediaList->Count(); ++i)
+        sources << FMediaList->Items(i)->FileName();
+    target.KeepSources(sources);
     if (!ConfirmPackageFolder(target, paths))
         return;
 

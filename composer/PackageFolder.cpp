@@ -303,7 +303,7 @@ void TPackageFolder::Install(const QStringList& packagePaths)
     if (listed.size() > packagePaths.size()) {
         // Now the new package, and what of the earlier one stays, with the
         // folders it is in, which the next export empties.
-        listed = packagePaths + FNotRemoved;
+        listed = packagePaths + FNotRemoved + FKept;
         for (auto it = FEarlier.cbegin(); it != FEarlier.cend(); ++it)
             if (IsFolderPath(it.value()) && !kept.contains(it.key()) && QFileInfo(FFolder + it.value()).isDir())
                 listed << it.value();
@@ -325,11 +325,25 @@ void TPackageFolder::WriteManifest(const QStringList& paths)
     }
 }
 
+void TPackageFolder::KeepSources(const QStringList& fileNames)
+{
+    for (const QString& fileName : fileNames) {
+        const QString canonical = QFileInfo(fileName).canonicalFilePath();
+        if (!canonical.isEmpty())
+            FKeep.insert(Key(canonical));
+    }
+}
+
 bool TPackageFolder::RemoveEarlierFile(const QString& path)
 {
     const QFileInfo info(FFolder + path);
     if (!PlainInside(path) || !Occupied(info) || (info.isDir() && !info.isSymLink()))
         return true;
+    if (!info.isSymLink() && FKeep.contains(Key(info.canonicalFilePath()))) {
+        qCInfo(lcPackageFolder) << "Kept" << FFolder + path << "of the earlier package: the list shows it";
+        FKept << path;
+        return true;
+    }
     errno = 0;
     if (QFile::remove(FFolder + path))
         return true;

@@ -64,6 +64,10 @@ public:
     // The folder itself as the user reads it, without a closing separator.
     QString ShownFolder() const;
 
+    // Files the export reads (the list's pictures): an earlier export's file
+    // among them is not removed as surplus, since the project still names it.
+    void KeepSources(const QStringList& fileNames);
+
     // Puts the built package in place: the older package stops looking like
     // one (its "default.xml" goes first), the manifest is written, every new
     // file takes its place, "default.xml" comes last, and then the earlier
@@ -95,6 +99,8 @@ private:
     QHash<QString, QString> FEarlier;
     QStringList FNotRemoved;
     QString FNotRemovedReason;
+    QSet<QString> FKeep;   // canonical paths of the list's pictures
+    QStringList FKept;     // earlier files kept for the list
     TtlmObject FTranslator;
 };
 

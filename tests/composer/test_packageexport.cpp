@@ -1090,9 +1090,12 @@ private slots:
         for (int i = 0; i < order.size(); ++i)
             QCOMPARE(ReadAll(images + QStringLiteral("image_%1.jpg").arg(i)),
                      QByteArray("picture p") + QByteArray::number(order[i]) + ".jpg");
-        // Nothing set aside is left in the package, nor an earlier picture
-        // the new list lacks.
-        QCOMPARE(QDir(images).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), order.size());
+        // Nothing set aside is left in the package; an earlier picture that
+        // the list still shows stays where the list finds it.
+        for (const TItem& item : second)
+            QVERIFY2(QFileInfo(item.FileName).isFile(), qPrintable(item.FileName));
+        QCOMPARE(QDir(images).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(),
+                 qMax(4, order.size()));
     }
 
     // A link in the package is replaced, never written through.
