@@ -203,7 +203,8 @@ void TPackageFolder::CheckRoom(const QStringList& packagePaths) const
 void TPackageFolder::BeginBuilding()
 {
     const QString name = QFileInfo(WithoutSlash(FFolder)).fileName();
-    FBuilding = Exists() || name.isEmpty()
+    FInside = Exists() || name.isEmpty();
+    FBuilding = FInside
         ? FFolder + KBuildingSuffix + QLatin1Char('/')
         : QFileInfo(WithoutSlash(FFolder)).absolutePath() + QLatin1Char('/') + QLatin1Char('.') + name + KBuildingSuffix
             + QLatin1Char('/');
@@ -241,13 +242,14 @@ bool TPackageFolder::PlainInside(const QString& path) const
     const QString folder = QFileInfo(FFolder).canonicalFilePath();
     const QString relative = WithoutSlash(path).section(QLatin1Char('/'), 0, -2);
     const QString expected = relative.isEmpty() ? folder : folder + QLatin1Char('/') + relative;
-    return !folder.isEmpty() && QFileInfo(parent).canonicalFilePath() == expected;
+    return !folder.isEmpty()
+        && QFileInfo(parent).canonicalFilePath().compare(expected, TComposerPlatform::Current().FileNameCase) == 0;
 }
 
 void TPackageFolder::Install(const QStringList& packagePaths)
 {
     QString reason;
-    if (!Exists()) {
+    if (!FInside) {
         // A new folder: the whole package takes its place at once.
         const QString target = WithoutSlash(FFolder);
         SetHidden(FBuilding, false);

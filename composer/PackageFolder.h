@@ -95,6 +95,7 @@ private:
 
     QString FFolder;
     QString FBuilding;
+    bool FInside = false; // the building folder is inside the target, which existed
     // What the earlier export wrote, by Key().
     QHash<QString, QString> FEarlier;
     QStringList FNotRemoved;
