@@ -53,6 +53,8 @@ foreach(line ${lines})
     endif()
   endif()
 endforeach()
+# The composer opens an exported package's folder through xdg-open.
+list(APPEND recommends "xdg-utils")
 list(REMOVE_DUPLICATES depends)
 list(REMOVE_DUPLICATES recommends)
 # A bare name adds nothing beside the same name with a version ("libc6" beside "libc6 (>= 2.34)").

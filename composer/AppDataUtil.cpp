@@ -2,12 +2,15 @@
 
 #include "ComposerError.h"
 #include "ComposerPlatform.h"
+#include "FileWriteUtil.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QStandardPaths>
+
+#include <cerrno>
 
 Q_LOGGING_CATEGORY(lcAppData, "composer.appdata")
 
@@ -35,9 +38,12 @@ TAppDataUtility::TAppDataUtility()
         throw Exception(QStringLiteral("Error when create app data path."));
     }
     FAppDataPath = QDir::cleanPath(base) + QStringLiteral("/Norvane/Kelvora/");
-    if (!QDir().mkpath(FAppDataPath) || !QFileInfo(FAppDataPath).isDir()) {
-        qCCritical(lcAppData) << "Cannot create" << FAppDataPath;
-        throw Exception(QStringLiteral("Error when create app data path."));
+    errno = 0;
+    const bool made = QDir().mkpath(FAppDataPath);
+    const QString reason = made ? SystemErrorText(ENOTDIR) : LastSystemError();
+    if (!made || !QFileInfo(FAppDataPath).isDir()) {
+        qCCritical(lcAppData).noquote() << "Cannot create" << FAppDataPath << ":" << reason;
+        throw Exception(WithReason(QStringLiteral("Error when create app data path."), reason));
     }
 }
 

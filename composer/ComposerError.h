@@ -14,8 +14,12 @@ class Exception : public std::exception
 {
 public:
     explicit Exception(const QString& message);
+    // An error of a file operation whose message already says why; reason
+    // is the system's answer alone, for a message that names what it stopped.
+    Exception(const QString& message, const QString& reason);
 
     QString Message() const { return FMessage; }
+    QString Reason() const { return FReason; }
     virtual QString ClassName() const { return QStringLiteral("Exception"); }
 
     // The message in UTF-8, for code that only knows std::exception.
@@ -23,6 +27,7 @@ public:
 
 private:
     QString FMessage;
+    QString FReason;
     QByteArray FUtf8;
 };
 

@@ -80,6 +80,11 @@ public:
         return ShowMessageForm(text, kind);
     }
 
+    bool ShowMessageWithAction(const QString& text, TMessageKind kind, const QString& action) override
+    {
+        return ShowMessageForm(text, kind, action);
+    }
+
 private:
     static void Prepare(QFileDialog& dialog, const TFileDialogOptions& options)
     {

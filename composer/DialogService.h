@@ -64,6 +64,9 @@ public:
     // The composer's message box (ShowMessageForm): true exactly when a
     // question was confirmed with OK.
     virtual bool ShowMessage(const QString& text, TMessageKind kind) = 0;
+    // The same box with one more button beside Close, captioned action (for
+    // example "&Open Folder"): true when the user pressed that button.
+    virtual bool ShowMessageWithAction(const QString& text, TMessageKind kind, const QString& action) = 0;
     // Runs one of the composer's own modal forms, filled by its caller, and
     // returns its QDialog result; a test may set the form's controls and
     // return Accepted or Rejected instead.

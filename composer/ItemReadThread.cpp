@@ -4,6 +4,7 @@
 #include "kelpicturetitle.h"
 #include "kelthumbnailcache.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLoggingCategory>
@@ -30,7 +31,7 @@ bool DecodeForEntry(const QString& fileName, QImage& picture, QSize& uprightSize
     reader.setAutoTransform(true);
     const QSize stored = reader.size();
     if (!reader.canRead() || !stored.isValid()) {
-        problem = QObject::tr("The picture does not decode (%1)").arg(reader.errorString());
+        problem = QObject::tr("The picture does not decode (%1)").arg(TItemReadThread::ReadProblem(reader));
         return false;
     }
     if (qint64(stored.width()) * stored.height() > TItemReadThread::MaxPixels) {
@@ -43,13 +44,23 @@ bool DecodeForEntry(const QString& fileName, QImage& picture, QSize& uprightSize
     if (stored.width() > box.width() || stored.height() > box.height())
         reader.setScaledSize(kelThumbnailCache::FitSize(stored, swap ? box.transposed() : box));
     if (!reader.read(&picture)) {
-        problem = QObject::tr("The picture does not decode (%1)").arg(reader.errorString());
+        problem = QObject::tr("The picture does not decode (%1)").arg(TItemReadThread::ReadProblem(reader));
         return false;
     }
     return true;
 }
 
 } // namespace
+
+QString TItemReadThread::ReadProblem(const QImageReader& reader)
+{
+    if (reader.error() == QImageReader::FileNotFoundError || reader.error() == QImageReader::DeviceError) {
+        QFile file(reader.fileName());
+        if (!reader.fileName().isEmpty() && !file.open(QIODevice::ReadOnly))
+            return file.errorString();
+    }
+    return reader.errorString();
+}
 
 TItemReadThread::TItemReadThread(const QSize& iconBox, QObject* parent) : QThread(parent), FIconBox(iconBox)
 {

@@ -12,6 +12,7 @@
 #include <QThread>
 #include <QWaitCondition>
 
+class QImageReader;
 class kelThumbnailCache;
 
 // What the window asks of one file: its own title (for a row just added,
@@ -69,6 +70,11 @@ public:
     // Pictures beyond this many pixels are not decoded for a thumbnail (the
     // player refuses them too).
     static constexpr qint64 MaxPixels = 64LL * 1024 * 1024;
+
+    // Why reader does not read its picture: for a file it cannot open, the
+    // system's reason ("Permission denied", where the reader says only "File
+    // not found"); else the reader's own. Any thread.
+    static QString ReadProblem(const QImageReader& reader);
 
 signals:
     void OnItemRead(const TItemReadResult& result);

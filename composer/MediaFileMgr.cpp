@@ -4,6 +4,7 @@
 #include "ComposerError.h"
 #include "ComposerPlatform.h"
 #include "DialogService.h"
+#include "FileWriteUtil.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,10 +22,12 @@ namespace {
 const QString RecentKey = QStringLiteral("default");
 
 // Runs one step of reading, writing or emptying the document. Its errors
-// end here: the user sees them in the error box and the step reports failure.
-template <typename Step> void Guarded(bool& ok, Step step)
+// end here: the user sees them in the error box and the step reports failure
+// (why in reason: the system's answer where there is one).
+template <typename Step> void Guarded(bool& ok, QString& reason, Step step)
 {
     ok = false;
+    reason.clear();
     QString message;
     try {
         step();
@@ -32,8 +35,10 @@ template <typename Step> void Guarded(bool& ok, Step step)
         return;
     } catch (const Exception& error) {
         message = error.Message();
+        reason = error.Reason().isEmpty() ? error.Message() : error.Reason();
     } catch (const std::exception& error) {
         message = QString::fromLocal8Bit(error.what());
+        reason = message;
     }
     qCWarning(lcMediaFileManager) << message;
     Dialogs().ShowMessage(message, mkError);
@@ -65,10 +70,13 @@ TMediaFileManager::TMediaFileManager()
 
 TMediaFileManager::~TMediaFileManager()
 {
+    // The settings file keeps its old content when this fails (a full disk,
+    // no permission); the user hears of it, since the program ends now.
     try {
         FRecentFiles->SaveToIni(RecentKey);
     } catch (const Exception& error) {
-        qCWarning(lcMediaFileManager) << "The remembered files are not saved:" << error.Message();
+        qCWarning(lcMediaFileManager).noquote() << "The remembered files are not saved:" << error.Message();
+        Dialogs().ShowMessage(error.Message(), mkError);
     }
 }
 
@@ -160,22 +168,24 @@ void TMediaFileManager::OpenStartupDocument()
     }
 
     const QString mediaPath = FAppDataPath + QStringLiteral("media/");
-    if (!QFileInfo(mediaPath).isDir() && !QDir().mkdir(mediaPath)) {
-        qCCritical(lcMediaFileManager) << "Cannot create" << mediaPath;
-        throw Exception(QStringLiteral("Error when create media path."));
+    QString reason;
+    if (!QFileInfo(mediaPath).isDir() && !MakeFolder(mediaPath, &reason)) {
+        qCCritical(lcMediaFileManager).noquote() << "Cannot create" << mediaPath << ":" << reason;
+        throw Exception(WithReason(QStringLiteral("Error when create media path."), reason));
     }
     const QString defaultFile = mediaPath + QStringLiteral("default.kmf");
     if (!QFileInfo(defaultFile).isFile())
         TMediaInfoList::CreateEmptyFile(defaultFile);
     bool opened = false;
+    FLastFailure.clear();
     try {
         opened = FFileUtility->OpenFile(defaultFile, true);
     } catch (const std::exception& error) {
         qCWarning(lcMediaFileManager) << "Opening the default document failed:" << error.what();
     }
     if (!opened) {
-        qCCritical(lcMediaFileManager) << "Cannot open" << defaultFile;
-        throw Exception(QStringLiteral("Error when open default file."));
+        qCCritical(lcMediaFileManager).noquote() << "Cannot open" << defaultFile << ":" << FLastFailure;
+        throw Exception(WithReason(QStringLiteral("Error when open default file."), FLastFailure));
     }
     NotifyFileName();
 }
@@ -206,7 +216,8 @@ void TMediaFileManager::NotifyFileName()
 
 void TMediaFileManager::ClearContent(bool& ok)
 {
-    Guarded(ok, [this] {
+    QString reason; // an open that failed keeps its reason through the emptying that follows
+    Guarded(ok, reason, [this] {
         if (OnClearList)
             OnClearList(this);
         FMediaList->Clear();
@@ -215,7 +226,7 @@ void TMediaFileManager::ClearContent(bool& ok)
 
 void TMediaFileManager::ReadContent(const QString& fileName, bool& ok)
 {
-    Guarded(ok, [this, &fileName] {
+    Guarded(ok, FLastFailure, [this, &fileName] {
         FMediaList->LoadFromFile(fileName);
         FRecentFiles->Add(fileName);
     });
@@ -223,7 +234,7 @@ void TMediaFileManager::ReadContent(const QString& fileName, bool& ok)
 
 void TMediaFileManager::WriteContent(const QString& fileName, bool& ok)
 {
-    Guarded(ok, [this, &fileName] {
+    Guarded(ok, FLastFailure, [this, &fileName] {
         FMediaList->SaveToFile(fileName);
         FRecentFiles->Add(fileName);
     });

@@ -14,6 +14,7 @@
 
 class QWidget;
 class TMediaFileManager;
+class TPackageFolder;
 struct TPackageExportParameter;
 using TFileNameChangeEvent = std::function<void(TMediaFileManager* sender, const QString& fileName, bool modified)>;
 using TManagerNotifyEvent = std::function<void(TMediaFileManager* sender)>;
@@ -74,12 +75,19 @@ public:
     TRecentFilesChangeEvent OnRecentFilesChange;
 
     // The package writer and the package export (MediaFileMgrPackage.cpp);
-    // they work on MediaList() and raise Exception on failure.
+    // they work on MediaList() and raise Exception on failure. An export
+    // asks before it writes into a folder that holds files, builds the
+    // package beside it and puts it in place whole (TPackageFolder), and
+    // then says where the package is and how to start it.
     void WritePackageConfig(const TPackageExportParameter& parameter, bool exportForm);
     void ExportPackage(QWidget* owner = nullptr);
     static void CopyFolderTree(const QString& source, const QString& target);
 
 private:
+    bool ConfirmPackageFolder(const TPackageFolder& target, const QStringList& packagePaths) const;
+    void CheckFreeSpace(const TPackageFolder& target, qint64 needed) const;
+    void ShowPackageExported(const TPackageFolder& target, int platform) const;
+
     void BindHandlers();
     void NotifyFileName();
     void ClearContent(bool& ok);
@@ -88,6 +96,8 @@ private:
     void ContentChanged();
 
     QString FAppDataPath;
+    // Why the last reading or writing of the document failed.
+    QString FLastFailure;
     std::unique_ptr<TMediaInfoList> FMediaList;
     std::unique_ptr<TFileOpenUtility> FFileUtility;
     std::unique_ptr<TRecentFileUtility> FRecentFiles;

@@ -6,27 +6,29 @@
 
 #include "ComposerError.h"
 #include "ComposerPlatform.h"
+#include "DialogService.h"
+#include "FileWriteUtil.h"
 #include "InstallLayout.h"
 #include "MediaFileMgr.h"
 #include "MediaInfo.h"
 #include "MediaInfoList.h"
 #include "PackageExportFrm.h"
+#include "PackageFolder.h"
+#include "PackagePlan.h"
 #include "ProgressFrm.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QHash>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QProcess>
-#include <QSaveFile>
 #include <QSet>
-#include <QTemporaryDir>
-#include <QVector>
+#include <QStorageInfo>
+#include <QUrl>
 
 #include <cerrno>
-#include <memory>
 
 Q_LOGGING_CATEGORY(lcPackage, "composer.package")
 
@@ -49,11 +51,6 @@ QString FolderPath(const QString& folder)
 QString Shown(const QString& path)
 {
     return ShownPath(QDir::toNativeSeparators(path));
-}
-
-Exception CreateFolderError(const QString& folder)
-{
-    return Exception(QStringLiteral("Error when create folder \"%1\".").arg(Shown(folder)));
 }
 
 // The file name without its folder; both separators count (see
@@ -139,176 +136,56 @@ QByteArray PackageConfigBytes(const TMediaInfoList& list, const TPackageExportPa
     return (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
 }
 
-// Copies source over target so that the target is either the old file or the
-// whole copy, never half of one: the copy goes to a temporary file beside the
-// target that then replaces it. A copy onto itself therefore reads the file
-// whole before anything replaces it. Only regular files are copied: a pipe or
-// a device would never end.
-bool CopyFileReplacing(const QString& source, const QString& target, QString& reason)
+// Writes a package file whole or not at all; the message names shownName,
+// where the file is for the user.
+void WriteConfigFile(const QString& fileName, const QString& shownName, const QByteArray& bytes)
 {
-    if (source.isEmpty()) {
-        reason = QStringLiteral("no file name");
-        return false;
-    }
-    const QFileInfo sourceInfo(source);
-    if (!sourceInfo.isFile()) {
-        reason = sourceInfo.exists() ? QStringLiteral("not a regular file") : qt_error_string(ENOENT);
-        return false;
-    }
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
-        reason = in.errorString();
-        return false;
-    }
-    // A link in the target folder is replaced, not followed: the copy must
-    // not land in the file it points at.
-    if (QFileInfo(target).isSymLink() && !QFile::remove(target)) {
-        reason = QStringLiteral("cannot replace the link");
-        return false;
-    }
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly)) {
-        reason = out.errorString();
-        return false;
-    }
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = in.read(buffer.data(), buffer.size());
-        if (n < 0) {
-            reason = in.errorString();
-            return false;
-        }
-        if (n == 0)
-            break;
-        if (out.write(buffer.constData(), n) != n) {
-            reason = out.errorString();
-            return false;
-        }
-    }
-    if (!out.commit()) {
-        reason = out.errorString();
-        return false;
-    }
-    // The player and its launcher must stay executable.
-    QFile::setPermissions(target, in.permissions());
-    return true;
-}
-
-void CopyTree(const QString& source, const QString& target, QSet<QString>& visited)
-{
-    if (!QFileInfo(target).isDir() && !QDir().mkdir(target)) {
-        qCWarning(lcPackage) << "Cannot create" << target;
-        throw CreateFolderError(target);
-    }
-    // A package made inside the system-file folder must not be copied into
-    // itself, and a linked folder is entered once: both would never end.
-    visited.insert(QFileInfo(target).canonicalFilePath());
-    const QFileInfo sourceInfo(source);
-    if (!sourceInfo.isDir()) {
-        qCInfo(lcPackage) << "No system files in" << source;
-        return;
-    }
-    const QString canonicalSource = sourceInfo.canonicalFilePath();
-    if (visited.contains(canonicalSource))
-        return;
-    visited.insert(canonicalSource);
-
-    const QFileInfoList entries = QDir(source).entryInfoList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    QStringList files;
-    for (const QFileInfo& entry : entries) {
-        if (entry.isDir() && visited.contains(entry.canonicalFilePath()))
-            continue;
-        if (entry.isDir())
-            CopyTree(source + entry.fileName() + QLatin1Char('/'), target + entry.fileName() + QLatin1Char('/'),
-                     visited);
-        else
-            files << entry.fileName();
-    }
-    for (const QString& name : files) {
-        QString reason;
-        if (!CopyFileReplacing(source + name, target + name, reason)) {
-            qCWarning(lcPackage) << "Cannot copy" << source + name << "to" << target + name << ":" << reason;
-            throw Exception(QStringLiteral("Error when copy file \"%1\".").arg(Shown(source + name)));
-        }
-        // The player's folder is large and this step reports no progress: a
-        // click on Cancel meanwhile must be seen now, not after the first
-        // picture was copied.
-        LetProgressEventsRun();
+    QString reason;
+    if (!WriteWholeFile(fileName, bytes, &reason)) {
+        qCWarning(lcPackage).noquote() << "Cannot write" << fileName << ":" << reason;
+        throw Exception(WithReason(QStringLiteral("Cannot create file \"%1\".").arg(shownName), reason));
     }
 }
 
-// Where each picture is read from. A picture that this export will overwrite
-// (re-exporting a package's own copies into it, in a new order) is first
-// copied aside, so that every copy gets the picture the list means.
-class TPictureSources
+// The program a user starts in a package of the platform: the launcher of a
+// Linux folder, else the player.
+QString PackageStartProgram(int platform)
 {
-public:
-    TPictureSources(const TMediaInfoList& list, const QString& imageFolder, const QStringList& targetNames)
-    {
-        QSet<QString> overwritten;
-        for (const QString& name : targetNames) {
-            const QFileInfo target(imageFolder + name);
-            if (target.exists())
-                overwritten.insert(target.canonicalFilePath());
-        }
-        QHash<QString, QString> stagedByFile;
-        for (int i = 0; i < list.Count(); ++i) {
-            const QString fileName = list.Items(i)->FileName();
-            FSources << fileName;
-            FUnreadable << false;
-            if (overwritten.isEmpty() || fileName.isEmpty())
-                continue;
-            const QString canonical = QFileInfo(fileName).canonicalFilePath();
-            if (canonical.isEmpty() || !overwritten.contains(canonical))
-                continue;
-            if (!stagedByFile.contains(canonical))
-                stagedByFile.insert(canonical, Stage(fileName, stagedByFile.size()));
-            const QString staged = stagedByFile.value(canonical);
-            if (staged.isEmpty())
-                FUnreadable[i] = true;
-            else
-                FSources[i] = staged;
-        }
-    }
+    if (platform != ppWindows && QFileInfo(SystemFileFolder(platform) + QStringLiteral("kelvora.sh")).isFile())
+        return QStringLiteral("kelvora.sh");
+    return QFileInfo(PackagePlayerProgram(platform)).fileName();
+}
 
-    bool Unreadable(int index) const { return FUnreadable.at(index); }
-    QString Source(int index) const { return FSources.at(index); }
-
-private:
-    QString Stage(const QString& fileName, int number)
-    {
-        if (!FStage)
-            FStage = std::make_unique<QTemporaryDir>();
-        QString reason = QStringLiteral("no temporary folder");
-        const QString staged = FStage->isValid() ? FStage->filePath(QString::number(number)) : QString();
-        if (!staged.isEmpty() && CopyFileReplacing(fileName, staged, reason))
-            return staged;
-        qCWarning(lcPackage) << "Cannot set aside" << fileName << ":" << reason;
-        return QString();
-    }
-
-    QStringList FSources;
-    QVector<bool> FUnreadable;
-    std::unique_ptr<QTemporaryDir> FStage;
-};
-
-void CopyPictures(const TMediaInfoList& list, const QString& imageFolder)
+// Whether a picture of the list lies in folder or below it.
+bool PicturesInFolder(const TMediaInfoList& list, const QString& folder)
 {
-    const int count = list.Count();
-    QStringList targetNames;
-    for (int i = 0; i < count; ++i)
-        targetNames << PackageImageName(i, list.Items(i)->FileName());
-    const TPictureSources sources(list, imageFolder, targetNames);
-    for (int i = 0; i < count; ++i) {
-        const QString fileName = list.Items(i)->FileName();
-        UpdateProgress(QStringLiteral("Copying file %1...").arg(FileNameOnly(fileName)), (i + 1) * 100 / count);
-        QString reason = QStringLiteral("it could not be set aside");
-        if (sources.Unreadable(i) || !CopyFileReplacing(sources.Source(i), imageFolder + targetNames[i], reason)) {
-            qCWarning(lcPackage) << "Cannot copy" << fileName << "to" << imageFolder + targetNames[i] << ":" << reason;
-            throw Exception(QStringLiteral("Error when copy file %1.").arg(targetNames[i]));
-        }
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    if (canonical.isEmpty())
+        return false;
+    for (int i = 0; i < list.Count(); ++i) {
+        const QString parent = QFileInfo(QFileInfo(list.Items(i)->FileName()).absolutePath()).canonicalFilePath();
+        const Qt::CaseSensitivity letterCase = TComposerPlatform::Current().FileNameCase;
+        if (!parent.isEmpty()
+            && (parent.compare(canonical, letterCase) == 0 || parent.startsWith(canonical + QLatin1Char('/'), letterCase)))
+            return true;
     }
+    return false;
+}
+
+// The first few paths of a package as the user reads them, "..." for the rest.
+QString ShortList(const QStringList& paths)
+{
+    QStringList names;
+    for (const QString& path : paths.mid(0, 3))
+        names << ShownPath(QDir::toNativeSeparators(path));
+    if (paths.size() > 3)
+        names << QStringLiteral("...");
+    return names.join(QStringLiteral(", "));
+}
+
+QString SizeText(qint64 bytes)
+{
+    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
 }
 
 } // namespace
@@ -360,19 +237,123 @@ QString PackageImageName(int index, const QString& fileName)
 void TMediaFileManager::WritePackageConfig(const TPackageExportParameter& parameter, bool exportForm)
 {
     const QString fileName = FolderPath(parameter.Folder) + KConfigFileName;
-    const QByteArray bytes = PackageConfigBytes(*FMediaList, parameter, exportForm);
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        qCWarning(lcPackage) << "Cannot write" << fileName << ":" << file.errorString();
-        throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(Shown(fileName), file.errorString()));
-    }
+    WriteConfigFile(fileName, Shown(fileName), PackageConfigBytes(*FMediaList, parameter, exportForm));
     qCInfo(lcPackage) << "Wrote" << fileName << "with" << FMediaList->Count() << "items";
 }
 
 void TMediaFileManager::CopyFolderTree(const QString& source, const QString& target)
 {
-    QSet<QString> visited;
-    CopyTree(FolderPath(source), FolderPath(target), visited);
+    const QString root = FolderPath(target);
+    QString reason;
+    if (!QFileInfo(root).isDir() && !MakeFolder(root, &reason)) {
+        qCWarning(lcPackage).noquote() << "Cannot create" << root << ":" << reason;
+        throw CreateFolderError(Shown(root), reason);
+    }
+    // A copy made inside its own source must not copy itself.
+    QSet<QString> visited{QFileInfo(root).canonicalFilePath()};
+    TPackagePlan plan;
+    plan.AddTree(FolderPath(source), QString(), visited);
+    plan.Copy(root, [](const QString& path) { return Shown(path); });
+}
+
+bool TMediaFileManager::ConfirmPackageFolder(const TPackageFolder& target, const QStringList& packagePaths) const
+{
+    const QStringList others = target.OtherEntries();
+    if (others.isEmpty() && !target.HoldsEarlierPackage())
+        return true;
+    const QString folder = target.ShownFolder();
+    QStringList lines;
+    if (others.isEmpty()) {
+        lines << Translator.Format(QStringLiteral("ReplacePackage"),
+                                   QStringLiteral("The folder \"%s\" holds a package exported earlier. Replace it?"),
+                                   folder);
+    } else {
+        lines << Translator.Format(QStringLiteral("FolderNotEmpty"),
+                                   QStringLiteral("The folder \"%s\" is not empty. Put the package among its files?"),
+                                   folder);
+        QStringList replaced = target.Replaced(packagePaths);
+        replaced.sort();
+        if (target.HoldsEarlierPackage())
+            lines << Translator.Text(QStringLiteral("OthersStayPackageGoes"),
+                                     QStringLiteral("The package exported there earlier is replaced; the other files stay."));
+        else if (replaced.isEmpty())
+            lines << Translator.Text(QStringLiteral("OthersStay"), QStringLiteral("Its files stay."));
+        if (!replaced.isEmpty())
+            lines << Translator.Text(QStringLiteral("FilesReplaced"),
+                                     QStringLiteral("Files of the same name are replaced (%1): %2. The other files stay."))
+                         .arg(replaced.size())
+                         .arg(ShortList(replaced));
+        if (PicturesInFolder(*FMediaList, target.Folder()))
+            lines << Translator.Text(QStringLiteral("PicturesInFolder"),
+                                     QStringLiteral("The pictures of this list are in this folder."));
+    }
+    const QString question = lines.join(QStringLiteral("\n\n"));
+    qCInfo(lcPackage).noquote() << "Asking before the export:" << question;
+    const bool yes = Dialogs().AskYesNo(ApplicationTitle(), question);
+    qCInfo(lcPackage) << (yes ? "The user lets the export go on" : "The user keeps the folder as it is");
+    return yes;
+}
+
+void TMediaFileManager::CheckFreeSpace(const TPackageFolder& target, qint64 needed) const
+{
+    const QStorageInfo storage(target.Building());
+    const qint64 available = storage.isValid() ? storage.bytesAvailable() : -1;
+    if (available < 0 || needed <= available)
+        return;
+    qCWarning(lcPackage) << "Not enough free space for the package in" << target.Folder() << ": it needs" << needed
+                         << "bytes," << available << "are free";
+    throw Exception(WithReason(Translator.Format(QStringLiteral("NoSpace"),
+                                                 QStringLiteral("There is not enough free space for the package in \"%s\"."),
+                                                 target.ShownFolder()),
+                               Translator.Text(QStringLiteral("SpaceNeeded"), QStringLiteral("It needs %1; %2 are free."))
+                                   .arg(SizeText(needed), SizeText(available))));
+}
+
+void TMediaFileManager::ShowPackageExported(const TPackageFolder& target, int platform) const
+{
+    const QString folder = target.Folder();
+    const QString program = PackageStartProgram(platform);
+    QString start;
+    switch (platform) {
+    case ppLinux:
+        start = Translator.Format(QStringLiteral("StartLinux"),
+                                  QStringLiteral("To show it, start \"%s\" in that folder on a Linux computer (x86-64)."), program);
+        break;
+    case ppLinuxArm64:
+        start = Translator.Format(QStringLiteral("StartLinuxArm64"),
+                                  QStringLiteral("To show it, start \"%s\" in that folder on a Linux computer with a "
+                                                 "64-bit ARM processor (such as a Raspberry Pi)."),
+                                  program);
+        break;
+    default:
+        start = Translator.Format(QStringLiteral("StartWindows"),
+                                  QStringLiteral("To show it, start \"%s\" in that folder on a Windows computer."), program);
+        break;
+    }
+    const QString shown = target.ShownFolder();
+    QString said =
+        Translator.Format(QStringLiteral("PackageReady"), QStringLiteral("The package is ready in \"%s\"."), shown)
+        + QLatin1Char('\n') + start;
+    const QStringList notRemoved = target.NotRemoved();
+    if (!notRemoved.isEmpty())
+        said += QStringLiteral("\n\n")
+              + WithReason(Translator.Text(QStringLiteral("NotRemoved"),
+                                           QStringLiteral("Files of the earlier package that could not be removed (%1): %2"))
+                               .arg(notRemoved.size())
+                               .arg(ShortList(notRemoved)),
+                           target.NotRemovedReason());
+    const QString openFolder = Translator.Text(QStringLiteral("OpenFolder"), QStringLiteral("&Open Folder"));
+    if (!Dialogs().ShowMessageWithAction(said, mkInformation, openFolder))
+        return;
+    qCInfo(lcPackage) << "Opening the package's folder" << folder;
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::cleanPath(folder)))) {
+        qCWarning(lcPackage) << "The system opens no folder" << folder;
+        Dialogs().ShowMessage(Translator.Format(QStringLiteral("CannotOpenFolder"),
+                                                QStringLiteral("The folder \"%s\" cannot be opened: the system names "
+                                                               "no program that shows folders."),
+                                                shown),
+                              mkError);
+    }
 }
 
 void TMediaFileManager::ExportPackage(QWidget* owner)
@@ -384,21 +365,45 @@ void TMediaFileManager::ExportPackage(QWidget* owner)
                       << parameter.Folder;
     // An empty field would put the package into the root folder.
     if (parameter.Folder.isEmpty())
-        throw CreateFolderError(parameter.Folder);
+        throw CreateFolderError(Shown(parameter.Folder));
+
+    const QString folder = FolderPath(parameter.Folder);
+    TPackageFolder target(folder);
+    const QByteArray config = PackageConfigBytes(*FMediaList, parameter, true);
+    TPackagePlan plan;
+    QSet<QString> visited;
+    if (target.Exists())
+        visited.insert(QFileInfo(folder).canonicalFilePath());
+    plan.AddTree(SystemFileFolder(parameter.Platform), QString(), visited);
+    plan.AddFolder(KImageFolder + QLatin1Char('/'));
+    for (int i = 0; i < FMediaList->Count(); ++i) {
+        const QString fileName = FMediaList->Items(i)->FileName();
+        plan.AddPicture(fileName, KImageFolder + QLatin1Char('/') + PackageImageName(i, fileName));
+    }
+    plan.AddWritten(KConfigFileName, config.size());
+    const QStringList paths = plan.Paths();
+    target.CheckRoom(paths);
+    QStringList sources;
+    for (int i = 0; i < FMediaList->Count(); ++i)
+        sources << FMediaList->Items(i)->FileName();
+    target.KeepSources(sources);
+    if (!ConfirmPackageFolder(target, paths))
+        return;
 
     ShowProgressForm(owner, true);
     TProgressFormGuard progress;
     UpdateProgress(QStringLiteral("Copying system file..."), 0);
-    const QString folder = FolderPath(parameter.Folder);
-    CopyFolderTree(SystemFileFolder(parameter.Platform), folder);
-    const QString imageFolder = folder + KImageFolder + QLatin1Char('/');
-    if (!QFileInfo(imageFolder).isDir() && !QDir().mkdir(imageFolder)) {
-        qCWarning(lcPackage) << "Cannot create" << imageFolder;
-        throw CreateFolderError(imageFolder);
-    }
-    CopyPictures(*FMediaList, imageFolder);
-    WritePackageConfig(parameter, true);
+    // Built beside or inside the target and put in place whole at the end:
+    // a failure, a cancel or a kill leaves the folder as it was.
+    target.BeginBuilding();
+    CheckFreeSpace(target, plan.DiskSize());
+    plan.Copy(target.Building(), [&target](const QString& path) { return target.Shown(path); });
+    WriteConfigFile(target.Building() + KConfigFileName, target.Shown(folder + KConfigFileName), config);
+    qCInfo(lcPackage) << "Wrote" << KConfigFileName << "with" << FMediaList->Count() << "items";
+    target.Install(paths);
     qCInfo(lcPackage) << "Exported the package to" << folder;
+    HideProgressForm();
+    ShowPackageExported(target, parameter.Platform);
 }
 
 qint64 PreviewMediaList(TMediaFileManager& manager)

@@ -176,7 +176,7 @@ void TMediaInfoList::SaveToFile(const QString& fileName) const
     // written either.
     const QString refusal = TProfileIni::Refusal(fileName);
     if (!refusal.isEmpty())
-        throw Exception(TProfileIni::WriteError(fileName, refusal));
+        throw Exception(TProfileIni::WriteError(fileName, refusal), refusal);
     TProfileIni ini;
     if (!FReadFile.isEmpty() && QFileInfo(fileName).absoluteFilePath() == FReadFile)
         ini.LoadFromFile(fileName, FReadEncoding);

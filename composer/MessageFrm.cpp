@@ -96,6 +96,10 @@ TMessageForm::TMessageForm(QWidget* owner)
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    // One more choice beside Close when the message offers one (SetAction).
+    btnAction = NewButton(this, "btnAction", "");
+    btnAction->hide();
+    connect(btnAction, &QPushButton::clicked, this, [this]() { done(ActionResult); });
 
     // As drawn: the picture at the top left, the text beside it, the
     // buttons at the bottom right; 474 x 189 for a short text, larger for a
@@ -107,6 +111,7 @@ TMessageForm::TMessageForm(QWidget* owner)
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(9);
     buttons->addStretch(1);
+    buttons->addWidget(btnAction);
     buttons->addWidget(btnOk);
     buttons->addWidget(lastButton);
     auto* form = new QGridLayout(this);
@@ -150,22 +155,44 @@ void TMessageForm::SetText(const QString& text)
     layout()->activate();
 }
 
-bool ShowMessageForm(const QString& text, TMessageKind kind)
+void TMessageForm::SetAction(const QString& action)
+{
+    btnAction->setText(action);
+    btnAction->setVisible(!action.isEmpty());
+    layout()->activate();
+}
+
+namespace {
+
+int RunMessageForm(const QString& text, TMessageKind kind, const QString& action)
 {
     static bool open = false;
     if (open)
-        return false;
+        return QDialog::Rejected;
     open = true;
-    bool confirmed = false;
+    int result = QDialog::Rejected;
     {
         TMessageForm form(QApplication::activeWindow());
         form.SetKind(kind);
+        form.SetAction(action);
         form.SetText(text);
         PlayMessageSound(kind == mkError);
-        confirmed = form.exec() == QDialog::Accepted;
+        result = form.exec();
     }
     open = false;
-    return confirmed;
+    return result;
+}
+
+} // namespace
+
+bool ShowMessageForm(const QString& text, TMessageKind kind)
+{
+    return RunMessageForm(text, kind, QString()) == QDialog::Accepted;
+}
+
+bool ShowMessageForm(const QString& text, TMessageKind kind, const QString& action)
+{
+    return RunMessageForm(text, kind, action) == TMessageForm::ActionResult;
 }
 
 bool BrowseForFolder(const QString& title, const QString& root, QString& folder)

@@ -18,8 +18,16 @@ class TMessageForm : public QDialog
 public:
     explicit TMessageForm(QWidget* owner = nullptr);
 
+    // What exec() returns when the extra button was pressed.
+    static const int ActionResult = 2;
+
     void SetKind(TMessageKind kind);
+    // The text; a text longer than the label grows the box (wider for a word
+    // that does not break, such as a path; taller for more lines) up to
+    // most of the screen, so that no line of it is cut off.
     void SetText(const QString& text);
+    // One more button left of Close, captioned action; none when empty.
+    void SetAction(const QString& action);
 
     QLabel* imgInformation;
     QLabel* imgQuestion;
@@ -29,6 +37,7 @@ public:
     QPushButton* btnOk;
     QPushButton* btnCancel;
     QPushButton* btnClose;
+    QPushButton* btnAction;
     TtlmController* tlmController1;
 
 private:
@@ -39,6 +48,9 @@ private:
 // closed with OK (only questions have an OK button). While one box is open a
 // second request shows nothing and returns false: boxes never nest.
 bool ShowMessageForm(const QString& text, TMessageKind kind);
+// The same box with one more button beside Close (SetAction): true when it
+// was pressed. Not for questions.
+bool ShowMessageForm(const QString& text, TMessageKind kind, const QString& action);
 
 // Lets the user choose a folder. A folder that does not exist is cleared
 // first; an existing one is preselected. The dialog starts at root when one

@@ -64,7 +64,7 @@ void TPicturePreviewPane::ShowPicture(const QString& fileName, const QString& ca
         reader.setAutoTransform(true);
         const QSize stored = reader.size();
         if (!reader.canRead() || !stored.isValid()) {
-            problem = tr("The picture does not decode (%1)").arg(reader.errorString());
+            problem = tr("The picture does not decode (%1)").arg(TItemReadThread::ReadProblem(reader));
         } else if (qint64(stored.width()) * stored.height() > TItemReadThread::MaxPixels) {
             problem = tr("The picture is too large to show (%1 x %2 pixels)").arg(stored.width()).arg(stored.height());
         } else {
@@ -75,7 +75,7 @@ void TPicturePreviewPane::ShowPicture(const QString& fileName, const QString& ca
             if (reader.read(&FPicture))
                 FPictureSize = swap ? stored.transposed() : stored;
             else
-                problem = tr("The picture does not decode (%1)").arg(reader.errorString());
+                problem = tr("The picture does not decode (%1)").arg(TItemReadThread::ReadProblem(reader));
         }
     }
     if (FPicture.isNull()) {

@@ -2,11 +2,11 @@
 
 #include "ComposerError.h"
 #include "ComposerPlatform.h"
+#include "FileWriteUtil.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QSaveFile>
 #include <QSet>
 
 #include <algorithm>
@@ -154,12 +154,12 @@ QByteArray TProfileIni::ReadBytes(const QString& fileName) const
     const QString reason = Refusal(fileName);
     if (!reason.isEmpty()) {
         qCWarning(lcProfileIni) << "Refused to read" << fileName << ":" << reason;
-        throw Exception(ReadError(fileName, reason));
+        throw Exception(ReadError(fileName, reason), reason);
     }
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         qCWarning(lcProfileIni) << "Cannot open" << fileName << ":" << file.errorString();
-        throw Exception(ReadError(fileName, file.errorString()));
+        throw Exception(ReadError(fileName, file.errorString()), file.errorString());
     }
     // Read in pieces up to the limit: asking for the limit at once would
     // allocate all of it for every small file.
@@ -177,7 +177,7 @@ QByteArray TProfileIni::ReadBytes(const QString& fileName) const
     if (file.error() != QFileDevice::NoError || bytes.size() > MaxFileSize) {
         const QString why = bytes.size() > MaxFileSize ? QStringLiteral("larger than %1 bytes").arg(MaxFileSize) : file.errorString();
         qCWarning(lcProfileIni) << "Cannot read" << fileName << ":" << why;
-        throw Exception(ReadError(fileName, why));
+        throw Exception(ReadError(fileName, why), why);
     }
     return bytes;
 }
@@ -265,21 +265,10 @@ void TProfileIni::SaveToFile(const QString& fileName) const
     // The new content goes to a temporary file beside the old one and takes
     // its place in one rename: a crash or a full disk never leaves half a
     // project behind.
-    QSaveFile file(fileName);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qCWarning(lcProfileIni) << "Cannot create" << fileName << ":" << file.errorString();
-        throw Exception(WriteError(fileName, file.errorString()));
-    }
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        qCWarning(lcProfileIni) << "Cannot write" << fileName << ":" << reason;
-        throw Exception(WriteError(fileName, reason));
-    }
-    if (!file.commit()) {
-        qCWarning(lcProfileIni) << "Cannot replace" << fileName << ":" << file.errorString();
-        throw Exception(WriteError(fileName, file.errorString()));
+    QString reason;
+    if (!WriteWholeFile(fileName, bytes, &reason)) {
+        qCWarning(lcProfileIni).noquote() << "Cannot write" << fileName << ":" << reason;
+        throw Exception(WriteError(fileName, reason), reason);
     }
 }
 

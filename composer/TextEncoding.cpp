@@ -228,7 +228,7 @@ TTextEncoding TTextEncoding::Detect(const QByteArray& bytes)
         }
         return Utf8();
     }
-    if (TTextEncodingGuess::ReadsAsWestern(bytes)) {
+    if (TTextEncodingGuess::ReadsAsWestern(bytes) || TTextEncodingGuess::HoldsNoDoubleByteText(ansi.Decode(bytes))) {
         if (QTextCodec* western = CodecForCodePage("1252")) {
             qCInfo(lcTextEncoding).noquote() << "A file reads as Western European text: read as" << western->name()
                                              << "rather than" << ansi.Name();

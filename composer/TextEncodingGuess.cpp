@@ -47,53 +47,92 @@ bool RunIsWord(const QVector<uint>& run)
     return script == scSymbol || script == scLatin || script == scWide || letters >= 2;
 }
 
-bool IsWesternLetterOrMark(uchar b)
+// What a byte is in Windows-1252, as far as the guess needs it.
+enum TWesternClass { wcUndefined, wcLower, wcUpper, wcPunctuation, wcSymbol };
+
+TWesternClass WesternClass(uchar b)
 {
+    if (b >= 0xE0)
+        return b == 0xF7 ? wcSymbol : wcLower; // ÷
+    if (b == 0xDF)
+        return wcLower; // ß
     if (b >= 0xC0)
-        return true; // letters, and × ÷ which stand among them
+        return b == 0xD7 ? wcSymbol : wcUpper; // ×
     switch (b) {
-    case 0x80: // €
-    case 0x82:
+    case 0x8A: // Š
+    case 0x8C: // Œ
+    case 0x8E: // Ž
+    case 0x9F: // Ÿ
+        return wcUpper;
+    case 0x9A: // š
+    case 0x9C: // œ
+    case 0x9E: // ž
+        return wcLower;
+    case 0x82: // ‚
     case 0x84: // „
     case 0x85: // …
-    case 0x8A:
-    case 0x8C:
-    case 0x8E:
+    case 0x8B: // ‹
     case 0x91:
     case 0x92:
     case 0x93:
-    case 0x94:
+    case 0x94: // quotes
     case 0x96: // –
-    case 0x97:
-    case 0x99:
-    case 0x9A:
-    case 0x9C:
-    case 0x9E:
-    case 0x9F:
-    case 0xA1:
-    case 0xA7:
-    case 0xA9:
-    case 0xAA:
-    case 0xAB:
-    case 0xAE:
-    case 0xB0: // °
-    case 0xB2:
-    case 0xB3:
-    case 0xB4:
-    case 0xB5:
-    case 0xB7:
-    case 0xBA:
-    case 0xBB:
-    case 0xBF:
-        return true;
+    case 0x97: // —
+    case 0x9B: // ›
+    case 0xA1: // ¡
+    case 0xAB: // «
+    case 0xBB: // »
+    case 0xBF: // ¿
+        return wcPunctuation;
+    case 0x81:
+    case 0x8D:
+    case 0x8F:
+    case 0x90:
+    case 0x9D:
+        return wcUndefined;
     default:
-        return false;
+        // € † ‰ • ™ and A0 to BF: the no-break space, £ ¥ § © ° ± ² µ · ¼ ½ ...
+        return wcSymbol;
     }
 }
 
-bool IsAsciiLetterOrDigit(char c)
+bool IsAsciiLetter(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Whether bytes are one to three Latin letters in UTF-8 (two bytes each):
+// a line written as UTF-8 into a Windows-1252 file ("München" beside
+// "Straße").
+bool IsUtf8Latin(const uchar* p, int size)
+{
+    if (size % 2 != 0 || size > 6)
+        return false;
+    for (int i = 0; i < size; i += 2)
+        if (p[i] < 0xC2 || p[i] > 0xC5 || (p[i + 1] & 0xC0) != 0x80)
+            return false;
+    return true;
+}
+
+// Whether a run of two or three bytes above ASCII is a piece of a Western
+// word: letters of one case beside quotes or dashes ("üß", "„Ü", "ü“"), no
+// symbol (those stand alone: "£5", "25°"). A capital letter is the only
+// letter of its run, since capitals start words ("„Über"); a double-byte
+// character read in Windows-1252 is mostly a capital beside another letter
+// ("Äê" for 年, "ÔÂ" for 月, "Çø" for 区).
+bool RunIsWesternWord(const uchar* p, int size)
+{
+    int lower = 0;
+    int upper = 0;
+    for (int i = 0; i < size; ++i) {
+        switch (WesternClass(p[i])) {
+        case wcLower: ++lower; break;
+        case wcUpper: ++upper; break;
+        case wcPunctuation: break;
+        default: return false;
+        }
+    }
+    return upper == 0 || (upper == 1 && lower == 0);
 }
 
 } // namespace
@@ -138,26 +177,52 @@ bool TTextEncodingGuess::PrefersDoubleByte(const QString& ansiReading, const QSt
 
 bool TTextEncodingGuess::ReadsAsWestern(const QByteArray& bytes)
 {
+    const auto* p = reinterpret_cast<const uchar*>(bytes.constData());
     const int size = bytes.size();
     int i = 0;
     while (i < size) {
-        if (uchar(bytes[i]) < 0x80) {
+        if (p[i] < 0x80) {
             ++i;
             continue;
         }
         int end = i;
-        while (end < size && uchar(bytes[end]) >= 0x80) {
-            if (!IsWesternLetterOrMark(uchar(bytes[end])))
-                return false;
+        while (end < size && p[end] >= 0x80)
             ++end;
+        const int length = end - i;
+        if (length == 1) {
+            if (WesternClass(p[i]) == wcUndefined)
+                return false;
+        } else {
+            // Letters that are not alone belong to a word of ASCII letters;
+            // beside digits alone they are rather a double-byte character
+            // ("2024年", "1月.jpg").
+            const bool touchesLetter = (i > 0 && IsAsciiLetter(char(p[i - 1]))) || (end < size && IsAsciiLetter(char(p[end])));
+            if (!touchesLetter)
+                return false;
+            if (!IsUtf8Latin(p + i, length) && (length > 3 || !RunIsWesternWord(p + i, length)))
+                return false;
         }
-        if (end - i > 3)
-            return false;
-        const bool touches =
-            (i > 0 && IsAsciiLetterOrDigit(bytes[i - 1])) || (end < size && IsAsciiLetterOrDigit(bytes[end]));
-        if (end - i > 1 && !touches)
-            return false;
         i = end;
     }
     return true;
+}
+
+bool TTextEncodingGuess::HoldsNoDoubleByteText(const QString& ansiReading)
+{
+    int cjk = 0;
+    int broken = 0;
+    for (int i = 0; i < ansiReading.size(); ++i) {
+        const ushort u = ansiReading.at(i).unicode();
+        if (u < 0x80)
+            continue;
+        // Private use (the code page's user-defined area), or a byte the
+        // code page does not define (TTextEncoding's escapes: lone low
+        // surrogates).
+        const bool escape = u >= 0xDC80 && u <= 0xDCFF && (i == 0 || !ansiReading.at(i - 1).isHighSurrogate());
+        if ((u >= 0xE000 && u <= 0xF8FF) || escape)
+            ++broken;
+        else if (IsCjk(u))
+            ++cjk;
+    }
+    return broken > cjk;
 }

@@ -26,11 +26,21 @@ public:
     static bool PrefersDoubleByte(const QString& ansiReading, const QString& utf8Reading);
 
     // Whether bytes (no UTF-8) read as Western European text in Windows-1252:
-    // every run of bytes above ASCII is at most three letters or usual marks
-    // ("ü", "öß", "„", "€") and is either a single byte or touches a letter
-    // or digit. Text of a double-byte code page rarely passes: its words are
-    // pairs of such bytes, and whole words of them make longer runs.
+    // a byte above ASCII that stands alone is any character of the code page
+    // ("ü", "£5", "25°", "½"); two or three together touch an ASCII letter and
+    // are letters of one case with quotes or dashes ("Grüße", "„Über“"), or
+    // Latin letters in UTF-8 (a line in UTF-8 among Windows-1252 ones). Text
+    // of a double-byte code page rarely passes: its characters are pairs of
+    // such bytes, which read as a capital beside another letter ("Äê" for
+    // 年) or beside a symbol, and they stand beside digits as often as
+    // beside letters ("2024年", "1月.jpg").
     static bool ReadsAsWestern(const QByteArray& bytes);
+
+    // Whether the double-byte code page's reading of bytes (no UTF-8) is no
+    // text of it: more of its characters lie in the code page's user-defined
+    // area or are bytes it does not define than are CJK characters. A long
+    // run of "ü" is such a file: pairs of the user-defined area.
+    static bool HoldsNoDoubleByteText(const QString& ansiReading);
 
     // Whether c is written by Chinese, Japanese or Korean text: ideographs,
     // kana, hangul, bopomofo, full-width forms, and the punctuation and symbols

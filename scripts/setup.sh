@@ -21,6 +21,7 @@ PACKAGES=(
   libexiv2-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg libpulse-dev
   khronos-api
+  xdg-utils file
 )
 PACKAGES+=("$@")
 

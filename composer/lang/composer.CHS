@@ -103,7 +103,25 @@ btn1.Caption=取消
 [TMediaFileManager]
 FileTypes=Kelvora 媒体文件 (*.kmf)|*.kmf|所有文件 (*.*)|*.*||
 NewMedia=新媒体
+ReplacePackage=文件夹 "%s" 中有以前导出的包。要替换它吗？
+FolderNotEmpty=文件夹 "%s" 不是空的。要把包放在其中的文件之间吗？
+OthersStayPackageGoes=以前导出到那里的包将被替换；其他文件保留。
+OthersStay=其中的文件保留。
+FilesReplaced=同名文件将被替换（%1 个）：%2。其他文件保留。
+PicturesInFolder=此列表的图片就在这个文件夹中。
+NoSpace=在 "%s" 中没有足够的可用空间存放此包。
+SpaceNeeded=需要 %1；可用 %2。
+PackageReady=包已准备好，位于 "%s"。
+StartWindows=要放映，请在 Windows 电脑上启动该文件夹中的 "%s"。
+StartLinux=要放映，请在 Linux 电脑 (x86-64) 上启动该文件夹中的 "%s"。
+StartLinuxArm64=要放映，请在使用 64 位 ARM 处理器的 Linux 电脑（例如 Raspberry Pi）上启动该文件夹中的 "%s"。
+NotRemoved=无法删除的以前的包中的文件（%1 个）：%2
+OpenFolder=打开文件夹(&O)
+CannotOpenFolder=无法打开文件夹 "%s"：系统没有指定显示文件夹的程序。
 
 [TFileOpenUtility]
 FileModified=文件“%s”已被修改，是否保存？
 FileAlreadyOpened=该文件已经打开，仍要再次打开吗？
+
+[TPackageFolder]
+CannotRemove=无法删除文件 "%s"。

@@ -27,6 +27,7 @@ public:
     QList<QStringList> PictureAnswers;
     QStringList FolderAnswers;
     QList<bool> MessageAnswers; // missing: the box is closed without OK
+    QList<bool> ActionAnswers;  // boxes with an extra button; missing: closed without it
 
     QList<TCall> Calls;
     QStringList Unexpected;
@@ -116,6 +117,13 @@ public:
     {
         Calls << TCall{QStringLiteral("message"), QString(), text, {}, kind};
         return MessageAnswers.isEmpty() ? false : MessageAnswers.takeFirst();
+    }
+
+    // The action's caption is the call's Caption.
+    bool ShowMessageWithAction(const QString& text, TMessageKind kind, const QString& action) override
+    {
+        Calls << TCall{QStringLiteral("message"), action, text, {}, kind};
+        return ActionAnswers.isEmpty() ? false : ActionAnswers.takeFirst();
     }
 
 private:

@@ -185,7 +185,7 @@ private slots:
             QVERIFY(!loader.Start());
         }
         QVERIFY(!texts.isEmpty());
-        QCOMPARE(texts.last(), QString("Exception:\r\nError when open default file."));
+        QCOMPARE(texts.last(), QString("Exception:\r\nError when open default file.\nlarger than 33554432 bytes"));
         QVERIFY(!MainForm);
         QVERIFY(!MediaFileManager);
         QVERIFY(QFile::remove(defaultDocument));

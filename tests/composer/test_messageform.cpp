@@ -94,6 +94,62 @@ private slots:
         QCOMPARE(form.btnClose->text(), QString("&Close"));
     }
 
+    void textFitsTheBox_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("grows");
+        QTest::newRow("short") << QStringLiteral("Error when copy file image_2.jpg.\nNo space left on device") << false;
+        QTest::newRow("a long path") << QStringLiteral("Error when create folder \"/media/usb-stick/"
+                                                       "presentations-for-the-entrance-hall/2024-summer/\".\n"
+                                                       "Permission denied")
+                                     << true;
+        QTest::newRow("many lines") << QStringLiteral("one\ntwo\nthree\nfour\nfive\nsix\nseven") << true;
+    }
+
+    // A message that does not fit the box as it is makes the box larger, so
+    // that the reason beneath it is never cut off; buttons move below it.
+    void textFitsTheBox()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, grows);
+        TMessageForm form;
+        form.SetKind(mkInformation);
+        form.SetAction(QStringLiteral("&Open Folder"));
+        form.SetText(text);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(form.size() != QSize(474, 189), grows);
+        const QFontMetrics metrics(form.lbl1->font());
+        for (const QString& line : text.split(QLatin1Char('\n')))
+            for (const QString& word : line.split(QLatin1Char(' ')))
+                QVERIFY2(metrics.horizontalAdvance(word) <= form.lbl1->width(), qPrintable(word));
+        QVERIFY(form.lbl1->heightForWidth(form.lbl1->width()) <= form.lbl1->height());
+        const QRect label = form.lbl1->geometry();
+        // Buttons may sit in a child widget of the form: compare in the form's pixels.
+        const auto inForm = [&form](const QWidget* button) {
+            return QRect(button->mapTo(&form, QPoint(0, 0)), button->size());
+        };
+        for (QPushButton* button : {form.btnAction, form.btnClose}) {
+            QVERIFY(button->isVisible());
+            QVERIFY(form.rect().contains(inForm(button)));
+            QVERIFY(inForm(button).top() > label.bottom());
+        }
+        QVERIFY(!inForm(form.btnAction).intersects(inForm(form.btnClose)));
+        // The picture of the whole box shows the text's last line: the
+        // label's bottom rows hold ink when the text reaches them.
+        const QImage shot = form.grab().toImage();
+        bool ink = false;
+        const QColor background = shot.pixelColor(label.left() + 2, label.bottom() + 4);
+        // The text's own height (the label may be kept taller than its text).
+        const int textHeight =
+            metrics.boundingRect(QRect(0, 0, label.width(), 100000), Qt::TextWordWrap, text).height();
+        const int lastLine = label.top() + textHeight - metrics.height();
+        for (int y = lastLine; y < label.top() + textHeight && !ink; ++y)
+            for (int x = label.left(); x < label.right() && !ink; ++x)
+                ink = shot.pixelColor(x, y) != background;
+        QVERIFY(ink);
+    }
+
     // A second message while one is open is dropped, also an error that
     // reaches the application-wide handler.
     void boxesNeverNest()

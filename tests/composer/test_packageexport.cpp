@@ -821,7 +821,7 @@ private slots:
         AnswerExport(QDir::toNativeSeparators(package), ppWindows);
         QCOMPARE(Export(), QString());
         QCOMPARE(QDir(package).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
-                 (QStringList{QStringLiteral("default.xml"), QStringLiteral("image")}));
+                 (QStringList{QStringLiteral("default.xml"), QStringLiteral("image"), QStringLiteral("kelvora-files.txt")}));
         QVERIFY(ReadAll(package + QStringLiteral("/default.xml")).contains("filename=\"image\\image_0.png\""));
         QCOMPARE(ReadAll(package + QStringLiteral("/image/image_0.png")), QByteArray("picture a.png"));
     }
@@ -861,7 +861,7 @@ private slots:
         SetItems({{QStringLiteral("a"), Picture(QStringLiteral("a.png"))}});
         const QString package = PathOf(QStringLiteral("plainfile/package"));
         AnswerExport(package, ppLinux);
-        QCOMPARE(Export(), QStringLiteral("Error when create folder \"%1/\".").arg(package));
+        QCOMPARE(Export(), QStringLiteral("Error when create folder \"%1/\".\nNot a directory").arg(package));
         QVERIFY(!ProgressForm());
     }
 
@@ -879,17 +879,22 @@ private slots:
         QVERIFY(WriteAll(package + QStringLiteral("/image"), "not a folder"));
         SetItems({{QStringLiteral("a"), Picture(QStringLiteral("a.png"))}});
         AnswerExport(package, ppLinux);
-        QCOMPARE(Export(), QStringLiteral("Error when create folder \"%1/image/\".").arg(package));
+        QCOMPARE(Export(), QStringLiteral("Error when create folder \"%1/image/\".\nNot a directory").arg(package));
+        QCOMPARE(ReadAll(package + QStringLiteral("/image")), QByteArray("not a folder"));
     }
 
     void exportWithBadPicture_data()
     {
         QTest::addColumn<QString>("badFileName");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("missing file") << QStringLiteral("missing.jpg") << QStringLiteral("Error when copy file image_2.jpg.");
-        QTest::newRow("empty file name") << QString() << QStringLiteral("Error when copy file image_2.");
-        QTest::newRow("a folder") << QStringLiteral("afolder.d") << QStringLiteral("Error when copy file image_2.d.");
-        QTest::newRow("a pipe") << QStringLiteral("fifo.jpg") << QStringLiteral("Error when copy file image_2.jpg.");
+        QTest::newRow("missing file") << QStringLiteral("missing.jpg")
+                                      << QStringLiteral("Error when copy file image_2.jpg.\nNo such file or directory");
+        QTest::newRow("empty file name") << QString()
+                                         << QStringLiteral("Error when copy file image_2.\nNo such file or directory");
+        QTest::newRow("a folder") << QStringLiteral("afolder.d")
+                                  << QStringLiteral("Error when copy file image_2.d.\nNot a regular file");
+        QTest::newRow("a pipe") << QStringLiteral("fifo.jpg")
+                                << QStringLiteral("Error when copy file image_2.jpg.\nNot a regular file");
     }
 
     void exportWithBadPicture()
@@ -907,34 +912,29 @@ private slots:
         AnswerExport(package, ppLinux);
         QCOMPARE(Export(), expected);
         QVERIFY(!ProgressForm());
-        QCOMPARE(QDir(package + QStringLiteral("/image")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
-                 (QStringList{QStringLiteral("image_0.jpg"), QStringLiteral("image_1.jpg")}));
-        QCOMPARE(ReadAll(package + QStringLiteral("/image/image_1.jpg")), QByteArray("picture b.jpg"));
-        QVERIFY(!QFileInfo::exists(package + QStringLiteral("/default.xml")));
+        // Nothing half-made: no package, and nothing of the one begun.
+        QVERIFY(!QFileInfo::exists(package));
+        QCOMPARE(QDir(PathOf(QString())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+                 (QStringList{QStringLiteral("appdata"), QStringLiteral("composer"), QStringLiteral("pictures")}));
     }
 
     void exportCanceled_data()
     {
         QTest::addColumn<QString>("cancelAt"); // the step text at which Cancel is pressed
         QTest::addColumn<int>("items");
-        QTest::addColumn<QStringList>("copied");
-        QTest::addColumn<QString>("copiedBefore"); // a system file the click waits for, or ""
-        QTest::newRow("during the system files")
-            << QStringLiteral("Copying system file...") << 4 << QStringList() << QString();
-        QTest::newRow("during the pictures") << QStringLiteral("Copying file p1.jpg...") << 4
-                                             << QStringList{QStringLiteral("image_0.jpg"), QStringLiteral("image_1.jpg")}
-                                             << QString();
+        QTest::addColumn<QString>("copiedBefore"); // a system file of the package begun the click waits for, or ""
+        QTest::newRow("during the system files") << QStringLiteral("Copying system file...") << 4 << QString();
+        QTest::newRow("during the pictures") << QStringLiteral("Copying file p1.jpg...") << 4 << QString();
         // The click arrives while the system files are copied, and the list
-        // holds one picture: nothing of the list is copied.
+        // holds one picture: the export still stops.
         QTest::newRow("while the system files are copied, one picture")
-            << QStringLiteral("Copying system file...") << 1 << QStringList() << QStringLiteral("kelvora");
+            << QStringLiteral("Copying system file...") << 1 << QStringLiteral("kelvora");
     }
 
     void exportCanceled()
     {
         QFETCH(QString, cancelAt);
         QFETCH(int, items);
-        QFETCH(QStringList, copied);
         QFETCH(QString, copiedBefore);
         MakeSystemFiles();
         TItems list;
@@ -946,7 +946,7 @@ private slots:
         QTimer user;
         connect(&user, &QTimer::timeout, this, [&]() {
             TProgressForm* form = ProgressForm();
-            if (!copiedBefore.isEmpty() && !QFileInfo::exists(package + QLatin1Char('/') + copiedBefore))
+            if (!copiedBefore.isEmpty() && !QFileInfo::exists(PathOf(QStringLiteral(".pkg.kelvora-partial/")) + copiedBefore))
                 return;
             if (form && form->lbl1->text() == cancelAt && form->btn1->isEnabled() && !form->Canceled())
                 QTest::mouseClick(form->btn1, Qt::LeftButton);
@@ -955,10 +955,9 @@ private slots:
         QCOMPARE(Export(), QStringLiteral("Canceled by user!"));
         user.stop();
         QVERIFY(!ProgressForm());
-        // What was copied stays.
-        QVERIFY(QFileInfo(package + QStringLiteral("/kelvora")).isFile());
-        QCOMPARE(QDir(package + QStringLiteral("/image")).entryList(QDir::Files, QDir::Name), copied);
-        QVERIFY(!QFileInfo::exists(package + QStringLiteral("/default.xml")));
+        // A cancelled export leaves nothing: what it had copied goes with it.
+        QVERIFY(!QFileInfo::exists(package));
+        QVERIFY(!QFileInfo::exists(PathOf(QStringLiteral(".pkg.kelvora-partial"))));
     }
 
     // The window manager's close of the main window while an export runs
@@ -1033,7 +1032,10 @@ private slots:
         QVERIFY(QFileInfo(package + QStringLiteral("/default.xml")).isFile());
     }
 
-    void exportTwiceLeavesSurplusPictures()
+    // A second export into the package replaces it whole: the pictures of
+    // the older, longer list go with it (the package's own list of files
+    // says which), after the user agreed.
+    void exportTwiceRemovesTheEarlierPictures()
     {
         TItems longer;
         for (int i = 0; i < 5; ++i)
@@ -1044,12 +1046,14 @@ private slots:
         QCOMPARE(Export(), QString());
         SetItems({{QStringLiteral("n0"), Picture(QStringLiteral("new0.jpg"))},
                   {QStringLiteral("n1"), Picture(QStringLiteral("new1.jpg"))}});
+        FDialogs->YesNoAnswers << true;
         QCOMPARE(Export(), QString());
+        QCOMPARE(FDialogs->Calls.at(FDialogs->Calls.size() - 2).Kind, QStringLiteral("yn"));
         const QString images = package + QStringLiteral("/image/");
-        QCOMPARE(QDir(images).entryList(QDir::Files, QDir::Name).size(), 5);
+        QCOMPARE(QDir(images).entryList(QDir::Files, QDir::Name),
+                 (QStringList{QStringLiteral("image_0.jpg"), QStringLiteral("image_1.jpg")}));
         QCOMPARE(ReadAll(images + QStringLiteral("image_0.jpg")), QByteArray("picture new0.jpg"));
         QCOMPARE(ReadAll(images + QStringLiteral("image_1.jpg")), QByteArray("picture new1.jpg"));
-        QCOMPARE(ReadAll(images + QStringLiteral("image_4.jpg")), QByteArray("picture old4.jpg"));
         const QByteArray config = ReadAll(package + QStringLiteral("/default.xml"));
         QCOMPARE(config.count("<item "), 2);
     }
@@ -1082,11 +1086,15 @@ private slots:
         for (int old : order)
             second << TItem{QString::number(old), images + QStringLiteral("image_%1.jpg").arg(old)};
         SetItems(second);
+        FDialogs->YesNoAnswers << true;
         QCOMPARE(Export(), QString());
         for (int i = 0; i < order.size(); ++i)
             QCOMPARE(ReadAll(images + QStringLiteral("image_%1.jpg").arg(i)),
                      QByteArray("picture p") + QByteArray::number(order[i]) + ".jpg");
-        // Nothing set aside is left in the package.
+        // Nothing set aside is left in the package; an earlier picture that
+        // the list still shows stays where the list finds it.
+        for (const TItem& item : second)
+            QVERIFY2(QFileInfo(item.FileName).isFile(), qPrintable(item.FileName));
         QCOMPARE(QDir(images).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(),
                  qMax(4, order.size()));
     }
@@ -1100,6 +1108,7 @@ private slots:
         QVERIFY(QFile::link(original, images + QStringLiteral("image_0.jpg")));
         SetItems({{QStringLiteral("a"), Picture(QStringLiteral("a.jpg"))}});
         AnswerExport(PathOf(QStringLiteral("pkg")), ppLinux);
+        FDialogs->YesNoAnswers << true; // the folder holds the link, which no export wrote
         QCOMPARE(Export(), QString());
         QCOMPARE(ReadAll(original), QByteArray("picture precious.jpg"));
         QVERIFY(!QFileInfo(images + QStringLiteral("image_0.jpg")).isSymLink());
@@ -1137,7 +1146,7 @@ private slots:
             TMediaFileManager::CopyFolderTree(source, target);
             QFAIL("no error");
         } catch (const Exception& error) {
-            QCOMPARE(error.Message(), QStringLiteral("Error when copy file \"%1apipe\".").arg(source));
+            QCOMPARE(error.Message(), QStringLiteral("Error when copy file \"%1apipe\".\nNot a regular file").arg(source));
         }
         // The folder listed after the failing file was copied before it.
         QCOMPARE(ReadAll(target + QStringLiteral("zsub/inner.txt")), QByteArray("inner"));

@@ -312,6 +312,25 @@ private slots:
         QTest::newRow("GBK single character glued to a name stays GBK, 936")
             << QByteArray("[A]\r\nk=\xD6\xD0.jpg\r\n") << QByteArray("936") << "A" << "k"
             << QString::fromUtf8("\xE4\xB8\xAD.jpg");
+        // Both ways: short Chinese words beside digits and letters are no
+        // Western letters, and Western symbols that stand alone, a long run of
+        // one letter or a UTF-8 line among Windows-1252 ones are no Chinese.
+        QTest::newRow("GBK beside digits, 936")
+            << QByteArray("[Info_0]\r\nCaption=2024\xC4\xEA\r\nFileName=C:\\pics\\1\xD4\xC2.jpg\r\n")
+            << QByteArray("936") << "Info_0" << "FileName" << QString::fromUtf8("C:\\pics\\1\xE6\x9C\x88.jpg");
+        QTest::newRow("GBK between letters and digits, 936")
+            << QByteArray("[A]\r\nk=A\xC7\xF8" "3\xBA\xC5\r\n") << QByteArray("936") << "A" << "k"
+            << QString::fromUtf8("A\xE5\x8C\xBA" "3\xE5\x8F\xB7");
+        QTest::newRow("Windows-1252 symbols and a no-break space, 936")
+            << QByteArray("[A]\r\nk=\xA3" "5 \xBD \xBC \xB1" "2 \xA5" "1 10\xA0km Stra\xDF" "e\r\n") << QByteArray("936")
+            << "A" << "k"
+            << QString::fromUtf8("\xC2\xA3" "5 \xC2\xBD \xC2\xBC \xC2\xB1" "2 \xC2\xA5" "1 10\xC2\xA0km Stra\xC3\x9F" "e");
+        QTest::newRow("Windows-1252 long run of one letter, 936")
+            << QByteArray("[A]\r\nk=") + QByteArray(1000, '\xFC') + QByteArray("\r\n") << QByteArray("936") << "A"
+            << "k" << QString(1000, QChar(0xFC));
+        QTest::newRow("UTF-8 line among Windows-1252 ones, 936")
+            << QByteArray("[A]\r\nk=M\xC3\xBCnchen\r\nj=Stra\xDF" "e\r\n") << QByteArray("936") << "A" << "j"
+            << QString::fromUtf8("Stra\xC3\x9F" "e");
     }
 
     void readEncoded()

@@ -37,11 +37,20 @@ QString ProjectText(const TProject& p)
 }
 
 // How a Windows composer wrote the file: in its ANSI code page, or as a
-// "Unicode" (UTF-16 little endian) or UTF-8 file.
+// "Unicode" (UTF-16 little endian) or UTF-8 file; "mixed" is a Windows-1252
+// file whose second caption was pasted in as UTF-8 by a text editor.
 QByteArray Encoded(const QString& text, const QByteArray& form)
 {
     if (form == "utf-8")
         return text.toUtf8();
+    if (form == "mixed") {
+        QByteArray bytes;
+        const QStringList lines = text.split(QStringLiteral("\r\n"));
+        for (int i = 0; i < lines.size(); ++i)
+            bytes += (i == 6 ? lines[i].toUtf8() : Encoded(lines[i], "windows-1252"))
+                   + (i + 1 < lines.size() ? "\r\n" : "");
+        return bytes;
+    }
     if (form == "utf-16le") {
         QByteArray bytes("\xFF\xFE");
         for (const QChar c : text) {
@@ -109,6 +118,15 @@ private slots:
         const TProject shortChinese{U("山水"), U("C:\\图片\\山水.jpg"), U("小山"), U("C:\\图片\\小山.jpg")};
         const TProject german{U("Grüße aus München"), U("C:\\Bilder\\Käse.jpg"), U("Straße"),
                               U("C:\\Bilder\\Übersicht.jpg")};
+        // Short Chinese words beside digits and letters, which Windows-1252
+        // would take for letters ("2024Äê").
+        const TProject chineseWithDigits{U("2024年"), U("C:\\pics\\1月.jpg"), U("A区3号"), U("C:\\pics\\A区3号.jpg")};
+        // Western symbols that stand alone, and a no-break space.
+        const TProject westernSymbols{U("Preis £5, ½ Tag, ¼ h, ±2 °C, ¥100"), U("C:\\Bilder\\Straße.jpg"),
+                                      U("10\u00A0km"), U("C:\\Bilder\\Maße ½.jpg")};
+        const TProject longWestern{QString(150000, QChar(0xFC)), U("C:\\Bilder\\ü.jpg"), U("Straße"),
+                                   U("C:\\Bilder\\Käse.jpg")};
+        const TProject mixed{U("Straße"), U("C:\\Bilder\\Straße.jpg"), U("München"), U("C:\\Bilder\\Käse.jpg")};
         struct TFile
         {
             const char* name;
@@ -116,6 +134,7 @@ private slots:
             QByteArray form;
             QByteArray needs; // the code page that must be active to read it right, or empty
             QString edit;     // a caption in its own script
+            QByteArray editedForm = QByteArray(); // how the edited file is written, when not in form
         };
         const TFile files[] = {
             {"GBK", chinese, "GBK", "936", U("长城")},
@@ -123,6 +142,10 @@ private slots:
             {"Windows-1252", german, "windows-1252", "", U("Schöne Grüße")},
             {"UTF-8", chinese, "utf-8", "", U("长城")},
             {"UTF-16", chinese, "utf-16le", "", U("长城")},
+            {"GBK words beside digits", chineseWithDigits, "GBK", "936", U("5月")},
+            {"Windows-1252 symbols", westernSymbols, "windows-1252", "", U("Schöne Grüße")},
+            {"Windows-1252, a long word", longWestern, "windows-1252", "", U("Schöne Grüße")},
+            {"UTF-8 line in Windows-1252", mixed, "mixed", "", U("Schöne Grüße"), "windows-1252"},
         };
         const struct
         {
@@ -142,7 +165,8 @@ private slots:
                         << QString::fromLatin1(language.extension) << setting
                         << Encoded(ProjectText(file.project), file.form)
                         << (readable ? file.project.caption0 : QString()) << (readable ? file.project.file0 : QString())
-                        << edited.caption1 << Encoded(ProjectText(edited), file.form);
+                        << edited.caption1
+                        << Encoded(ProjectText(edited), file.editedForm.isEmpty() ? file.form : file.editedForm);
                 }
             }
         }

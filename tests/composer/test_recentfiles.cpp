@@ -183,14 +183,18 @@ private slots:
         QVERIFY(dialogs.Calls.isEmpty());
     }
 
-    void managerEndsQuietlyWhenSettingsCannotBeWritten()
+    // The program ends all the same, and the user hears why the remembered
+    // files were not kept.
+    void managerSaysWhenSettingsCannotBeWritten()
     {
         QVERIFY(QDir().mkpath(Settings()));
+        TScriptedDialogs dialogs;
         {
             TMediaFileManager manager(PathOf(QStringLiteral("appdata")), Settings());
             manager.RecentFiles()->Add(QStringLiteral("/a"));
         }
         QVERIFY(QFileInfo(Settings()).isDir());
+        QCOMPARE(dialogs.Errors(), QStringList{QStringLiteral("Error when read file \"%1\" (it is a folder).").arg(Settings())});
     }
 };
 

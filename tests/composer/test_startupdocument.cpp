@@ -90,7 +90,7 @@ private slots:
             message = error.Message();
         }
         qputenv("XDG_DATA_HOME", saved);
-        QCOMPARE(message, QStringLiteral("Error when create app data path."));
+        QCOMPARE(message, QStringLiteral("Error when create app data path.\nNot a directory"));
     }
 
     void firstStart()
@@ -199,9 +199,10 @@ private slots:
         QTest::addColumn<QString>("blocked");
         QTest::addColumn<QString>("message"); // empty: the file layer's own text naming the default document
         QTest::addColumn<int>("errorBoxes");
-        QTest::newRow("media folder is a file") << "media" << "Error when create media path." << 0;
+        QTest::newRow("media folder is a file") << "media" << "Error when create media path.\nFile exists" << 0;
         QTest::newRow("default document is a folder") << "default-folder" << "" << 0;
-        QTest::newRow("default document unreadable") << "default-huge" << "Error when open default file." << 1;
+        QTest::newRow("default document unreadable")
+            << "default-huge" << "Error when open default file.\nlarger than 33554432 bytes" << 1;
     }
 
     void startupErrors()
