@@ -496,8 +496,9 @@ check() {
 }
 
 # Debian's source indexes (deb-src entries, added once as root) and curl, which fetches the sources.
+have_deb_src() { grep -rqs '^Types: deb-src' /etc/apt/sources.list.d/ || grep -qs '^deb-src' /etc/apt/sources.list; }
 ensure_sources() {
-  if ! grep -rqs '^Types: deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
+  if ! have_deb_src; then
     [ "$(id -u)" -eq 0 ] || die "no deb-src entries in the apt sources; run as root once"
     log "adding deb-src entries"
     sed -n '/^Types: deb$/,/^$/p' /etc/apt/sources.list.d/debian.sources |
@@ -533,6 +534,10 @@ case ${1:-} in
     exit 0
     ;;
   --check)
+    if ! have_deb_src && [ "$(id -u)" -ne 0 ]; then
+      echo "win-toolchain: check: skipped: no deb-src entries in the apt sources (run as root once)"
+      exit 77
+    fi
     ensure_sources
     check
     exit $?

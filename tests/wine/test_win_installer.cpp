@@ -1,4 +1,5 @@
 #include <QElapsedTimer>
+#include <QImage>
 #include <QtTest>
 
 #include "MediaInfo.h"
@@ -8,8 +9,9 @@
 // The Windows installer (build-win/kelvora-setup-<version>.exe) under Wine, as a user meets it:
 // a silent install puts the composer under Program Files with a Start-menu entry, an entry in
 // the programs list and the ".kmf" file type; the installed composer opens the project named on
-// its command line, and a project opened from the desktop while it runs is handed to it; the
-// uninstaller takes the program away and leaves the user's projects and data.
+// its command line, and a project opened from the desktop while it runs is handed to it; it carries
+// the three player folders, so that the installed composer exports for Windows, Linux x86-64 and
+// Linux ARM 64-bit; the uninstaller takes the program away and leaves the user's projects and data.
 namespace {
 
 const QString KTitle = QStringLiteral("Kelvora - 0.03 - ");
@@ -93,6 +95,33 @@ void WriteProject(const QString& path, const QStringList& captions)
     list.SaveToFile(path);
 }
 
+// The machine an ELF program is built for (e_machine: 62 x86-64, 183 AArch64); 0 when the file is
+// no ELF program.
+int ElfMachine(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray head = file.read(20);
+    if (head.size() < 20 || !head.startsWith("\x7f" "ELF"))
+        return 0;
+    return quint8(head[18]) | quint8(head[19]) << 8;
+}
+
+bool IsWindowsProgram(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(2) == "MZ";
+}
+
+// The folders of the Windows build's bin folder that an export copies: what the installer must carry.
+struct PlayerFolder
+{
+    const char* folder;
+    const char* program;
+};
+const PlayerFolder KPlayerFolders[] = {{"win32", "kelvora.exe"}, {"linux", "kelvora"}, {"linux-arm64", "kelvora"}};
+
 } // namespace
 
 class tst_WinInstaller : public QObject
@@ -130,6 +159,30 @@ private slots:
                  QString("\"C:\\Program Files\\Kelvora\\composer.exe\" \"%1\""));
     }
 
+    // Every player folder the Windows build laid out is installed whole (the build makes all three
+    // when it can, and says which it could not: scripts/win-build.sh).
+    void installedPlayerFolders()
+    {
+        QStringList absent;
+        for (const PlayerFolder& player : KPlayerFolders) {
+            const QString built = kelWine::Bin() + "/" + player.folder;
+            if (!QFile::exists(built + "/" + player.program)) {
+                absent << player.folder;
+                continue;
+            }
+            QDirIterator files(built, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+            int count = 0;
+            while (files.hasNext()) {
+                const QString relative = QDir(kelWine::Bin()).relativeFilePath(files.next());
+                QVERIFY2(QFile::exists(ProgramFolder() + "/" + relative), qPrintable(relative + " was not installed"));
+                ++count;
+            }
+            QVERIFY2(count > 1, player.folder);
+        }
+        if (!absent.isEmpty())
+            QSKIP(qPrintable("the Windows build laid out no " + absent.join(", ") + " (see scripts/win-build.sh's output)"));
+    }
+
     // The first project on the installed composer's command line; the second opened through its
     // file type, as a double click does, while the first runs. Paths show as Windows paths.
     void installedComposerOpensProjects()
@@ -150,6 +203,71 @@ private slots:
         QCOMPARE(first.state(), QProcess::Running);
     }
 
+    // The installed composer, Control, Export Package..., a folder typed in, the platform chosen with
+    // the arrow keys as a user does (Windows is the default; Right is Linux x86-64, Down Linux ARM
+    // 64-bit), OK: the package holds that platform's player, built for its machine.
+    void installedComposerExportsForEachPlatform_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<int>("machine");
+        QTest::newRow("windows") << "win32" << QString() << "kelvora.exe" << -1;
+        QTest::newRow("linux x86-64") << "linux" << "Right" << "kelvora" << 62;
+        QTest::newRow("linux arm64") << "linux-arm64" << "Down" << "kelvora" << 183;
+    }
+    void installedComposerExportsForEachPlatform()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, key);
+        QFETCH(QString, program);
+        QFETCH(int, machine);
+        if (!QFile::exists(ProgramFolder() + "/" + folder + "/" + program))
+            QSKIP(qPrintable("the installation has no " + folder + " player (installedPlayerFolders says why)"));
+        kelWine::EndAll();
+        QVERIFY(QDir().mkpath(ProjectFolder()));
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QVERIFY(picture.save(ProjectFolder() + "/picture.png"));
+        TMediaInfoList list;
+        TMediaInfo* item = list.Add();
+        item->SetCaption("exported");
+        item->SetFileName(WindowsProject("picture.png"));
+        list.SaveToFile(ProjectFolder() + "/export.kmf");
+        const QString target = QString("export-%1").arg(folder);
+        QDir(ProjectFolder() + "/" + target).removeRecursively();
+
+        QProcess composer;
+        composer.start("wine", {"C:\\Program Files\\Kelvora\\composer.exe", WindowsProject("export.kmf")});
+        QVERIFY(composer.waitForStarted(20000));
+        QVERIFY(!WaitForTitle(composer.processId(), "export.kmf").isEmpty());
+        Keys(composer.processId(), "export.kmf", {"alt+c", "e"});
+        QVERIFY2(!WaitForTitle(composer.processId(), "Export Package...", 60000).isEmpty(), "no export form");
+        Keys(composer.processId(), "Export Package...", {"ctrl+a", "BackSpace"});
+        kelWine::Run("xdotool", {"type", "--delay", "40", WindowsProject(target)});
+        QStringList keys;
+        if (!key.isEmpty())
+            keys << "Tab" << key;
+        keys << "Return";
+        Keys(composer.processId(), "Export Package...", keys);
+
+        const QString package = ProjectFolder() + "/" + target;
+        QElapsedTimer clock;
+        clock.start();
+        while (!QFile::exists(package + "/default.xml") && clock.elapsed() < 180000)
+            QTest::qWait(500);
+        QVERIFY2(QFile::exists(package + "/default.xml"), qPrintable(package + "/default.xml"));
+        if (machine < 0) {
+            QVERIFY(IsWindowsProgram(package + "/" + program));
+        } else {
+            QCOMPARE(ElfMachine(package + "/" + program), machine);
+            QVERIFY(QFile::exists(package + "/kelvora.sh"));
+            QVERIFY(QFile::exists(package + "/lib/host-libraries"));
+        }
+        kelWine::EndAll();
+        composer.waitForFinished(20000);
+    }
+
     void uninstallKeepsTheUsersFiles()
     {
         kelWine::EndAll();
@@ -167,6 +285,20 @@ private slots:
     }
 
 private:
+    // Keys typed into a window of the process whose title holds text, as a user types them: the
+    // window gets the focus first (there is no window manager to give it), then XTEST key strokes.
+    static void Keys(qint64 pid, const QString& text, const QStringList& keys)
+    {
+        const QStringList ids = Windows(text, pid);
+        if (!ids.isEmpty())
+            kelWine::Run("xdotool", {"windowfocus", "--sync", ids.first()});
+        QTest::qWait(300);
+        for (const QString& key : keys) {
+            kelWine::Run("xdotool", {"key", "--delay", "80", key});
+            QTest::qWait(300);
+        }
+    }
+
     // A Windows command that returns at once (start hands the file to its program).
     static int RunToEndOf(const QStringList& command)
     {
