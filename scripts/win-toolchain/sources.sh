@@ -81,6 +81,8 @@ kel_src_curl() {
 # What every look-up needs, found once in this shell (the look-ups run in subshells).
 kel_src_setup() {
   KEL_SRC_PROXY=$(apt-config shell P Acquire::http::Proxy 2>/dev/null | sed -n "s/^P='\(.*\)'$/\1/p")
+  # apt's word for none.
+  [ "$KEL_SRC_PROXY" != DIRECT ] || KEL_SRC_PROXY=
   KEL_SRC_ARCHIVES=$(kel_src_archives)
 }
 
@@ -217,6 +219,7 @@ kel_src_unpack() {
     fi
   done <<<"${KEL_SRC_FILES[$name]}"
   rm -rf "$dest.tmp"
+  mkdir -p "$(dirname "$dest")"
   case ${KEL_SRC_HOW[$name]} in
     project-tarball*)
       tarball=${KEL_SRC_TARBALL[$name]}
@@ -234,7 +237,7 @@ kel_src_unpack() {
     *)
       dsc=$(awk '$2 ~ /\.dsc$/ { print $2 }' <<<"${KEL_SRC_FILES[$name]}")
       # The files' checksums were checked above against apt's signed index.
-      dpkg-source --no-check -x "$dl/$dsc" "$dest.tmp" >/dev/null
+      dpkg-source --no-check --no-copy -x "$dl/$dsc" "$dest.tmp" >/dev/null
       ;;
   esac
   mv "$dest.tmp" "$dest"
