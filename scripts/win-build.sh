@@ -27,11 +27,19 @@ echo "win-build: the Linux x86-64 player folder (build/)"
 bash scripts/setup.sh
 bash scripts/build.sh kelvora_bundle
 echo "win-build: the Linux ARM 64-bit player folder (build-arm64/)"
-rc=0
-bash scripts/arm64-build.sh || rc=$?
+# Why a player folder is missing, for the installer's test: a folder missing without a reason here is
+# a fault of the build.
+mkdir -p "$BUILD_DIR"
+MISSING=$BUILD_DIR/players-missing
+rm -f "$MISSING"
+bash scripts/arm64-build.sh 2>&1 | tee "$BUILD_DIR/arm64-build.log"
+rc=${PIPESTATUS[0]}
 case $rc in
   0) ;;
-  77) echo "win-build: the installer will carry no linux-arm64\ player unless build-arm64/bin/linux-arm64 is there from before (see above)" ;;
+  77)
+    echo "win-build: the installer will carry no linux-arm64\ player unless build-arm64/bin/linux-arm64 is there from before (see above)"
+    [ -f build-arm64/bin/linux-arm64/kelvora ] || grep 'skipped' "$BUILD_DIR/arm64-build.log" | sed 's/^/linux-arm64 /' >"$MISSING"
+    ;;
   *) echo "win-build: the ARM player could not be built" >&2; exit 1 ;;
 esac
 

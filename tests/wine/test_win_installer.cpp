@@ -179,8 +179,14 @@ private slots:
             }
             QVERIFY2(count > 1, player.folder);
         }
-        if (!absent.isEmpty())
-            QSKIP(qPrintable("the Windows build laid out no " + absent.join(", ") + " (see scripts/win-build.sh's output)"));
+        if (absent.isEmpty())
+            return;
+        // Only with the reason the build gave (a Linux ARM player is built as root only).
+        QFile reasons(kelWine::Bin() + "/../players-missing");
+        const QString said = reasons.open(QIODevice::ReadOnly) ? QString::fromUtf8(reasons.readAll()).trimmed() : QString();
+        for (const QString& folder : absent)
+            QVERIFY2(said.contains(folder + " "), qPrintable("the Windows build laid out no " + folder + " and said not why"));
+        QSKIP(qPrintable("the Windows build laid out no " + absent.join(", ") + ": " + said));
     }
 
     // The first project on the installed composer's command line; the second opened through its
