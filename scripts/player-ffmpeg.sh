@@ -44,15 +44,7 @@ target_dir() { echo "$CACHE/$(uname -m)-$({ recipe_shape; echo "$1"; } | sha256s
 
 # The newest complete folder of this recipe for this machine.
 cached_dir() {
-  local shape t best=
-  shape=$(recipe_shape)
-  for t in "$CACHE/$(uname -m)"-*/"$STAMP_NAME"; do
-    [ -e "$t" ] || continue
-    t=$(dirname "$t")
-    [ "$(cat "$t/shape" 2>/dev/null)" = "$shape" ] || continue
-    if [ -z "$best" ] || [ "$t/$STAMP_NAME" -nt "$best/$STAMP_NAME" ]; then best=$t; fi
-  done
-  [ -n "$best" ] && echo "$best"
+  kel_src_newest_complete "$STAMP_NAME" "$(recipe_shape)" "$CACHE/$(uname -m)"-*/
 }
 
 ensure_packages() {

@@ -144,15 +144,7 @@ toolchain_dir() { echo "$CACHE/$(recipe_hash)"; }
 # The newest complete toolchain of this recipe's shape: the one the Windows build uses, also when
 # the archive has newer versions of some parts than it was built from (--check names them).
 cached_toolchain() {
-  local shape t best=
-  shape=$(toolchain_shape)
-  for t in "$CACHE"/*/"$STAMP_NAME"; do
-    [ -e "$t" ] || continue
-    t=$(dirname "$t")
-    [ "$(cat "$t/shape" 2>/dev/null)" = "$shape" ] || continue
-    if [ -z "$best" ] || [ "$t/$STAMP_NAME" -nt "$best/$STAMP_NAME" ]; then best=$t; fi
-  done
-  [ -n "$best" ] && echo "$best"
+  kel_src_newest_complete "$STAMP_NAME" "$(toolchain_shape)" "$CACHE"/*/
 }
 
 # Every component's newest fetchable version, with the network (seconds); fills VERSION_OF and HOW_OF.

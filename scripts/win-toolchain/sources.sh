@@ -242,3 +242,16 @@ kel_src_unpack() {
   esac
   mv "$dest.tmp" "$dest"
 }
+
+# The newest complete folder among FOLDER... (complete: it holds the file STAMP) whose "shape" file
+# says SHAPE: kel_src_newest_complete STAMP SHAPE FOLDER...; fails when there is none.
+kel_src_newest_complete() {
+  local stamp=$1 shape=$2 t best=
+  shift 2
+  for t in "$@"; do
+    t=${t%/}
+    [ -e "$t/$stamp" ] && [ "$(cat "$t/shape" 2>/dev/null)" = "$shape" ] || continue
+    if [ -z "$best" ] || [ "$t/$stamp" -nt "$best/$stamp" ]; then best=$t; fi
+  done
+  [ -n "$best" ] && echo "$best"
+}

@@ -16,19 +16,15 @@
 // composer.exe under Wine: its first start makes the default document in the roaming
 // application-data folder, and a second start meets the first through the named mutex, brings
 // it forward and ends. A document saved by the Windows build reads back here with every
-// character, and a Windows package exported by it runs under Wine.
+// character, its list shows the thumbnail of every picture type the player shows, and a Windows
+// package exported by it runs under Wine.
 namespace {
 
 const QString KTitle = QStringLiteral("Kelvora - 0.03 - ");
 
-QStringList Windows(const QString& text, qint64 pid = 0)
-{
-    QStringList args{"search", "--all", "--onlyvisible"};
-    if (pid)
-        args << "--pid" << QString::number(pid);
-    args << "--name" << QRegularExpression::escape(text);
-    return kelWine::Run("xdotool", args).split('\n', Qt::SkipEmptyParts);
-}
+using kelWine::Keys;
+using kelWine::Type;
+using kelWine::Windows;
 
 bool WaitForWindow(qint64 pid, const QString& title = KTitle, int timeoutMs = 180000)
 {
@@ -40,26 +36,6 @@ bool WaitForWindow(qint64 pid, const QString& title = KTitle, int timeoutMs = 18
         QTest::qWait(200);
     }
     return false;
-}
-
-// Keys typed into the composer's window as a user types them: the window gets the focus first
-// (there is no window manager on the test's X server to give it), then XTEST key strokes.
-void Keys(qint64 pid, const QString& title, const QStringList& keys)
-{
-    const QStringList ids = Windows(title, pid);
-    if (!ids.isEmpty())
-        kelWine::Run("xdotool", {"windowfocus", "--sync", ids.first()});
-    QTest::qWait(300);
-    for (const QString& key : keys) {
-        kelWine::Run("xdotool", {"key", "--delay", "80", key});
-        QTest::qWait(300);
-    }
-}
-
-void Type(const QString& text)
-{
-    kelWine::Run("xdotool", {"type", "--delay", "40", text});
-    QTest::qWait(300);
 }
 
 // Captions that every part of the way must keep: INI's own signs, XML's, quotes, letters of

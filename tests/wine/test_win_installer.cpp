@@ -17,14 +17,8 @@ namespace {
 const QString KTitle = QStringLiteral("Kelvora - 0.03 - ");
 const QString KUninstallKey = QStringLiteral("HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kelvora");
 
-QStringList Windows(const QString& text, qint64 pid = 0)
-{
-    QStringList args{"search", "--all", "--onlyvisible"};
-    if (pid)
-        args << "--pid" << QString::number(pid);
-    args << "--name" << QRegularExpression::escape(text);
-    return kelWine::Run("xdotool", args).split('\n', Qt::SkipEmptyParts);
-}
+using kelWine::Keys;
+using kelWine::Windows;
 
 // The title of a window of process pid that contains text; empty when none shows within the time.
 QString WaitForTitle(qint64 pid, const QString& text, int timeoutMs = 180000)
@@ -250,7 +244,7 @@ private slots:
         Keys(composer.processId(), "export.kmf", {"alt+c", "e"});
         QVERIFY2(!WaitForTitle(composer.processId(), "Export Package...", 60000).isEmpty(), "no export form");
         Keys(composer.processId(), "Export Package...", {"ctrl+a", "BackSpace"});
-        kelWine::Run("xdotool", {"type", "--delay", "40", WindowsProject(target)});
+        kelWine::Type(WindowsProject(target));
         QStringList keys;
         if (!key.isEmpty())
             keys << "Tab" << key;
@@ -291,20 +285,6 @@ private slots:
     }
 
 private:
-    // Keys typed into a window of the process whose title holds text, as a user types them: the
-    // window gets the focus first (there is no window manager to give it), then XTEST key strokes.
-    static void Keys(qint64 pid, const QString& text, const QStringList& keys)
-    {
-        const QStringList ids = Windows(text, pid);
-        if (!ids.isEmpty())
-            kelWine::Run("xdotool", {"windowfocus", "--sync", ids.first()});
-        QTest::qWait(300);
-        for (const QString& key : keys) {
-            kelWine::Run("xdotool", {"key", "--delay", "80", key});
-            QTest::qWait(300);
-        }
-    }
-
     // A Windows command that returns at once (start hands the file to its program).
     static int RunToEndOf(const QStringList& command)
     {
