@@ -603,6 +603,7 @@ fi
 # self-contained folder (KEL_BUNDLE_RUNTIME=OFF) is left as it is.
 build_x86_64() {
   local log=$CACHE_TOP/x86-64-build.log
+  echo "minroot: the build's packages (scripts/setup.sh; log: $log)"
   bash scripts/setup.sh >"$log" 2>&1 || { tail -20 "$log" >&2; return 1; }
   ! grep -qs '^KEL_BUNDLE_RUNTIME:BOOL=OFF' "$BUILD_DIR/CMakeCache.txt" || return 0
   echo "minroot: building the x86-64 player folder in $BUILD_DIR (or bringing it up to date; log: $log)"

@@ -475,7 +475,10 @@ check() {
   fi
   for c in "${COMPONENTS[@]}"; do
     cached=$(awk -v c="$c" '$1 == c { print $3 }' "$t/versions")
-    if [ "$cached" != "${VERSION_OF[$c]}" ]; then
+    if [ -n "$cached" ] && dpkg --compare-versions "$cached" gt "${VERSION_OF[$c]}"; then
+      # Built when the archive still had all of a newer upload's files.
+      echo "win-toolchain: check: $c is ${SOURCE_OF[$c]} $cached in the cached toolchain, newer than the ${VERSION_OF[$c]} a build would take today"
+    elif [ "$cached" != "${VERSION_OF[$c]}" ]; then
       echo "win-toolchain: check: the cached toolchain is behind the archive: $c is ${SOURCE_OF[$c]} ${cached:-?} there, ${VERSION_OF[$c]} in the archive"
       behind=$((behind + 1))
     fi
