@@ -500,6 +500,8 @@ void TMainForm::FillRow(int row, TMediaInfo* item)
         lsv1->setItem(row, 1, fileName);
     }
     fileName->setText(ShownPath(item->FileName()));
+    // The name as stored: the text shown differs on Windows (backslashes).
+    fileName->setData(TMediaListPictures::KFileNameRole, item->FileName());
     FPictures->Decorate(row, item->FileName());
     --FFilling;
 }

@@ -125,8 +125,9 @@ void TMediaListPictures::ShowOnRows(const QString& fileName)
 {
     const QSignalBlocker blocker(FView);
     for (int row = 0; row < FView->rowCount(); ++row) {
+        // By the name stored, never by the text shown (Windows shows backslashes).
         const QTableWidgetItem* name = FView->item(row, 1);
-        if (name && name->text() == fileName)
+        if (name && name->data(KFileNameRole).toString() == fileName)
             Decorate(row, fileName);
     }
 }

@@ -25,6 +25,9 @@ class TMediaListPictures : public QObject
 public:
     // What a row's picture is fitted into; the row height follows.
     static QSize IconBox() { return QSize(86, 64); }
+    // Where a row's file-name cell keeps the file name as the item stores it
+    // (its text is the name as shown, with backslashes on Windows).
+    static const int KFileNameRole = Qt::UserRole + 1;
 
     explicit TMediaListPictures(TMediaListView* view, QObject* parent = nullptr);
     ~TMediaListPictures() override;

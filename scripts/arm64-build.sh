@@ -5,6 +5,7 @@
 # the same folder check (cmake/KelCheckFolder.cmake with MACHINE=aarch64).
 #
 #   scripts/arm64-build.sh [--prepare] [--status]
+#   KEL_ARM64_CACHED_ONLY=1 scripts/arm64-build.sh   only in a cached build root (exit 77 without one)
 #
 # The build runs in a build root: a Debian 12 amd64 minbase root (debootstrap) with multiarch arm64,
 # g++-aarch64-linux-gnu and the :arm64 development packages of the libraries the player links, made once
@@ -74,6 +75,12 @@ fi
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "arm64-build: skipped: needs root (debootstrap, chroot, mount)"
+  exit 77
+fi
+# CI makes no roots (they download for many minutes): with KEL_ARM64_CACHED_ONLY=1 the build runs only
+# in a build root already cached.
+if [ "${KEL_ARM64_CACHED_ONLY:-0}" = 1 ] && [ "$PREPARE_ONLY" -eq 0 ] && ! root_ready; then
+  echo "arm64-build: skipped: no cached build root (bash scripts/arm64-build.sh --prepare makes it, about 12 minutes)"
   exit 77
 fi
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds Kelvora into ./build (or $KEL_BUILD_DIR).
+# Configures and builds Kelvora into ./build (or $KEL_BUILD_DIR): everything, or the named targets
+# (bash scripts/build.sh kelvora_bundle: the player folder bin/linux alone).
 set -eu
 cd "$(dirname "$0")/.."
 BUILD_DIR=${KEL_BUILD_DIR:-build}
@@ -14,4 +15,6 @@ echo "build: configuring $BUILD_DIR"
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=${KEL_BUILD_TYPE:-RelWithDebInfo} "${LAUNCHER[@]}" ${KEL_CMAKE_ARGS:-}
 echo "build: compiling"
 # KEL_BUILD_JOBS shares a machine between several checkouts building at once.
-cmake --build "$BUILD_DIR" -j"${KEL_BUILD_JOBS:-$(nproc)}"
+TARGETS=()
+[ $# -eq 0 ] || TARGETS=(--target "$@")
+cmake --build "$BUILD_DIR" -j"${KEL_BUILD_JOBS:-$(nproc)}" "${TARGETS[@]}"

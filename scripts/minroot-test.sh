@@ -597,6 +597,23 @@ if [ ${#ready[@]} -eq 0 ]; then
   echo "minroot: skipped: no cached root"
   exit 77
 fi
+# The x86-64 pieces: the player folder (the package itself here, or for an ARM package the reference
+# its places are compared with) and the swatch painter, built, or brought up to date, from this
+# checkout, so that the command does all it needs from a fresh clone. A build folder made without the
+# self-contained folder (KEL_BUNDLE_RUNTIME=OFF) is left as it is.
+build_x86_64() {
+  local log=$CACHE_TOP/x86-64-build.log
+  echo "minroot: the build's packages (scripts/setup.sh; log: $log)"
+  bash scripts/setup.sh >"$log" 2>&1 || { tail -20 "$log" >&2; return 1; }
+  ! grep -qs '^KEL_BUNDLE_RUNTIME:BOOL=OFF' "$BUILD_DIR/CMakeCache.txt" || return 0
+  echo "minroot: building the x86-64 player folder in $BUILD_DIR (or bringing it up to date; log: $log)"
+  KEL_BUILD_DIR=$BUILD_DIR bash scripts/build.sh kelvora_bundle kelswatchgen >>"$log" 2>&1 ||
+    { tail -30 "$log" >&2; return 1; }
+}
+if ! build_x86_64; then
+  echo "minroot: FAILED: the x86-64 player folder could not be built in $BUILD_DIR" >&2
+  exit 1
+fi
 if [ ! -x "$FOLDER/kelvora" ] || [ ! -f "$FOLDER/lib/host-libraries" ]; then
   build="build with KEL_BUNDLE_RUNTIME=ON"
   [ "$ARCH" = amd64 ] || build="bash scripts/arm64-build.sh"

@@ -10,18 +10,25 @@
 #   bash scripts/win-toolchain.sh                  build (resume) every step and put the toolchain together
 #   bash scripts/win-toolchain.sh base|formats|video  one step only
 #   bash scripts/win-toolchain.sh component...     some components
-#   bash scripts/win-toolchain.sh --prefix         print the toolchain folder when it is complete
-#   bash scripts/win-toolchain.sh --status         what is built and what is not
+#   bash scripts/win-toolchain.sh --prefix         print the newest complete toolchain of these recipes
+#   bash scripts/win-toolchain.sh --status         what is built and what is not (apt's lists, no network)
+#   bash scripts/win-toolchain.sh --check          seconds: every part's source can be fetched, and where
+#                                                  the cached toolchain is behind the archive
 #
-# Every component is built in its own folder under $KEL_WIN_CACHE/parts (default
-# /var/cache/kelvora/win-toolchain), named after a hash of its recipe (its function below, its patch
-# files and the recipes of what it builds on), so editing one recipe rebuilds that component and those
-# above it only. Each step leaves a stamp; a killed run continues at the step it stopped in (make
-# resumes itself). When every component is in place the parts are merged (hard links) into
-# $KEL_WIN_CACHE/<recipe hash>/ and only then is its stamp file written: a half-built cache never counts.
+# Each component is built from its Debian 12 source package at the newest version the apt sources offer
+# for bookworm, bookworm-updates and bookworm-security (win-toolchain/sources.sh), in its own folder
+# under $KEL_WIN_CACHE/parts (default /var/cache/kelvora/win-toolchain), named after a hash of its recipe
+# (its function below, its patch files, the version it is built from and the recipes of what it builds
+# on), so a security upload or an edited recipe rebuilds that component and those above it only. Each
+# step leaves a stamp; a killed run continues at the step it stopped in (make resumes itself). When every
+# component is in place the parts are merged (hard links) into $KEL_WIN_CACHE/<recipe hash>/ with the
+# list of versions it holds, and only then is its stamp file written: a half-built cache never counts.
+# A toolchain that is only behind the archive (a newer upload of some part) is still the one --prefix
+# gives, so that the Windows build goes on with it until a run of this script brings it up to date.
 #
 # The build is long (about an hour for Qt on two cores); it runs under nice/ionice so that it only takes
-# idle time. Run as root the first time: it installs Debian packages and adds deb-src entries.
+# idle time. Run as root the first time: it installs Debian packages and adds deb-src entries; as root
+# it also refreshes apt's lists first, so that "newest" is today's.
 set -eu
 
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -31,18 +38,27 @@ JOBS=${KEL_WIN_JOBS:-$(nproc)}
 HOST=x86_64-w64-mingw32
 STAMP_NAME=kelvora-toolchain.complete
 
-# Source package versions: the Debian 12 releases the Linux build uses.
-QT_VERSION=5.15.8
-QTBASE_SRC=qtbase-opensource-src=5.15.8+dfsg-11+deb12u3
-QTMM_SRC=qtmultimedia-opensource-src=5.15.8-2
-GLEW_SRC=glew=2.2.0-4
-# The tarball of the newest expat security upload is missing from the archive; the previous one is there.
-EXPAT_SRC=expat=2.5.0-1+deb12u2
-APR_SRC=apr=1.7.2-3+deb12u1
-APRUTIL_SRC=apr-util=1.6.3-1+deb12u1
-LOG4CXX_SRC=log4cxx=1.0.0-1+deb12u1
-# The archive serves log4cxx's Debian patches but not its upstream tarball; the project keeps that.
-LOG4CXX_ORIG=${KEL_LOG4CXX_TARBALL:-$HERE/../third-party/apache-log4cxx-1.0.0.tar.gz}
+# Each component's Debian 12 source package. Its version is not written here: every run builds the
+# newest one that the apt sources offer for bookworm, bookworm-updates and bookworm-security
+# (win-toolchain/sources.sh), and that version is part of the component's recipe hash, so a security
+# upload rebuilds the component and what is built on it.
+declare -A SOURCE_OF=(
+  [qtbase]=qtbase-opensource-src [qtmultimedia]=qtmultimedia-opensource-src [glew]=glew [expat]=expat
+  [apr]=apr [aprutil]=apr-util [log4cxx]=log4cxx [zlib]=zlib [exiv2]=exiv2
+  [qtimageformats]=qtimageformats-opensource-src [brotli]=brotli [highway]=highway [lcms2]=lcms2
+  [libjxl]=jpeg-xl [libde265]=libde265 [libheif]=libheif [dav1d]=dav1d [libavif]=libavif
+  [ecm]=extra-cmake-modules [kimageformats]=kimageformats [ffmpeg]=ffmpeg
+)
+# The project's copies of upstream releases, used with the newest upload's Debian patches when the
+# archive lacks that upload's upstream tarball (it has, at times, for these three).
+declare -A TARBALL_OF=(
+  [log4cxx]=${KEL_LOG4CXX_TARBALL:-$HERE/../third-party/apache-log4cxx-1.0.0.tar.gz}
+  [qtimageformats]=${KEL_QTIMAGEFORMATS_TARBALL:-$HERE/../third-party/qtimageformats-5.15.8.tar.gz}
+  [libavif]=${KEL_LIBAVIF_TARBALL:-$HERE/../third-party/libavif-0.11.1.tar.gz}
+)
+# The component's version this run builds (or, for --status, the newest in apt's lists) and how its
+# source is had: "archive", "earlier" (the newest upload's files are missing) or "project-tarball".
+declare -A VERSION_OF=() HOW_OF=()
 
 BASE_COMPONENTS=(qtbase qtmultimedia glew expat apr aprutil log4cxx)
 FORMAT_COMPONENTS=(zlib exiv2 qtimageformats brotli highway lcms2 libjxl libde265 libheif dav1d libavif ecm
@@ -53,11 +69,14 @@ COMPONENTS=("${BASE_COMPONENTS[@]}" "${FORMAT_COMPONENTS[@]}" "${VIDEO_COMPONENT
 . "$PATCHES/formats.sh"
 # shellcheck source=scripts/win-toolchain/video.sh
 . "$PATCHES/video.sh"
+# shellcheck source=scripts/win-toolchain/sources.sh
+. "$PATCHES/sources.sh"
+KEL_SRC_LOG_NAME=win-toolchain
 
 PACKAGES=(
   mingw-w64 mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
   gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix
-  wine wine64 dpkg-dev cmake make perl python3 xz-utils patch meson ninja-build pkg-config
+  wine wine64 dpkg-dev cmake make perl python3 xz-utils patch meson ninja-build pkg-config curl
   "${VIDEO_PACKAGES[@]}"
 )
 
@@ -80,12 +99,24 @@ deps_of() {
   esac
 }
 
-hash_of() {
+# A component's recipe without its version (its function, its patch files and the shapes of what it
+# builds on): two toolchains of one shape differ only in the versions of their parts.
+shape_of() {
   local c=$1 d
   {
-    echo "$QT_VERSION $QTBASE_SRC $QTMM_SRC $GLEW_SRC $EXPAT_SRC $APR_SRC $APRUTIL_SRC $LOG4CXX_SRC"
     declare -f common_env "build_$c"
     cat "$PATCHES/$c"-* 2>/dev/null || true
+    for d in $(deps_of "$c"); do shape_of "$d"; done
+  } | sha256sum | cut -c1-12
+}
+
+# The component's recipe with the version it is built from, and those of what it builds on.
+hash_of() {
+  local c=$1 d
+  [ -n "${VERSION_OF[$c]:-}" ] || die "internal: no version resolved for $c"
+  {
+    shape_of "$c"
+    echo "${SOURCE_OF[$c]}=${VERSION_OF[$c]} ${HOW_OF[$c]}"
     for d in $(deps_of "$c"); do hash_of "$d"; done
   } | sha256sum | cut -c1-12
 }
@@ -98,10 +129,47 @@ recipe_hash() {
     declare -f assemble place_runtime
   } | sha256sum | cut -c1-12
 }
+toolchain_shape() {
+  local c
+  {
+    for c in "${COMPONENTS[@]}"; do shape_of "$c"; done
+    declare -f assemble place_runtime
+  } | sha256sum | cut -c1-12
+}
 
 part_dir() { echo "$CACHE/parts/$1-$(hash_of "$1")"; }
 prefix_of() { echo "$(part_dir "$1")/prefix"; }
 toolchain_dir() { echo "$CACHE/$(recipe_hash)"; }
+
+# The newest complete toolchain of this recipe's shape: the one the Windows build uses, also when
+# the archive has newer versions of some parts than it was built from (--check names them).
+cached_toolchain() {
+  kel_src_newest_complete "$STAMP_NAME" "$(toolchain_shape)" "$CACHE"/*/
+}
+
+# Every component's newest fetchable version, with the network (seconds); fills VERSION_OF and HOW_OF.
+resolve_versions() {
+  local c args=()
+  for c in "${COMPONENTS[@]}"; do
+    if [ -n "${TARBALL_OF[$c]:-}" ]; then args+=("${SOURCE_OF[$c]}=${TARBALL_OF[$c]}"); else args+=("${SOURCE_OF[$c]}"); fi
+  done
+  kel_src_resolve "${args[@]}" || return 1
+  for c in "${COMPONENTS[@]}"; do
+    VERSION_OF[$c]=${KEL_SRC_VERSION[${SOURCE_OF[$c]}]}
+    HOW_OF[$c]=${KEL_SRC_HOW[${SOURCE_OF[$c]}]}
+  done
+}
+
+# The newest versions in apt's lists, without the network (for --status).
+newest_versions() {
+  local c name version names=()
+  for c in "${COMPONENTS[@]}"; do names+=("${SOURCE_OF[$c]}"); done
+  while read -r name version; do
+    for c in "${COMPONENTS[@]}"; do
+      [ "${SOURCE_OF[$c]}" = "$name" ] && VERSION_OF[$c]=$version HOW_OF[$c]=archive
+    done
+  done < <(kel_src_newest "${names[@]}")
+}
 
 # --- environment ---------------------------------------------------------------------------------------
 common_env() {
@@ -122,13 +190,6 @@ ensure_packages() {
   for p in "${PACKAGES[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
-  if ! grep -rqs '^Types: deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
-    [ "$(id -u)" -eq 0 ] || die "no deb-src entries in the apt sources; run as root once"
-    log "adding deb-src entries"
-    sed -n '/^Types: deb$/,/^$/p' /etc/apt/sources.list.d/debian.sources |
-      sed 's/^Types: deb$/Types: deb-src/' >/etc/apt/sources.list.d/kelvora-deb-src.sources
-    apt-get update
-  fi
   if [ ${#missing[@]} -gt 0 ]; then
     [ "$(id -u)" -eq 0 ] || die "missing packages: ${missing[*]}; run as root once"
     log "installing ${missing[*]}"
@@ -136,19 +197,10 @@ ensure_packages() {
   fi
 }
 
-# Unpacks Debian source package $1 (name=version) with its Debian patches into $2.
-unpack_source() {
-  local pkg=$1 dest=$2 dl=$CACHE/downloads name ver dsc
-  name=${pkg%%=*} ver=${pkg#*=}
-  mkdir -p "$dl"
-  dsc=$(ls "$dl/${name}_${ver#*:}.dsc" 2>/dev/null || true)
-  if [ -z "$dsc" ]; then
-    (cd "$dl" && apt-get source --download-only "$pkg")
-    dsc=$dl/${name}_${ver#*:}.dsc
-  fi
-  rm -rf "$dest.tmp"
-  dpkg-source --no-check -x "$dsc" "$dest.tmp" >/dev/null
-  mv "$dest.tmp" "$dest"
+# Unpacks the component's source at the version this run resolved, with its Debian patches, into $1.
+unpack_part() {
+  kel_src_unpack "${SOURCE_OF[$COMP]}" "$1" "$CACHE/downloads"
+  echo "${SOURCE_OF[$COMP]}=${VERSION_OF[$COMP]} ${HOW_OF[$COMP]}" >"$PART/version"
 }
 
 # step NAME CMD...: runs CMD once; its stamp is written only when it succeeded.
@@ -168,7 +220,7 @@ step() {
 
 # --- components ----------------------------------------------------------------------------------------
 build_qtbase() {
-  step source unpack_source "$QTBASE_SRC" "$PART/src"
+  step source unpack_part "$PART/src"
   qt_configure() {
     mkdir -p "$PART/build"
     cd "$PART/build"
@@ -188,7 +240,7 @@ build_qtbase() {
 }
 
 build_qtmultimedia() {
-  step source unpack_source "$QTMM_SRC" "$PART/src"
+  step source unpack_part "$PART/src"
   qtmm_patch() {
     # mingw-w64's import libraries are lower case; Qt's checks spell them as on Windows.
     sed -i -e 's/-lMf\b/-lmf/; s/-lMfuuid/-lmfuuid/; s/-lMfplat/-lmfplat/; s/-lPropsys/-lpropsys/' \
@@ -217,7 +269,7 @@ build_qtmultimedia() {
 }
 
 build_glew() {
-  step source unpack_source "$GLEW_SRC" "$PART/src"
+  step source unpack_part "$PART/src"
   glew_make() {
     cd "$PART/src"
     nicely make SYSTEM=linux-mingw64 AR=$HOST-ar CC=$HOST-gcc STRIP=$HOST-strip \
@@ -250,7 +302,7 @@ cmake_cross() {
 }
 
 build_expat() {
-  step source unpack_source "$EXPAT_SRC" "$PART/src"
+  step source unpack_part "$PART/src"
   # Debian's security patch tests "#if XML_DTD == 1"; CMake's expat_config.h defines them empty.
   expat_patch() { patch -d "$PART/src" -p1 <"$PATCHES/expat-mingw.patch"; }
   step patch expat_patch
@@ -262,7 +314,7 @@ build_expat() {
 }
 
 build_apr() {
-  step source unpack_source "$APR_SRC" "$PART/src"
+  step source unpack_part "$PART/src"
   apr_patch() { patch -d "$PART/src" -p1 <"$PATCHES/apr-mingw.patch"; }
   step patch apr_patch
   apr_build() {
@@ -277,7 +329,7 @@ build_apr() {
 }
 
 build_aprutil() {
-  step source unpack_source "$APRUTIL_SRC" "$PART/src"
+  step source unpack_part "$PART/src"
   aprutil_patch() { patch -d "$PART/src" -p1 <"$PATCHES/aprutil-mingw.patch"; }
   step patch aprutil_patch
   aprutil_build() {
@@ -293,25 +345,7 @@ build_aprutil() {
 }
 
 build_log4cxx() {
-  log4cxx_source() {
-    [ -f "$LOG4CXX_ORIG" ] || die "log4cxx source tarball not found: $LOG4CXX_ORIG"
-    local dl=$CACHE/downloads
-    mkdir -p "$dl" "$PART/src.tmp"
-    (cd "$dl" && ls log4cxx_*.debian.tar.* >/dev/null 2>&1 || apt-get source --download-only "$LOG4CXX_SRC" || true)
-    tar -xzf "$LOG4CXX_ORIG" -C "$PART/src.tmp" --strip-components=1
-    local deb
-    deb=$(ls "$dl"/log4cxx_*.debian.tar.* | head -1)
-    tar -xf "$deb" -C "$PART/src.tmp"
-    if [ -f "$PART/src.tmp/debian/patches/series" ]; then
-      local p
-      while read -r p; do
-        case $p in '' | '#'*) continue ;; esac
-        patch -d "$PART/src.tmp" -p1 <"$PART/src.tmp/debian/patches/$p"
-      done <"$PART/src.tmp/debian/patches/series"
-    fi
-    mv "$PART/src.tmp" "$PART/src"
-  }
-  step source log4cxx_source
+  step source unpack_part "$PART/src"
   # The headers use MSVC's __pragma on every Windows compiler; windres cannot read its .rc.
   log4cxx_patch() { patch -d "$PART/src" -p1 <"$PATCHES/log4cxx-mingw.patch"; }
   step patch log4cxx_patch
@@ -346,10 +380,12 @@ build_component() {
   PREFIX=$PART/prefix
   [ -e "$PART/.done" ] && return 0
   mkdir -p "$PART"
+  shape_of "$COMP" >"$PART/shape"
   (
     flock -n 9 || die "$COMP is being built by another run"
     common_env
     local started=$SECONDS
+    log "$COMP: building ${SOURCE_OF[$COMP]} ${VERSION_OF[$COMP]}"
     "build_$COMP"
     touch "$PART/.done"
     # The README's step times come from these lines (a resumed component counts this run only).
@@ -378,42 +414,128 @@ assemble() {
     cp -alf "$(prefix_of "$c")/." "$top.tmp/"
   done
   place_runtime "$top.tmp"
+  # What it was built from: the shape finds it (--prefix), the versions say how far behind it is.
+  toolchain_shape >"$top.tmp/shape"
+  for c in "${COMPONENTS[@]}"; do
+    echo "$c ${SOURCE_OF[$c]} ${VERSION_OF[$c]} ${HOW_OF[$c]}"
+  done >"$top.tmp/versions"
   rm -rf "$top"
   mv "$top.tmp" "$top"
   date -u +%FT%TZ >"$top/$STAMP_NAME"
   log "complete: $top ($(du -sh "$top" | cut -f1))"
 }
 
+# A done part of the component's shape, built from another version than the one asked for.
+other_done_part() {
+  local c=$1 shape p
+  shape=$(shape_of "$c")
+  for p in "$CACHE/parts/$c"-*/.done; do
+    [ -e "$p" ] || continue
+    p=$(dirname "$p")
+    [ "$(cat "$p/shape" 2>/dev/null)" = "$shape" ] && { echo "$p"; return 0; }
+  done
+  return 1
+}
+
+# What is built, against the newest versions in apt's lists (no network).
 status() {
-  local c
+  local c p t
+  newest_versions || die "no Debian 12 source index (deb-src) in apt's lists; run as root once"
   for c in "${COMPONENTS[@]}"; do
-    local p
     p=$(part_dir "$c")
     if [ -e "$p/.done" ]; then
-      echo "$c: done"
+      echo "$c: done (${VERSION_OF[$c]})"
     elif [ -d "$p" ]; then
-      echo "$c: in progress ($(cd "$p" && ls -d .step-* 2>/dev/null | sed 's/^.step-//' | tr '\n' ' '))"
+      echo "$c: in progress, ${VERSION_OF[$c]} ($(cd "$p" && ls -d .step-* 2>/dev/null | sed 's/^.step-//' | tr '\n' ' ' | sed 's/ $//'))"
+    elif p=$(other_done_part "$c"); then
+      echo "$c: done at $(cut -d' ' -f1 "$p/version" | sed 's/^[^=]*=//'), behind the archive's ${VERSION_OF[$c]}"
     else
-      echo "$c: not started"
+      echo "$c: not started (${VERSION_OF[$c]})"
     fi
   done
-  if [ -e "$(toolchain_dir)/$STAMP_NAME" ]; then
-    echo "toolchain: complete: $(toolchain_dir)"
+  if t=$(cached_toolchain); then
+    echo "toolchain: complete: $t"
   else
     echo "toolchain: incomplete"
   fi
 }
 
+# CI's check, in seconds: every part's source can still be fetched at its newest version, and the
+# cached toolchain (which the Windows build uses all the same) is named where it is behind.
+check() {
+  local t c cached behind=0
+  resolve_versions || { echo "win-toolchain: check: FAILED: a part's source cannot be fetched (above)"; return 1; }
+  echo "win-toolchain: check: the source of every part can be fetched (${#COMPONENTS[@]} parts, the newest of $KEL_SRC_SUITES)"
+  for c in "${COMPONENTS[@]}"; do
+    [ "${HOW_OF[$c]}" = archive ] || echo "win-toolchain: check: $c: ${KEL_SRC_NOTE[${SOURCE_OF[$c]}]}"
+  done
+  if ! t=$(cached_toolchain); then
+    echo "win-toolchain: check: no cached toolchain of this recipe (bash scripts/win-toolchain.sh builds it)"
+    return 0
+  fi
+  for c in "${COMPONENTS[@]}"; do
+    cached=$(awk -v c="$c" '$1 == c { print $3 }' "$t/versions")
+    if [ -n "$cached" ] && dpkg --compare-versions "$cached" gt "${VERSION_OF[$c]}"; then
+      # Built when the archive still had all of a newer upload's files.
+      echo "win-toolchain: check: $c is ${SOURCE_OF[$c]} $cached in the cached toolchain, newer than the ${VERSION_OF[$c]} a build would take today"
+    elif [ "$cached" != "${VERSION_OF[$c]}" ]; then
+      echo "win-toolchain: check: the cached toolchain is behind the archive: $c is ${SOURCE_OF[$c]} ${cached:-?} there, ${VERSION_OF[$c]} in the archive"
+      behind=$((behind + 1))
+    fi
+  done
+  if [ "$behind" -gt 0 ]; then
+    echo "win-toolchain: check: $behind part(s) behind; the Windows build uses the cached toolchain $t meanwhile (bash scripts/win-toolchain.sh brings it up to date)"
+  else
+    echo "win-toolchain: check: the cached toolchain $t is up to date"
+  fi
+}
+
+# Debian's source indexes (deb-src entries, added once as root) and curl, which fetches the sources.
+have_deb_src() { grep -rqs '^Types: deb-src' /etc/apt/sources.list.d/ || grep -qs '^deb-src' /etc/apt/sources.list; }
+ensure_sources() {
+  if ! have_deb_src; then
+    [ "$(id -u)" -eq 0 ] || die "no deb-src entries in the apt sources; run as root once"
+    log "adding deb-src entries"
+    sed -n '/^Types: deb$/,/^$/p' /etc/apt/sources.list.d/debian.sources |
+      sed 's/^Types: deb$/Types: deb-src/' >/etc/apt/sources.list.d/kelvora-deb-src.sources
+    refresh_lists
+  elif [ "$(id -u)" -eq 0 ]; then
+    # The newest version is the one the lists name: they are read fresh (a few seconds).
+    refresh_lists
+  fi
+  if ! command -v curl >/dev/null 2>&1; then
+    [ "$(id -u)" -eq 0 ] || die "curl is missing; run as root once"
+    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends curl >/dev/null
+  fi
+}
+
+# apt-get update, waiting for another apt that holds the lists' lock.
+refresh_lists() {
+  local i
+  for i in 1 2 3 4 5 6 7 8 9 10; do
+    apt-get update -qq -o DPkg::Lock::Timeout=60 >/dev/null 2>&1 && return 0
+    sleep 10
+  done
+  log "apt-get update failed; using the lists as they are"
+}
+
 case ${1:-} in
   --prefix)
-    t=$(toolchain_dir)
-    [ -e "$t/$STAMP_NAME" ] || exit 1
-    echo "$t"
+    cached_toolchain || exit 1
     exit 0
     ;;
   --status)
     status
     exit 0
+    ;;
+  --check)
+    if ! have_deb_src && [ "$(id -u)" -ne 0 ]; then
+      echo "win-toolchain: check: skipped: no deb-src entries in the apt sources (run as root once)"
+      exit 77
+    fi
+    ensure_sources
+    check
+    exit $?
     ;;
 esac
 
@@ -427,12 +549,14 @@ is_component() {
 # and then stop at a recipe that does not exist.
 for c in "$@"; do
   case $c in
-    base | formats) ;;
-    *) is_component "$c" || die "no such step or component: $c (steps: base formats; components: ${COMPONENTS[*]}; or --status, --prefix)" ;;
+    base | formats | video) ;;
+    *) is_component "$c" || die "no such step or component: $c (steps: base formats video; components: ${COMPONENTS[*]}; or --status, --prefix, --check)" ;;
   esac
 done
 
+ensure_sources
 ensure_packages
+resolve_versions || die "a part's source cannot be fetched (above)"
 mkdir -p "$CACHE/parts"
 if [ $# -gt 0 ]; then
   for c in "$@"; do

@@ -6,8 +6,9 @@
 # (zlib, iconv, SDL, VA-API, Media Foundation, DXVA ...), threads included, which each system then
 # asks for by name. Only the file protocol: the player opens local files and nothing else.
 #
-# The Debian 12 source the Linux player is compiled against; a change here rebuilds both.
-FFMPEG_SOURCE="ffmpeg=7:5.1.9-0+deb12u1"
+# Debian 12's source package, at the newest version of bookworm and its updates (sources.sh), the
+# release the Linux player is compiled against; a change of the options here rebuilds both.
+FFMPEG_PACKAGE=ffmpeg
 
 ffmpeg_reader_options() {
   echo --enable-shared --disable-static --disable-programs --disable-doc --disable-debug \

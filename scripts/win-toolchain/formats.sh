@@ -4,17 +4,7 @@
 # encoders over libde265 (whose encoder is left out), libavif over dav1d alone. libjxl is one
 # library for both directions; its plugin only reads.
 #
-# Versions are written into the recipes, so that they are part of each recipe's hash.
-
-# The Debian source of NAME=VERSION, from the stable release's own pool: where a later security
-# upload names the same upstream tarball, apt fetches it from the security archive, which does
-# not keep it.
-fetch_stable_source() {
-  local pkg=$1 dl=$CACHE/downloads
-  mkdir -p "$dl"
-  [ -f "$dl/${pkg%%=*}_$(echo "${pkg#*=}" | sed 's/^[0-9]*://').dsc" ] && return 0
-  (cd "$dl" && apt-get source --download-only -t bookworm "$pkg")
-}
+# The sources are Debian 12's at their newest version (scripts/win-toolchain.sh resolves them).
 
 # The prefixes of the named components, one folder list for CMake's search roots.
 roots_of() {
@@ -31,7 +21,7 @@ pkgconfig_of() {
 }
 
 build_zlib() {
-  step source unpack_source "zlib=1:1.2.13.dfsg-1" "$PART/src"
+  step source unpack_part "$PART/src"
   # Debian's source leaves out win32/, whose version resource the mingw build compiles in.
   zlib_patch() {
     sed -i -e 's/^if(MINGW)$/if(MINGW AND EXISTS "${CMAKE_CURRENT_SOURCE_DIR}\/win32\/zlib1.rc")/' -e 's/^endif(MINGW)$/endif()/' \
@@ -43,9 +33,7 @@ build_zlib() {
 }
 
 build_brotli() {
-  fetch_brotli() { fetch_stable_source "brotli=1.0.9-2"; }
-  step fetch fetch_brotli
-  step source unpack_source "brotli=1.0.9-2" "$PART/src"
+  step source unpack_part "$PART/src"
   brotli_build() {
     cmake_cross "$PART/src" "$PART/build" -DBROTLI_DISABLE_TESTS=ON -DBUILD_SHARED_LIBS=ON
   }
@@ -53,7 +41,7 @@ build_brotli() {
 }
 
 build_highway() {
-  step source unpack_source "highway=1.0.3-3+deb12u1" "$PART/src"
+  step source unpack_part "$PART/src"
   # Static: it is linked into libjxl and needs no DLL of its own.
   highway_build() {
     cmake_cross "$PART/src" "$PART/build" -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTING=OFF \
@@ -63,7 +51,7 @@ build_highway() {
 }
 
 build_lcms2() {
-  step source unpack_source "lcms2=2.14-2+deb12u1" "$PART/src"
+  step source unpack_part "$PART/src"
   lcms2_build() {
     mkdir -p "$PART/build"
     cd "$PART/build"
@@ -76,7 +64,7 @@ build_lcms2() {
 }
 
 build_libjxl() {
-  step source unpack_source "jpeg-xl=0.7.0-10+deb12u1" "$PART/src"
+  step source unpack_part "$PART/src"
   libjxl_build() {
     # GCC does not keep Windows x64 stacks 32-byte aligned, which the AVX2 and AVX-512 code paths
     # need for their spills (GCC bug 54412): only the SSE paths are built.
@@ -99,7 +87,7 @@ build_libjxl() {
 }
 
 build_libde265() {
-  step source unpack_source "libde265=1.0.11-1+deb12u2" "$PART/src"
+  step source unpack_part "$PART/src"
   libde265_build() {
     cmake_cross "$PART/src" "$PART/build" -DBUILD_SHARED_LIBS=ON -DENABLE_SDL=OFF \
       -DENABLE_DECODER=OFF -DENABLE_ENCODER=OFF
@@ -108,7 +96,7 @@ build_libde265() {
 }
 
 build_libheif() {
-  step source unpack_source "libheif=1.15.1-1+deb12u1" "$PART/src"
+  step source unpack_part "$PART/src"
   libheif_build() {
     PKG_CONFIG_LIBDIR=$(pkgconfig_of libde265) cmake_cross "$PART/src" "$PART/build" \
       -DKEL_WIN_TOOLCHAIN="$(roots_of libde265)" -DBUILD_SHARED_LIBS=ON -DBUILD_TESTING=OFF \
@@ -121,7 +109,7 @@ build_libheif() {
 }
 
 build_dav1d() {
-  step source unpack_source "dav1d=1.0.0-2+deb12u1" "$PART/src"
+  step source unpack_part "$PART/src"
   dav1d_configure() {
     cat >"$PART/cross.ini" <<EOF
 [binaries]
@@ -154,15 +142,7 @@ EOF
 }
 
 build_libavif() {
-  libavif_source() {
-    local tarball=${KEL_LIBAVIF_TARBALL:-$HERE/../third-party/libavif-0.11.1.tar.gz}
-    [ -f "$tarball" ] || die "libavif source tarball not found: $tarball"
-    rm -rf "$PART/src.tmp"
-    mkdir -p "$PART/src.tmp"
-    tar -xzf "$tarball" -C "$PART/src.tmp" --strip-components=1
-    mv "$PART/src.tmp" "$PART/src"
-  }
-  step source libavif_source
+  step source unpack_part "$PART/src"
   libavif_build() {
     local dav1d
     dav1d=$(prefix_of dav1d)
@@ -176,7 +156,7 @@ build_libavif() {
 }
 
 build_exiv2() {
-  step source unpack_source "exiv2=0.27.6-1" "$PART/src"
+  step source unpack_part "$PART/src"
   exiv2_build() {
     local expat zlib
     expat=$(prefix_of expat) zlib=$(prefix_of zlib)
@@ -193,15 +173,7 @@ build_exiv2() {
 }
 
 build_qtimageformats() {
-  qtif_source() {
-    local tarball=${KEL_QTIMAGEFORMATS_TARBALL:-$HERE/../third-party/qtimageformats-5.15.8.tar.gz}
-    [ -f "$tarball" ] || die "Qt Image Formats source tarball not found: $tarball"
-    rm -rf "$PART/src.tmp"
-    mkdir -p "$PART/src.tmp"
-    tar -xzf "$tarball" -C "$PART/src.tmp" --strip-components=1
-    mv "$PART/src.tmp" "$PART/src"
-  }
-  step source qtif_source
+  step source unpack_part "$PART/src"
   local qtprefix
   qtprefix=$(prefix_of qtbase)
   qtif_configure() {
@@ -225,7 +197,7 @@ build_qtimageformats() {
 
 # KDE's CMake modules: a build tool of kimageformats, installed for this machine.
 build_ecm() {
-  step source unpack_source "extra-cmake-modules=5.103.0-1" "$PART/src"
+  step source unpack_part "$PART/src"
   ecm_build() {
     nicely cmake -S "$PART/src" -B "$PART/build" -DCMAKE_INSTALL_PREFIX="$PREFIX" -DBUILD_TESTING=OFF \
       -DBUILD_HTML_DOCS=OFF -DBUILD_MAN_DOCS=OFF -DBUILD_QTHELP_DOCS=OFF
@@ -235,7 +207,7 @@ build_ecm() {
 }
 
 build_kimageformats() {
-  step source unpack_source "kimageformats=5.103.0-2" "$PART/src"
+  step source unpack_part "$PART/src"
   kimg_build() {
     local qt ecm avif
     qt=$(prefix_of qtbase) ecm=$(prefix_of ecm) avif=$(prefix_of libavif)

@@ -10,7 +10,7 @@
 VIDEO_PACKAGES=(nasm)
 
 build_ffmpeg() {
-  step source unpack_source "$FFMPEG_SOURCE" "$PART/src"
+  step source unpack_part "$PART/src"
   ffmpeg_configure() {
     mkdir -p "$PART/build"
     cd "$PART/build"

@@ -7,6 +7,7 @@
 #include "modalanswer.h"
 #include "projectcaptions.h"
 
+#include "ComposerPlatform.h"
 #include "DialogService.h"
 #include "MainFrm.h"
 #include "MediaFileMgr.h"
@@ -631,6 +632,31 @@ private slots:
         QVERIFY(FForm->pnlPreview->isVisible());
         FForm->Act_ShowPicture->trigger();
         QVERIFY(!FForm->pnlPreview->isVisible());
+    }
+
+    // A picture added as the file chooser names it (with forward slashes, on Windows too) gets its
+    // thumbnail on either system, although Windows shows its path with backslashes.
+    void addedPictureShowsOnEachSystem_data()
+    {
+        QTest::addColumn<bool>("windows");
+        QTest::newRow("linux") << false;
+        QTest::newRow("windows") << true;
+    }
+    void addedPictureShowsOnEachSystem()
+    {
+        QFETCH(bool, windows);
+        struct Restore
+        {
+            ~Restore() { TComposerPlatform::SetCurrentForTest(nullptr); }
+        } restore;
+        TComposerPlatform::SetCurrentForTest(windows ? &TComposerPlatform::Windows() : &TComposerPlatform::Linux());
+        Picture(Path("pics/added.jpg"));
+        FForm->AddMediaFiles({Path("pics/added.jpg")});
+        QCOMPARE(FForm->lsv1->rowCount(), 1);
+        QCOMPARE(FForm->lsv1->item(0, 1)->text().contains('\\'), windows);
+        QTRY_VERIFY_WITH_TIMEOUT(AllRowsHavePictures(), 20000);
+        QVERIFY(Near(IconColour(FForm->lsv1->item(0, 0)->icon(), 0.2, 0.2), kelTestPictures::QuadrantColour(0)));
+        QVERIFY(!FForm->lsv1->item(0, 0)->toolTip().contains("\n"));
     }
 
     void paneSaysWhyThereIsNoPicture()

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QtTest>
@@ -37,6 +38,37 @@ inline QString Run(const QString& program, const QStringList& arguments, int* ex
     if (exitCode)
         *exitCode = process.exitCode();
     return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
+// The visible windows whose title holds text (of process pid when given), as xdotool finds them.
+inline QStringList Windows(const QString& text, qint64 pid = 0)
+{
+    QStringList args{"search", "--all", "--onlyvisible"};
+    if (pid)
+        args << "--pid" << QString::number(pid);
+    args << "--name" << QRegularExpression::escape(text);
+    return Run("xdotool", args).split('\n', Qt::SkipEmptyParts);
+}
+
+// Keys typed into such a window as a user types them: the window gets the focus first (there is no
+// window manager on the test's X server to give it), then XTEST key strokes.
+inline void Keys(qint64 pid, const QString& title, const QStringList& keys)
+{
+    const QStringList ids = Windows(title, pid);
+    if (!ids.isEmpty())
+        Run("xdotool", {"windowfocus", "--sync", ids.first()});
+    QTest::qWait(300);
+    for (const QString& key : keys) {
+        Run("xdotool", {"key", "--delay", "80", key});
+        QTest::qWait(300);
+    }
+}
+
+// Text typed as a user types it, into the window that has the focus.
+inline void Type(const QString& text)
+{
+    Run("xdotool", {"type", "--delay", "40", text});
+    QTest::qWait(300);
 }
 
 // Ends every program of the prefix: each test starts with a Wine that knows only its own X server.

@@ -8,6 +8,7 @@
 #include "MediaInfo.h"
 #include "MediaInfoList.h"
 #include "kelplayerprocess.h"
+#include "keltestencoders.h"
 #include "keltestmetadata.h"
 #include "keltestpictures.h"
 #include "kelwine.h"
@@ -15,19 +16,15 @@
 // composer.exe under Wine: its first start makes the default document in the roaming
 // application-data folder, and a second start meets the first through the named mutex, brings
 // it forward and ends. A document saved by the Windows build reads back here with every
-// character, and a Windows package exported by it runs under Wine.
+// character, its list shows the thumbnail of every picture type the player shows, and a Windows
+// package exported by it runs under Wine.
 namespace {
 
 const QString KTitle = QStringLiteral("Kelvora - 0.03 - ");
 
-QStringList Windows(const QString& text, qint64 pid = 0)
-{
-    QStringList args{"search", "--all", "--onlyvisible"};
-    if (pid)
-        args << "--pid" << QString::number(pid);
-    args << "--name" << QRegularExpression::escape(text);
-    return kelWine::Run("xdotool", args).split('\n', Qt::SkipEmptyParts);
-}
+using kelWine::Keys;
+using kelWine::Type;
+using kelWine::Windows;
 
 bool WaitForWindow(qint64 pid, const QString& title = KTitle, int timeoutMs = 180000)
 {
@@ -39,26 +36,6 @@ bool WaitForWindow(qint64 pid, const QString& title = KTitle, int timeoutMs = 18
         QTest::qWait(200);
     }
     return false;
-}
-
-// Keys typed into the composer's window as a user types them: the window gets the focus first
-// (there is no window manager on the test's X server to give it), then XTEST key strokes.
-void Keys(qint64 pid, const QString& title, const QStringList& keys)
-{
-    const QStringList ids = Windows(title, pid);
-    if (!ids.isEmpty())
-        kelWine::Run("xdotool", {"windowfocus", "--sync", ids.first()});
-    QTest::qWait(300);
-    for (const QString& key : keys) {
-        kelWine::Run("xdotool", {"key", "--delay", "80", key});
-        QTest::qWait(300);
-    }
-}
-
-void Type(const QString& text)
-{
-    kelWine::Run("xdotool", {"type", "--delay", "40", text});
-    QTest::qWait(300);
 }
 
 // Captions that every part of the way must keep: INI's own signs, XML's, quotes, letters of
@@ -87,6 +64,32 @@ QColor ItemColour(int i)
     static const QColor colours[] = {QColor(220, 40, 40), QColor(40, 200, 40), QColor(40, 80, 230),
                                      QColor(230, 210, 40), QColor(200, 40, 200), QColor(40, 210, 210)};
     return colours[i % 6];
+}
+
+// How many pixels of an image are within tolerance of a colour, on every channel.
+int PixelsOf(const QImage& image, const QColor& colour, int tolerance)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) <= tolerance && std::abs(c.green() - colour.green()) <= tolerance &&
+                std::abs(c.blue() - colour.blue()) <= tolerance)
+                ++count;
+        }
+    return count;
+}
+
+// The composer's main window, as the X server shows it.
+kelPlayerProcess::Window ComposerWindow(qint64 pid)
+{
+    kelPlayerProcess::Window window;
+    const QStringList ids = Windows(KTitle, pid);
+    if (!ids.isEmpty()) {
+        window.id = ids.first().toULongLong();
+        window.name = KTitle;
+    }
+    return window;
 }
 
 // The captions of a package's configuration file, in order; empty when it is not (yet) complete.
@@ -278,6 +281,66 @@ private slots:
         for (int i = 0; i < list.Count(); ++i)
             read << list.Items(i)->Caption();
         QCOMPARE(read, captions);
+    }
+
+    // One picture of each type the player shows beyond the toolkit's own (WebP, TIFF, HEIF, AVIF,
+    // JPEG XL), each of one colour, added with Control, Add Files...: every row's thumbnail shows
+    // its picture's colour, so the composer decodes them as the player does (a type it cannot read
+    // would be the grey box with its cross). The window is made tall enough for every row.
+    void addedPicturesOfEveryTypeShowTheirColour()
+    {
+        WriteDefaultDocument({}, "UTF-8", true);
+        const QStringList formats = kelTestEncoders::Formats();
+        const QString folder = mDir.filePath("types");
+        QVERIFY(QDir().mkpath(folder));
+        QStringList files;
+        for (int i = 0; i < formats.size(); ++i) {
+            QImage picture(320, 240, QImage::Format_RGB32);
+            picture.fill(ItemColour(i));
+            QString error;
+            const QByteArray bytes = kelTestEncoders::Encode(picture, formats[i], &error);
+            QVERIFY2(!bytes.isEmpty(), qPrintable(error));
+            files << folder + "/" + formats[i] + "." + kelTestEncoders::Extension(formats[i]);
+            QVERIFY(kelTestPictures::WriteFile(files.last(), bytes));
+        }
+
+        QProcess composer;
+        composer.start("wine", {kelWine::Composer()});
+        QVERIFY(composer.waitForStarted(20000));
+        QVERIFY2(WaitForWindow(composer.processId()), "the composer shows no window");
+        const kelPlayerProcess::Window window = ComposerWindow(composer.processId());
+        QVERIFY(window.id);
+        kelWine::Run("xdotool", {"windowsize", "--sync", QString::number(window.id), "900", "800"});
+        for (const QString& file : files) {
+            Keys(composer.processId(), KTitle, {"alt+c", "a"});
+            QTest::qWait(3000);
+            Type(WinPath(file).replace(QLatin1Char('/'), QLatin1Char('\\')));
+            kelWine::Run("xdotool", {"key", "Return"});
+            QTest::qWait(3000);
+        }
+        // A thumbnail is at most 86 x 64 pixels; a picture of 4:3 fills about 85 x 64 of it. The
+        // selected row's may be tinted, but its picture then stands in the picture pane.
+        const int enough = 2500;
+        QStringList missing;
+        QImage shot;
+        QElapsedTimer clock;
+        clock.start();
+        do {
+            QTest::qWait(500);
+            shot = kelPlayerProcess::Grab(window);
+            missing.clear();
+            for (int i = 0; i < formats.size(); ++i) {
+                const int pixels = PixelsOf(shot, ItemColour(i), 16);
+                if (pixels < enough)
+                    missing << QString("%1 (%2 pixels of %3)").arg(formats[i]).arg(pixels).arg(ItemColour(i).name());
+            }
+        } while (!missing.isEmpty() && clock.elapsed() < 60000);
+        QVERIFY2(missing.isEmpty(), qPrintable(QString("not shown in their colour in the %1 x %2 window: ")
+                                                   .arg(shot.width())
+                                                   .arg(shot.height()) +
+                                               missing.join(", ")));
+        composer.kill();
+        composer.waitForFinished(20000);
     }
 
     // Control, Export Package..., a folder typed in, Windows (the default), OK: the package holds
