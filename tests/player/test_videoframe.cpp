@@ -120,6 +120,45 @@ private slots:
         QVERIFY(Near(Middle(distinct), expected));
     }
 
+    // A film still dark after the frames looked at from its tenth: its later
+    // tenths are looked at too, and one dark at every point gives its
+    // brightest frame, not its first. Key frames every second, as phones
+    // write them, or only where the picture changes (the encoder's default).
+    void frameFromFurtherOn_data()
+    {
+        QTest::addColumn<QStringList>("colours");
+        QTest::addColumn<QList<double>>("seconds");
+        QTest::addColumn<QStringList>("encoder");
+        QTest::addColumn<QColor>("expected");
+        const QStringList everySecond{"-g", "25"};
+        QTest::newRow("long dark opening") << QStringList{"black", "red"} << QList<double>{8.0, 2.0} << everySecond
+                                           << QColor(Qt::red);
+        QTest::newRow("long dark opening, few key frames")
+            << QStringList{"black", "red"} << QList<double>{8.0, 2.0} << QStringList() << QColor(Qt::red);
+        // Luma 32: almost black too, but the lightest there is.
+        QTest::newRow("dark at every point: the brightest")
+            << QStringList{"black", "0x202020", "black"} << QList<double>{5.0, 3.0, 2.0} << everySecond
+            << QColor(0x20, 0x20, 0x20);
+    }
+    void frameFromFurtherOn()
+    {
+        QFETCH(QStringList, colours);
+        QFETCH(QList<double>, seconds);
+        QFETCH(QStringList, encoder);
+        QFETCH(QColor, expected);
+        QList<kelTestVideos::Segment> segments;
+        for (int i = 0; i < colours.size(); ++i)
+            segments.append({colours[i], seconds[i]});
+        kelTestVideos::Options options;
+        options.extra = encoder;
+        const QString name = QString("further-%1.mp4").arg(QTest::currentDataTag()).replace(' ', '-');
+        MakeColours(name, segments, options);
+        kelVideoFrameReader reader(Path(name));
+        QVERIFY2(reader.Read(QSize(200, 150)), qPrintable(reader.Error()));
+        const QColor middle = Middle(reader.Image());
+        QVERIFY2(Near(middle, expected, 10), qPrintable(middle.name()));
+    }
+
     // The frame is made once and then read from the desktop's thumbnail
     // cache, as a picture's is.
     void frameKeptInTheCache()

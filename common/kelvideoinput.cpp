@@ -5,7 +5,7 @@
 #include <QTransform>
 #include <cmath>
 
-#include "kelpicturereader.h"
+#include "kelpixellimit.h"
 
 #ifndef KEL_NO_FFMPEG
 extern "C" {
@@ -68,27 +68,53 @@ bool kelVideoInput::Fail(const QString& error)
     return false;
 }
 
-bool kelVideoInput::IsDark(const QImage& image)
+namespace {
+
+// A grid of about 64 x 64 samples of an image: how many, how many of them
+// are lit, and their summed luma.
+struct kelLightSamples
 {
+    int samples = 0;
+    int bright = 0;
+    qint64 luma = 0;
+};
+
+kelLightSamples SampleLight(const QImage& image)
+{
+    kelLightSamples light;
     if (image.isNull())
-        return true;
+        return light;
     const QImage rgb = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
                            ? image
                            : image.convertToFormat(QImage::Format_RGB32);
     const int stepX = qMax(1, rgb.width() / 64), stepY = qMax(1, rgb.height() / 64);
-    int samples = 0, bright = 0;
     for (int y = 0; y < rgb.height(); y += stepY) {
         const QRgb* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
         for (int x = 0; x < rgb.width(); x += stepX) {
             const QRgb p = line[x];
             const int luma = (qRed(p) * 299 + qGreen(p) * 587 + qBlue(p) * 114) / 1000;
-            ++samples;
+            ++light.samples;
+            light.luma += luma;
             if (luma > 40)
-                ++bright;
+                ++light.bright;
         }
     }
+    return light;
+}
+
+} // namespace
+
+bool kelVideoInput::IsDark(const QImage& image)
+{
+    const kelLightSamples light = SampleLight(image);
     // A dark scene still has lit parts; a black lead-in has none to speak of.
-    return bright * 50 < samples;
+    return light.bright * 50 < light.samples;
+}
+
+double kelVideoInput::Brightness(const QImage& image)
+{
+    const kelLightSamples light = SampleLight(image);
+    return light.samples > 0 ? double(light.luma) / light.samples : 0;
 }
 
 #ifdef KEL_NO_FFMPEG
@@ -101,6 +127,7 @@ void kelVideoInput::Close() {}
 int kelVideoInput::SoundRate() const { return 0; }
 int kelVideoInput::SoundChannels() const { return 0; }
 bool kelVideoInput::Seek(double) { return false; }
+void kelVideoInput::SetKeyFramesOnly(bool) {}
 kelVideoInput::Got kelVideoInput::Next() { return GotError; }
 double kelVideoInput::VideoTime() const { return 0; }
 double kelVideoInput::SoundTime() const { return 0; }
@@ -209,7 +236,7 @@ bool kelVideoInput::OpenVideo(bool decode)
         return Fail(QString("no decoder for the codec \"%1\"").arg(avcodec_get_name(par->codec_id)));
     if (par->width <= 0 || par->height <= 0)
         return Fail("the video has no picture size");
-    if (qint64(par->width) * par->height > kelPictureReader::MaxDecodePixels())
+    if (qint64(par->width) * par->height > kelMaxDecodePixels)
         return Fail(QString("the video is too large (%1 x %2)").arg(par->width).arg(par->height));
     if (!decode) {
         mVideoStream = stream;
@@ -221,7 +248,7 @@ bool kelVideoInput::OpenVideo(bool decode)
     mVideo->pkt_timebase = st->time_base;
     // Frames larger than the stream declared are refused by the decoder
     // itself, before it allocates them.
-    mVideo->max_pixels = kelPictureReader::MaxDecodePixels();
+    mVideo->max_pixels = kelMaxDecodePixels;
     mVideo->thread_count = 2;
     const int opened = avcodec_open2(mVideo, codec, nullptr);
     if (opened < 0)
@@ -292,6 +319,12 @@ bool kelVideoInput::Seek(double seconds)
         avcodec_flush_buffers(mAudio);
     mDraining = mVideoEnded = mSoundEnded = false;
     return true;
+}
+
+void kelVideoInput::SetKeyFramesOnly(bool keyFramesOnly)
+{
+    if (mVideo)
+        mVideo->skip_frame = keyFramesOnly ? AVDISCARD_NONKEY : AVDISCARD_DEFAULT;
 }
 
 // Hands the packet read to its decoder. A packet a decoder refuses (damaged

@@ -7,8 +7,6 @@
 #include <QString>
 #include <atomic>
 
-#include "kellog.h"
-
 struct AVFormatContext;
 struct AVCodecContext;
 struct AVFrame;
@@ -28,7 +26,6 @@ struct SwrContext;
 // ends in an error, never in a hang.
 class kelVideoInput
 {
-    KEL_CLASS_LOGGER(kelVideoInput)
 public:
     kelVideoInput();
     ~kelVideoInput();
@@ -85,9 +82,15 @@ public:
     // SoundRate() with channels channels (mixed down or up as needed).
     QByteArray SoundPcm(int channels);
 
+    // Only key frames come out of the decoder (cheap: the frames between
+    // them are passed over undecoded), from the next packet on; false: all.
+    void SetKeyFramesOnly(bool keyFramesOnly);
+
     // True when image is almost black (a fade-in, a lens cap): nearly every
     // pixel of it is dark.
     static bool IsDark(const QImage& image);
+    // How light image is on the whole: its mean luma (0 to 255).
+    static double Brightness(const QImage& image);
 
 private:
     bool Fail(const QString& error);
