@@ -7,6 +7,7 @@
 #include "kelmusicplayer.h"
 #include "keltestsounds.h"
 #include "kelsinkrecorder.h"
+#include "kelsuspendedsink.h"
 #include "keltestvideos.h"
 #include "kelvideoplayback.h"
 #include "kelwalltestsupport.h"
@@ -167,7 +168,7 @@ private slots:
         QVERIFY(playback);
         QTest::keyClick(wall.Widget(), Qt::Key_Right);
         QVERIFY(wall.PaintUntil([&] { return wall->GetWallMode() == kelMainWidget::WallModeB && !Playback(wall); }));
-        QVERIFY(playback->Finished());
+        QVERIFY(wall.PaintUntil([&] { return playback->Finished(); }));
         wall.Frames(2);
         QVERIFY(Near(wall.Grab().pixelColor(c), ItemColour(2)));
     }
@@ -263,6 +264,29 @@ private slots:
         QVERIFY(wall->IsPlaying());
     }
 
+    // Leaving a film never waits for the sound server: with its output
+    // suspended (it takes a moment of the film's sound and no more), a step
+    // away moves the wall on at once, and the stopped film's threads end on
+    // their own and it is freed while the output still stands.
+    void leavingAFilmDoesNotWaitForTheSoundServer()
+    {
+        Wall wall;
+        QVERIFY(Open(wall, "", 0));
+        kelSuspendedSink sink(30);
+        QVERIFY2(sink.IsValid(), qPrintable(sink.Error()));
+        QVERIFY(wall->SwitchWallModeB2B(1));
+        // It takes what fits into the stream's buffer, and then no more.
+        QVERIFY(wall.PaintUntil([&] { return Playback(wall) && Playback(wall)->SoundWritten() > 0.05; }));
+        QTest::qWait(500);
+        QVERIFY(Playback(wall)->PlaysSound());
+        std::weak_ptr<kelVideoPlayback> stopped = Playback(wall);
+        QTest::keyClick(wall.Widget(), Qt::Key_Right);
+        QVERIFY(wall.PaintUntil([&] { return wall->GetFocusIndex() == 2 && !Playback(wall); }));
+        QVERIFY(wall.PaintUntil([&] { return stopped.expired(); }));
+        QVERIFY2(sink.StillSuspended(), "the stop waited for the sound server");
+        QCOMPARE(wall->GetVideo().GetStoppedCount(), 0);
+    }
+
     // The play button stops the slideshow and pauses the film at the focus
     // with it, and starts both again; Escape to wall A stops the film.
     void playButtonPausesAndEscapeStops()
@@ -292,7 +316,7 @@ private slots:
         QVERIFY(wall.PaintUntil([&] { return playback->Position() > held + 0.3; }));
         QTest::keyClick(wall.Widget(), Qt::Key_Escape);
         QVERIFY(wall.PaintUntil([&] { return !Playback(wall); }));
-        QVERIFY(playback->Finished());
+        QVERIFY(wall.PaintUntil([&] { return playback->Finished(); }));
         QVERIFY(!Music()->FadedOut());
     }
 
@@ -322,7 +346,7 @@ private slots:
 
         wall->DoDarkChanged(true);
         QVERIFY(!Playback(wall));
-        QVERIFY(before->Finished());
+        QVERIFY(wall.PaintUntil([&] { return before->Finished(); }));
         QVERIFY(Music()->IsPaused());
         QVERIFY(!Music()->FadedOut());
         QVERIFY(wall.PaintUntil([&] { return music->state() == Phonon::PausedState; }));
