@@ -79,6 +79,7 @@ bool kelVideoFrameReader::Read(const QSize& box)
 {
     mImage = QImage();
     mError.clear();
+    mProblem.clear();
     kelVideoInput input;
     if (!input.Open(mFileName)) {
         mError = input.Error();
@@ -86,6 +87,14 @@ bool kelVideoFrameReader::Read(const QSize& box)
     }
     mTitle = input.Title();
     mUprightSize = input.UprightSize();
+    if (!input.PictureType().isEmpty())
+        mProblem = QString("the file is a%1 %2 picture, not a film")
+                       .arg(QString("AEIOU").contains(input.PictureType().at(0)) ? "n" : "")
+                       .arg(input.PictureType());
+    else if (input.CutShortAt() >= 0)
+        mProblem = QString("the file is cut short: its pictures end at %1 s of %2 s")
+                       .arg(input.CutShortAt(), 0, 'f', 1)
+                       .arg(input.Duration(), 0, 'f', 1);
     QSize size = kelFitSize(mUprightSize, box);
     if (size.width() > mUprightSize.width())
         size = mUprightSize;

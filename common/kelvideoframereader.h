@@ -28,6 +28,9 @@ public:
     // Size of a whole upright frame (the image is smaller).
     QSize UprightSize() const { return mUprightSize; }
     QString Error() const { return mError; }
+    // What is wrong with a film that gave its frame all the same (empty
+    // when nothing is): it is cut short, or is a picture named as a film.
+    QString Problem() const { return mProblem; }
     // The container's title tag, read by Read or ReadTitle; empty when none.
     QString Title() const { return mTitle; }
 
@@ -49,6 +52,7 @@ private:
     QImage mImage;
     QSize mUprightSize;
     QString mError;
+    QString mProblem;
     QString mTitle;
 };
 

@@ -53,7 +53,7 @@ kelVideoInput::kelVideoInput()
     : mAbort(false), mFormat(nullptr), mVideo(nullptr), mAudio(nullptr), mVideoStream(-1), mAudioStream(-1),
       mPacket(nullptr), mVideoFrame(nullptr), mSoundFrame(nullptr), mScaler(nullptr), mResampler(nullptr), mResamplerChannels(0), mResamplerInChannels(0), mResamplerInFormat(-1),
       mResamplerInRate(0), mDraining(false),
-      mVideoEnded(false), mSoundEnded(false), mDuration(0), mTurns(0)
+      mVideoEnded(false), mSoundEnded(false), mDuration(0), mPicturesDuration(0), mCutShortAt(-1), mTurns(0)
 {
 }
 
@@ -155,6 +155,7 @@ void kelVideoInput::Close()
     avformat_close_input(&mFormat);
     mVideoStream = mAudioStream = -1;
     mDraining = mVideoEnded = mSoundEnded = false;
+    mPictureType.clear();
 }
 
 bool kelVideoInput::Open(const QString& fileName, Streams streams)
@@ -195,8 +196,13 @@ bool kelVideoInput::Open(const QString& fileName, Streams streams)
     av_dict_free(&options);
     if (opened < 0) {
         mFormat = nullptr; // freed by the failed open
-        return Fail("not a readable video (" + AvError(opened) + ")");
+        return Fail(QString(streams == Pictures ? "not a readable film (%1)" : "not a readable sound file (%1)")
+                        .arg(AvError(opened)));
     }
+    // FFmpeg reads a single picture as a film of one frame.
+    const QString format = QString::fromLatin1(mFormat->iformat->name);
+    if (format.endsWith("_pipe") || format == "image2")
+        mPictureType = format.section('_', 0, 0).toUpper();
     const int found = avformat_find_stream_info(mFormat, nullptr);
     if (found < 0)
         return Fail("cannot read the streams (" + AvError(found) + ")");
@@ -210,8 +216,14 @@ bool kelVideoInput::Open(const QString& fileName, Streams streams)
     mSoundFrame = av_frame_alloc();
     if (!mPacket || !mVideoFrame || !mSoundFrame)
         return Fail("out of memory");
-    if (!OpenVideo(streams == Pictures))
-        return false;
+    // The sound alone needs no pictures; a film's is timed from its pictures' start.
+    if (!OpenVideo(streams == Pictures)) {
+        if (streams == Pictures)
+            return false;
+        mVideoStream = -1;
+        mError.clear();
+    }
+    FindCut();
     if (streams == Pictures)
         return true;
     if (!OpenSound())
@@ -238,6 +250,8 @@ bool kelVideoInput::OpenVideo(bool decode)
         return Fail("the video has no picture size");
     if (qint64(par->width) * par->height > kelMaxDecodePixels)
         return Fail(QString("the video is too large (%1 x %2)").arg(par->width).arg(par->height));
+    if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
+        mPicturesDuration = double(st->duration) * av_q2d(st->time_base);
     if (!decode) {
         mVideoStream = stream;
         return true;
@@ -268,6 +282,25 @@ bool kelVideoInput::OpenVideo(bool decode)
     }
     mUprightSize = (mTurns % 2) ? QSize(par->height, width) : QSize(width, par->height);
     return true;
+}
+
+void kelVideoInput::FindCut()
+{
+    mCutShortAt = -1;
+    const qint64 size = mFormat->pb ? avio_size(mFormat->pb) : -1;
+    if (size <= 0 || mVideoStream < 0)
+        return;
+    AVStream* st = mFormat->streams[mVideoStream];
+    const int count = avformat_index_get_entries_count(st);
+    for (int i = 0; i < count; ++i) {
+        const AVIndexEntry* entry = avformat_index_get_entry(st, i);
+        if (!entry || entry->pos + entry->size <= size)
+            continue;
+        // In floating point: a crafted start or time stamp cannot overflow.
+        const double start = st->start_time != AV_NOPTS_VALUE ? double(st->start_time) : 0.0;
+        mCutShortAt = qMax(0.0, (double(entry->timestamp) - start) * av_q2d(st->time_base));
+        return;
+    }
 }
 
 bool kelVideoInput::OpenSound()

@@ -34,7 +34,8 @@ public:
 
     // What an input decodes: its pictures, or its sound alone (a film plays
     // from two inputs of the same file, so that its sound is read ahead of
-    // the pictures however the file interleaves them).
+    // the pictures however the file interleaves them; a music file has only
+    // sound).
     enum Streams { Pictures, Sound };
     // Opens the file and the decoder of its pictures, or of its first sound
     // track. False with Error() set (for Sound also when it has none).
@@ -49,6 +50,17 @@ public:
     QString Title() const { return mTitle; }
     // Length in seconds; 0 when the container does not say.
     double Duration() const { return mDuration; }
+    // Length of the pictures alone (the video stream's own length, else
+    // Duration()); a film's sound may run on after them.
+    double PicturesDuration() const { return mPicturesDuration > 0 ? mPicturesDuration : mDuration; }
+    // Where the file's pictures end before their time, by the container's
+    // own index (a file cut short: a copy broken off, a card pulled out):
+    // the seconds at which the first picture missing from the file was due;
+    // -1 when the file holds all the pictures its index names, or has none.
+    double CutShortAt() const { return mCutShortAt; }
+    // The file is one picture, not a film (a JPEG named .mp4): its type
+    // ("JPEG", "PNG"); empty for a film. It reads as a film of one frame.
+    QString PictureType() const { return mPictureType; }
     // Size of a frame as stored, and as shown: the pixel aspect applied and
     // turned by the rotation the file asks for.
     QSize FrameSize() const { return mFrameSize; }
@@ -96,6 +108,7 @@ private:
     bool Fail(const QString& error);
     bool OpenVideo(bool decode);
     bool OpenSound();
+    void FindCut();
     static int Interrupt(void* opaque);
     bool SendPacket();
     static QImage ScalerImage(const QSize& size);
@@ -123,6 +136,9 @@ private:
     bool mSoundEnded;
     QString mTitle;
     double mDuration;
+    double mPicturesDuration;
+    double mCutShortAt;
+    QString mPictureType;
     QSize mFrameSize;
     QSize mUprightSize;
     // Quarter turns clockwise that make a frame upright (0..3).

@@ -66,6 +66,12 @@ QString kelVideoPlayback::Error() const
     return mError;
 }
 
+QString kelVideoPlayback::Problem() const
+{
+    std::lock_guard<std::mutex> lock(mFrameMutex);
+    return mProblem;
+}
+
 QSize kelVideoPlayback::FrameSize() const
 {
     std::lock_guard<std::mutex> lock(mFrameMutex);
@@ -99,14 +105,26 @@ void kelVideoPlayback::Fail(const QString& error)
     mFailed.store(true, std::memory_order_release);
 }
 
+// A film's pictures end where its sound may run on: a second short of the
+// length the file gives is no fault.
+void kelVideoPlayback::NoteEnd(double last, bool brokeOff)
+{
+    const double length = mInput.PicturesDuration();
+    QString problem;
+    if (brokeOff)
+        problem = QString("its pictures break off at %1 s (%2)").arg(last, 0, 'f', 1).arg(mInput.Error());
+    else if (length > 0 && last + 1.0 < length)
+        problem = QString("its pictures end at %1 s of %2 s").arg(last, 0, 'f', 1).arg(length, 0, 'f', 1);
+    std::lock_guard<std::mutex> lock(mFrameMutex);
+    mProblem = problem;
+}
+
 // Decode thread.
 void kelVideoPlayback::Decode()
 {
-    const bool played = OpenAndDecode();
+    OpenAndDecode();
     if (mSoundThread.joinable())
         mSoundThread.join();
-    if (!played && !mStop.load())
-        KEL_INFO(QString("%1 does not play: %2").arg(mFileName, Error()));
     mInput.Close();
     mSoundInput.Close();
     mFinished.store(true, std::memory_order_release);
@@ -145,8 +163,8 @@ bool kelVideoPlayback::OpenAndDecode()
         });
     }
     const double cut = mOptions.maxSeconds > 0 ? mOptions.maxSeconds : 0;
-    double lastTime = -1;
-    bool shownAny = false;
+    double lastTime = -1, lastDecoded = -1;
+    bool shownAny = false, brokeOff = false, reachedCut = false;
     while (!mStop.load()) {
         const kelVideoInput::Got got = mInput.Next();
         if (got == kelVideoInput::GotError) {
@@ -154,6 +172,7 @@ bool kelVideoPlayback::OpenAndDecode()
                 Fail(mInput.Error());
                 return false;
             }
+            brokeOff = true;
             break;
         }
         if (got == kelVideoInput::GotEnd)
@@ -161,8 +180,10 @@ bool kelVideoPlayback::OpenAndDecode()
         if (got != kelVideoInput::GotVideo)
             continue;
         const double time = mInput.VideoTime();
-        if (cut > 0 && time >= cut)
+        reachedCut = cut > 0 && time >= cut;
+        if (reachedCut)
             break;
+        lastDecoded = qMax(lastDecoded, time);
         if (shownAny && time < mClock.Position() - kLate) {
             mFramesSkipped.fetch_add(1);
             continue;
@@ -186,6 +207,8 @@ bool kelVideoPlayback::OpenAndDecode()
         Fail("no picture in the video");
         return false;
     }
+    if (!mStop.load() && !reachedCut)
+        NoteEnd(lastDecoded, brokeOff);
     // The last picture stays for one frame's time (and the sound plays out).
     WaitFor(lastTime + 0.04);
     return true;

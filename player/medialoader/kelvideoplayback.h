@@ -66,6 +66,9 @@ public:
     // The film could not be played (Error() says why); Finished() is then true.
     bool Failed() const { return mFailed.load(std::memory_order_acquire); }
     QString Error() const;
+    // What was wrong with a film that played all the same (empty when
+    // nothing was): its pictures ended early or broke off. Set by Finished.
+    QString Problem() const;
     // Played to its end (or its cut), failed, or stopped: both threads have
     // done their work (the decode thread is sending OnFinished, or has).
     bool Finished() const { return mFinished.load(std::memory_order_acquire); }
@@ -108,6 +111,9 @@ private:
     // Decode thread: waits until the clock reaches time; false when stopped.
     bool WaitFor(double time);
     void Fail(const QString& error);
+    // Decode thread: the pictures ended (last: the time of the last one
+    // decoded), whole or not; brokeOff with the input's error.
+    void NoteEnd(double last, bool brokeOff);
 
     QString mFileName;
     Options mOptions;
@@ -136,6 +142,7 @@ private:
     int mTakenSerial;
     QSize mFrameSize;
     QString mError;
+    QString mProblem;
 
     // Wakes a waiting thread at a pause, a resume or a stop.
     std::mutex mSoundMutex;

@@ -50,11 +50,24 @@ void kelWallVideo::Follow(int mode, int focus, bool slideshow, const QSize& box)
         mEnded = true;
         mEndedToTake = true;
         KEL_INFO(QString("Video of item %1 %2").arg(mIndex).arg(mPlayback->Failed() ? "failed" : "ended"));
+        TellFault();
         FadeMusic(false);
         return;
     }
     if (mPlayback->PlaysSound())
         FadeMusic(true);
+}
+
+// A film that did not play, or whose pictures ended early, is told once
+// for its file (the same fault seen at its frame's load is not told again).
+void kelWallVideo::TellFault()
+{
+    kelMediaInfo* item = mDrawers[mIndex]->GetMediaInfo();
+    const QString name = item->GetFileName();
+    if (mPlayback->Failed())
+        item->WarnFilm(QString("The film %1 does not play: %2.").arg(name, mPlayback->Error()));
+    else if (!mPlayback->Problem().isEmpty())
+        item->WarnFilm(QString("The film %1 ends early: %2.").arg(name, mPlayback->Problem()));
 }
 
 void kelWallVideo::Start(int index, bool slideshow, const QSize& box)

@@ -74,6 +74,7 @@ private:
     bool IsVideo(int index) const;
     void Start(int index, bool slideshow, const QSize& box);
     void FadeMusic(bool out);
+    void TellFault();
 
     const QList<kelImageDrawer*>& mDrawers;
     const Setup mSetup;

@@ -1,5 +1,6 @@
 #include <QtTest>
 #include <QProcess>
+#include <functional>
 #include <phonon/AudioOutput>
 #include <phonon/MediaObject>
 
@@ -25,15 +26,25 @@ namespace {
 const int kMusicHertz = 440;
 const int kFilmHertz = 1000; // kelTestVideos' tone
 
-// Items: 0 a picture, 1 a 2.5 s film with a tone, 2 a picture, 3 a film that
-// does not decode, 4 a picture.
-bool WriteVideoPackage(const QString& folder, const QString& parameters, QString& file, QString* error)
+using FilmMaker = std::function<bool(const QString& path, QString* error)>;
+
+// ffmpeg's moving pattern for 2.5 s at 320 x 240, with a tone.
+bool PatternFilm(const QString& path, QString* error)
 {
-    const QDir dir(folder);
     kelTestVideos::Options options;
     options.size = QSize(320, 240);
     options.tone = true;
-    if (!kelTestVideos::Pattern(dir.filePath("film.mp4"), 2.5, options, error))
+    return kelTestVideos::Pattern(path, 2.5, options, error);
+}
+
+// Items: 0 a picture, 1 a film (2.5 s of the pattern with a tone unless
+// makeFilm makes another), 2 a picture, 3 a film that does not decode, 4 a
+// picture.
+bool WriteVideoPackage(const QString& folder, const QString& parameters, QString& file, QString* error,
+                       const FilmMaker& makeFilm = PatternFilm)
+{
+    const QDir dir(folder);
+    if (!makeFilm(dir.filePath("film.mp4"), error))
         return false;
     QFile broken(dir.filePath("broken.mp4"));
     if (!broken.open(QIODevice::WriteOnly) || broken.write(QByteArray(4096, '\x42')) != 4096)
@@ -75,10 +86,10 @@ class tst_WallVideo : public QObject
 
     QTemporaryDir mDir;
     // Opens the package with these attributes on "parameter" and wall B on item.
-    bool Open(Wall& wall, const QString& parameters, int item)
+    bool Open(Wall& wall, const QString& parameters, int item, const FilmMaker& makeFilm = PatternFilm)
     {
         QString file, error;
-        if (!WriteVideoPackage(mDir.path(), parameters, file, &error)) {
+        if (!WriteVideoPackage(mDir.path(), parameters, file, &error, makeFilm)) {
             qWarning("%s", qPrintable(error));
             return false;
         }
@@ -262,6 +273,79 @@ private slots:
         // Then it steps on, still playing.
         QVERIFY(wall.PaintUntil([&] { return wall->GetFocusIndex() == film + 1; }));
         QVERIFY(wall->IsPlaying());
+    }
+
+    // The video mark belongs to the still picture: over a playing film its
+    // corner shows the film. The still picture is red (the film at a tenth
+    // of its length), the film blue from its second second on.
+    void markNeverOverThePlayingFilm()
+    {
+        Wall wall;
+        const FilmMaker redThenBlue = [](const QString& path, QString* error) {
+            kelTestVideos::Options options;
+            options.size = QSize(320, 240);
+            return kelTestVideos::Colours(path, {{"red", 1.0}, {"blue", 5.0}}, options, error);
+        };
+        QVERIFY(Open(wall, "", 1, redThenBlue));
+        QVERIFY(wall.PaintUntil([&] { return Playback(wall) && Playback(wall)->LastFrameTime() > 1.5; }));
+        wall.Frames(2);
+        const QImage grab = wall.Grab();
+        // The film's picture on the screen: the blue pixels.
+        QRect film;
+        for (int y = 0; y < grab.height(); y += 2)
+            for (int x = 0; x < grab.width(); x += 2)
+                if (Near(grab.pixelColor(x, y), Qt::blue, 60))
+                    film |= QRect(x, y, 1, 1);
+        QVERIFY2(film.width() > 600 && film.height() > 450,
+                 qPrintable(QString("%1 x %2").arg(film.width()).arg(film.height())));
+        // The mark's corner: a quarter of the picture's width, a third of its
+        // height, at its lower left.
+        const QRect corner(film.left(), film.bottom() - film.height() / 3, film.width() / 4, film.height() / 3);
+        int notFilm = 0;
+        for (int y = corner.top() + 4; y < corner.bottom() - 4; y += 8)
+            for (int x = corner.left() + 4; x < corner.right() - 4; x += 8)
+                notFilm += !Near(grab.pixelColor(x, y), Qt::blue, 60);
+        QCOMPARE(notFilm, 0);
+    }
+
+    // A film whose frame loads but whose pictures end early in wall B (a
+    // Matroska file cut short: no index tells it before) is told once, at
+    // WARN, naming the file and that it is a film, however often it plays.
+    void filmEndingEarlyToldOnce()
+    {
+        const FilmMaker cutShort = [](const QString& path, QString* error) {
+            kelTestVideos::Options options;
+            options.size = QSize(320, 240);
+            options.extra = QStringList{"-f", "matroska"};
+            if (!kelTestVideos::Pattern(path, 6.0, options, error))
+                return false;
+            QFile file(path);
+            return file.open(QIODevice::ReadWrite) && file.resize(file.size() / 2);
+        };
+        Wall wall;
+        kelLogCapture log;
+        QVERIFY(Open(wall, "", 1, cutShort));
+        const QString film = QDir(mDir.path()).filePath("film.mp4");
+        const auto warnings = [&]() {
+            QStringList found;
+            for (const QString& message : log.Messages("WARN"))
+                if (message.contains(film))
+                    found << message;
+            return found;
+        };
+        for (int played = 0; played < 2; ++played) {
+            QVERIFY(wall.PaintUntil([&] { return Playback(wall) && Playback(wall)->Finished(); }));
+            QVERIFY(!Playback(wall)->Failed());
+            const QStringList told = warnings();
+            QCOMPARE(told.size(), 1);
+            QVERIFY2(told[0].startsWith(QString("The film %1 ends early: its pictures end at ").arg(film)) &&
+                         told[0].contains("of 6.0 s"),
+                     qPrintable(told[0]));
+            // Away and back: it plays again.
+            QVERIFY(wall->SwitchWallModeB2B(2));
+            QVERIFY(wall.PaintUntil([&] { return wall->GetWallMode() == kelMainWidget::WallModeB && !Playback(wall); }));
+            QVERIFY(wall->SwitchWallModeB2B(1));
+        }
     }
 
     // Leaving a film never waits for the sound server: with its output
