@@ -1,12 +1,12 @@
 #include <QtTest>
 #include <QTemporaryDir>
 #include <QThread>
+#include <malloc.h>
 
 #include "kelframehandover.h"
 #include "kelimagedrawer.h"
 #include "kelmediainfo.h"
 #include "kelrss.h"
-#include "keltestmain.h"
 #include "keltestvideos.h"
 #include "kelvideoplayback.h"
 #include "kelwall.h"
@@ -207,5 +207,21 @@ private slots:
     }
 };
 
-KEL_TEST_OFFSCREEN_MAIN(tst_VideoSoak)
+int main(int argc, char* argv[])
+{
+    // Each film brings threads of its own (decode, sound, the decoders' and
+    // the sound server connection's), and the C library gives new threads
+    // new heap arenas, up to eight per core: on a machine of many cores
+    // those fill over the first quarter of an hour of stepping, RSS swinging
+    // by megabytes from sample to sample. Two arenas keep the samples to
+    // what the process itself holds.
+    mallopt(M_ARENA_MAX, 2);
+    // Both test functions together run longer than QtTest's watchdog allows by default.
+    const int minutes = qMax(2, qEnvironmentVariableIntValue("KEL_VIDEO_SOAK_MINUTES"));
+    qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number((2 * (minutes + 1) + 15) * 60000));
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    tst_VideoSoak test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_videosoak.moc"
