@@ -61,45 +61,39 @@ QString PulseError(pa_context* context)
     return QString::fromUtf8(pa_strerror(pa_context_errno(context)));
 }
 
-} // namespace
-
-kelVideoSoundStream::kelVideoSoundStream() : mRate(0), mChannels(0), mHandle(nullptr) {}
-
-kelVideoSoundStream::~kelVideoSoundStream()
+// The connection to the server, with its event thread running.
+bool Connect(kelPulseStream* pulse, const std::atomic<bool>& cancel, QString& error)
 {
-    Close();
-}
-
-bool kelVideoSoundStream::Open(int rate, int channels, const std::atomic<bool>& cancel, QString& error)
-{
-    Close();
-    auto* pulse = new kelPulseStream;
-    mHandle = pulse;
     pulse->loop = pa_threaded_mainloop_new();
     if (!pulse->loop) {
         error = "out of memory";
-        Close();
         return false;
     }
     pulse->context = pa_context_new(pa_threaded_mainloop_get_api(pulse->loop), "Kelvora");
-    if (!pulse->context || pa_context_connect(pulse->context, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0 ||
+    if (!pulse->context) {
+        error = "out of memory";
+        return false;
+    }
+    if (pa_context_connect(pulse->context, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0 ||
         pa_threaded_mainloop_start(pulse->loop) < 0) {
-        error = pulse->context ? PulseError(pulse->context) : QString("out of memory");
-        Close();
+        error = PulseError(pulse->context);
         return false;
     }
-    pa_context_state_t state = PA_CONTEXT_UNCONNECTED;
-    const auto connected = [&]() {
-        state = pa_context_get_state(pulse->context);
-        return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
-    };
-    if (!WaitUntil(pulse, cancel, kOpenMs, connected) || state != PA_CONTEXT_READY) {
-        error = state == PA_CONTEXT_READY || PA_CONTEXT_IS_GOOD(state) ? QString("the sound server does not answer")
-                                                                     : PulseError(pulse->context);
-        Close();
-        return false;
-    }
+    error = "the sound server does not answer";
+    return WaitUntil(pulse, cancel, kOpenMs, [&]() {
+               const pa_context_state_t state = pa_context_get_state(pulse->context);
+               if (state == PA_CONTEXT_READY)
+                   error.clear();
+               else if (!PA_CONTEXT_IS_GOOD(state))
+                   error = PulseError(pulse->context);
+               return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+           }) &&
+           error.isEmpty();
+}
 
+// The playback stream on the server's default output, taken by the server.
+bool OpenStream(kelPulseStream* pulse, int rate, int channels, const std::atomic<bool>& cancel, QString& error)
+{
     pa_sample_spec sampleFormat;
     sampleFormat.format = PA_SAMPLE_S16LE;
     sampleFormat.rate = uint32_t(rate);
@@ -114,29 +108,44 @@ bool kelVideoSoundStream::Open(int rate, int channels, const std::atomic<bool>& 
     buffer.prebuf = uint32_t(pa_usec_to_bytes(20000, &sampleFormat));
     buffer.minreq = uint32_t(-1);
     buffer.fragsize = uint32_t(-1);
-    bool connecting = false;
     {
         kelPulseLock lock(pulse);
         pulse->stream = pa_stream_new(pulse->context, "Video", &sampleFormat, nullptr);
         const pa_stream_flags_t flags = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_ADJUST_LATENCY |
                                                           PA_STREAM_AUTO_TIMING_UPDATE);
-        connecting = pulse->stream &&
-                     pa_stream_connect_playback(pulse->stream, nullptr, &buffer, flags, nullptr, nullptr) == 0;
-        if (!connecting)
+        if (!pulse->stream ||
+            pa_stream_connect_playback(pulse->stream, nullptr, &buffer, flags, nullptr, nullptr) < 0) {
             error = PulseError(pulse->context);
+            return false;
+        }
     }
-    if (!connecting) {
-        Close();
-        return false;
-    }
-    pa_stream_state_t streamState = PA_STREAM_UNCONNECTED;
-    const auto ready = [&]() {
-        streamState = pa_stream_get_state(pulse->stream);
-        return streamState == PA_STREAM_READY || !PA_STREAM_IS_GOOD(streamState);
-    };
-    if (!WaitUntil(pulse, cancel, kOpenMs, ready) || streamState != PA_STREAM_READY) {
-        error = PA_STREAM_IS_GOOD(streamState) ? QString("the sound server does not take the stream")
-                                              : PulseError(pulse->context);
+    error = "the sound server does not take the stream";
+    return WaitUntil(pulse, cancel, kOpenMs, [&]() {
+               const pa_stream_state_t state = pa_stream_get_state(pulse->stream);
+               if (state == PA_STREAM_READY)
+                   error.clear();
+               else if (!PA_STREAM_IS_GOOD(state))
+                   error = PulseError(pulse->context);
+               return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
+           }) &&
+           error.isEmpty();
+}
+
+} // namespace
+
+kelVideoSoundStream::kelVideoSoundStream() : mRate(0), mChannels(0), mHandle(nullptr) {}
+
+kelVideoSoundStream::~kelVideoSoundStream()
+{
+    Close();
+}
+
+bool kelVideoSoundStream::Open(int rate, int channels, const std::atomic<bool>& cancel, QString& error)
+{
+    Close();
+    auto* pulse = new kelPulseStream;
+    mHandle = pulse;
+    if (!Connect(pulse, cancel, error) || !OpenStream(pulse, rate, channels, cancel, error)) {
         Close();
         return false;
     }
