@@ -16,6 +16,17 @@ install(TARGETS composer RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The composer takes libexiv2 from the player folder (through P/lib/kelvora): its soname changes with
 # every Debian release (libexiv2-27 in Debian 12, -28 in 13), while the system's Qt keeps its ABI.
 set(KEL_COMPOSER_PRIVATE_LIBS libexiv2.so.27)
+# FFmpeg's libraries (the composer reads a film's frame as the player does) likewise, when the folder
+# carries the reading-only FFmpeg, which needs nothing beyond the host's libraries. A folder with
+# Debian's FFmpeg (some thirty more libraries behind it) leaves the composer to the system's, which
+# the package then depends on.
+if(KEL_FOLDER_FFMPEG)
+  foreach(module avformat avcodec avutil swscale swresample)
+    if(FFMPEG_lib${module}_VERSION MATCHES "^([0-9]+)")
+      list(APPEND KEL_COMPOSER_PRIVATE_LIBS lib${module}.so.${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+endif()
 set(KEL_COMPOSER_PRIVATE_DIR ${CMAKE_INSTALL_LIBDIR}/kelvora)
 if(KEL_BUNDLE_RUNTIME)
   set_target_properties(composer PROPERTIES INSTALL_RPATH "\$ORIGIN/../${KEL_COMPOSER_PRIVATE_DIR}")

@@ -20,7 +20,7 @@ else()
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(LOG4CXX REQUIRED IMPORTED_TARGET liblog4cxx)
   # A video's sound goes to the desktop's sound server directly (the music goes through Phonon).
-  pkg_check_modules(PULSE_SIMPLE REQUIRED IMPORTED_TARGET libpulse-simple)
+  pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
   find_package(GLEW REQUIRED)
   # libGL.so.1 (GL with GLX) is on every X11 desktop; GLVND's libOpenGL.so.0 is a package of its own
   # (libopengl0) that a desktop may lack, so the player links the former.
@@ -32,7 +32,7 @@ else()
   target_include_directories(kel_player_platform INTERFACE ${PHONON_INCLUDES})
   # The wall keeps the screen awake (X screen saver suspension and heartbeat, session bus).
   target_link_libraries(kel_player_platform INTERFACE
-    Phonon::phonon4qt5 PkgConfig::LOG4CXX PkgConfig::PULSE_SIMPLE GLEW::GLEW OpenGL::GL OpenGL::GLU
+    Phonon::phonon4qt5 PkgConfig::LOG4CXX PkgConfig::PULSE GLEW::GLEW OpenGL::GL OpenGL::GLU
     ${X11_LIBRARIES} ${X11_Xss_LIB} ${X11_Xext_LIB} Qt5::DBus)
 endif()
 

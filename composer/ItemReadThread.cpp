@@ -1,8 +1,10 @@
 #include "ItemReadThread.h"
 
+#include "../common/kelfilmmark.h"
 #include "../common/kelpicturetypes.h"
 #include "kelpicturetitle.h"
 #include "kelthumbnailcache.h"
+#include "kelvideoframereader.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -47,6 +49,20 @@ bool DecodeForEntry(const QString& fileName, QImage& picture, QSize& uprightSize
         problem = QObject::tr("The picture does not decode (%1)").arg(TItemReadThread::ReadProblem(reader));
         return false;
     }
+    return true;
+}
+
+// A film's frame, the one the player's wall shows, no larger than the
+// cache's entry box; false with problem set when it cannot be read.
+bool DecodeFilmForEntry(const QString& fileName, QImage& frame, QSize& uprightSize, QString& problem)
+{
+    kelVideoFrameReader reader(fileName);
+    if (!reader.Read(kelThumbnailCache::EntryBox())) {
+        problem = QObject::tr("The film cannot be read (%1)").arg(reader.Error());
+        return false;
+    }
+    frame = reader.Image();
+    uprightSize = reader.UprightSize();
     return true;
 }
 
@@ -163,7 +179,8 @@ void TItemReadThread::ReadThumbnail(const QString& fileName, const QSize& iconBo
         result.ThumbnailProblem = QObject::tr("This is not a file");
         return;
     }
-    if (!kelPictureTypes::IsPictureName(info.fileName())) {
+    const bool film = kelPictureTypes::IsVideoName(info.fileName());
+    if (!film && !kelPictureTypes::IsPictureName(info.fileName())) {
         result.ThumbnailProblem = QObject::tr("Not a picture type the player shows");
         return;
     }
@@ -176,7 +193,9 @@ void TItemReadThread::ReadThumbnail(const QString& fileName, const QSize& iconBo
         result.FromCache = true;
     } else {
         QImage decoded;
-        if (!DecodeForEntry(fileName, decoded, uprightSize, result.ThumbnailProblem)) {
+        const bool read = film ? DecodeFilmForEntry(fileName, decoded, uprightSize, result.ThumbnailProblem)
+                               : DecodeForEntry(fileName, decoded, uprightSize, result.ThumbnailProblem);
+        if (!read) {
             qCInfo(lcItemRead).noquote() << "No thumbnail for" << fileName << ":" << result.ThumbnailProblem;
             return;
         }
@@ -188,4 +207,7 @@ void TItemReadThread::ReadThumbnail(const QString& fileName, const QSize& iconBo
     result.Thumbnail = fitted.width() < entry.width() || fitted.height() < entry.height()
                            ? entry.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                            : entry;
+    // The entry is the frame alone, as the player keeps it; the mark is the list's.
+    if (film)
+        kelDrawFilmMark(result.Thumbnail);
 }

@@ -33,7 +33,7 @@ struct TItemReadResult
     QString Title;        // empty: the picture carries none
     QString TitleProblem; // the metadata could not be read
     bool ThumbnailRead = false;
-    QImage Thumbnail;         // fitted into the icon box; null when the file gave none
+    QImage Thumbnail;         // fitted into the icon box (a film's with its mark); null when the file gave none
     QSize PictureSize;        // the whole picture, upright
     QString ThumbnailProblem; // why there is no thumbnail, for the row's tooltip
     bool FromCache = false;   // the entry was found in the shared cache
@@ -45,6 +45,8 @@ Q_DECLARE_METATYPE(TItemReadResult)
 // that the player fills and reads; a picture without a current entry is
 // decoded (at reduced size where its type allows), and its entry written, so
 // that the next opening of a project, in the composer or the player, finds it.
+// A film's thumbnail is the frame the player's wall shows for it (the same
+// reader, kelVideoFrameReader), with the film mark.
 class TItemReadThread : public QThread
 {
     Q_OBJECT

@@ -1,6 +1,9 @@
 #include "PicturePreviewPane.h"
 
 #include "ItemReadThread.h"
+#include "../common/kelfilmmark.h"
+#include "../common/kelpicturetypes.h"
+#include "kelvideoframereader.h"
 #include "kelthumbnailcache.h"
 
 #include <QFileInfo>
@@ -19,7 +22,7 @@ TPicturePreviewPane::TPicturePreviewPane(QWidget* parent) : QWidget(parent)
     FImage->setAlignment(Qt::AlignCenter);
     FImage->setMinimumSize(120, 90);
     FImage->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    // Why a file shows no picture can be longer than the pane is wide.
+    // Why a file shows no picture, broken into lines in a narrow pane.
     FImage->setWordWrap(true);
     FInfo = new QLabel(this);
     FInfo->setObjectName(QStringLiteral("lblPreview"));
@@ -32,6 +35,7 @@ TPicturePreviewPane::TPicturePreviewPane(QWidget* parent) : QWidget(parent)
 
 void TPicturePreviewPane::Clear()
 {
+    FFilm = false;
     FFileName.clear();
     FCaption.clear();
     FProblem.clear();
@@ -55,10 +59,13 @@ void TPicturePreviewPane::ShowPicture(const QString& fileName, const QString& ca
     FFileName = fileName;
     FPicture = QImage();
     FPictureSize = QSize();
+    FFilm = kelPictureTypes::IsVideoName(QFileInfo(fileName).fileName());
     QString& problem = FProblem;
     problem.clear();
     if (!QFileInfo(fileName).isFile()) {
         problem = tr("The file is missing");
+    } else if (FFilm) {
+        ReadFilm();
     } else {
         QImageReader reader(fileName);
         reader.setAutoTransform(true);
@@ -86,10 +93,26 @@ void TPicturePreviewPane::ShowPicture(const QString& fileName, const QString& ca
     Fit();
 }
 
+// The frame the player shows for the film, with the film mark.
+void TPicturePreviewPane::ReadFilm()
+{
+    kelVideoFrameReader reader(FFileName);
+    if (!reader.Read(QSize(MaxSide, MaxSide))) {
+        FProblem = tr("The film cannot be read (%1)").arg(reader.Error());
+        return;
+    }
+    FPicture = reader.Image();
+    FPictureSize = reader.UprightSize();
+    kelDrawFilmMark(FPicture);
+}
+
 void TPicturePreviewPane::ShowInfo()
 {
     if (FPicture.isNull())
         FInfo->setText(FCaption);
+    else if (FFilm)
+        FInfo->setText(FCaption + QStringLiteral("\n") +
+                       tr("Film, %1 x %2 pixels").arg(FPictureSize.width()).arg(FPictureSize.height()));
     else
         FInfo->setText(FCaption + QStringLiteral("\n") +
                        tr("%1 x %2 pixels").arg(FPictureSize.width()).arg(FPictureSize.height()));

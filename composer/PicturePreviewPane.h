@@ -9,8 +9,9 @@
 class QLabel;
 
 // The pane beside the item list: the selected picture fitted into it,
-// upright as its orientation says, with its caption and size underneath.
-// A file that gives no picture shows why instead.
+// upright as its orientation says, with its caption and size underneath; a
+// film shows the frame the player shows for it, with the film mark. A file
+// that gives no picture shows why instead.
 class TPicturePreviewPane : public QWidget
 {
     Q_OBJECT
@@ -28,6 +29,8 @@ public:
     QString FileName() const { return FFileName; }
     // The picture shown (null when none), fitted into MaxSide.
     QImage Picture() const { return FPicture; }
+    // The file shown is a film (its picture is its frame).
+    bool IsFilm() const { return FFilm; }
     // The whole picture's size, upright; invalid when none is shown.
     QSize PictureSize() const { return FPictureSize; }
     QLabel* PictureLabel() const { return FImage; }
@@ -39,6 +42,7 @@ protected:
 private:
     void Fit();
     void ShowInfo();
+    void ReadFilm();
 
     QLabel* FImage;
     QLabel* FInfo;
@@ -47,6 +51,7 @@ private:
     QString FProblem;
     QImage FPicture;
     QSize FPictureSize;
+    bool FFilm = false;
 };
 
 #endif // PICTUREPREVIEWPANE_H

@@ -18,6 +18,8 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <cmath>
+
+#include "../common/kelfilmmark.h"
 #include <cstdio>
 #include <functional>
 
@@ -210,25 +212,10 @@ QImage Logo()
     return logo;
 }
 
+// The film mark, drawn where the composer draws it too.
 QImage VideoFlag()
 {
-    QImage flag(32, 32, QImage::Format_RGB32);
-    flag.fill(Qt::black);
-    QPainter p(&flag);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor grey(170, 170, 170);
-    p.setPen(QPen(grey, 2.4));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(QPointF(16, 16), 13, 13);
-    QPainterPath tri;
-    tri.moveTo(12.5, 9.5);
-    tri.lineTo(23, 16);
-    tri.lineTo(12.5, 22.5);
-    tri.closeSubpath();
-    p.setPen(Qt::NoPen);
-    p.setBrush(grey);
-    p.drawPath(tri);
-    return flag;
+    return kelFilmMarkImage();
 }
 
 QImage Splash()

@@ -214,7 +214,7 @@ GLuint kelImageDrawer::ChooseThumbnailTexture(QSize& size)
 }
 
 void kelImageDrawer::DrawImage(GLenum renderMode, bool distinct, FrameStyle style, float alpha, bool showText,
-                               bool showReflection)
+                               bool showReflection, bool showVideoMark)
 {
     QSize size(-1, -1);
     GLuint texture = 0;
@@ -229,7 +229,7 @@ void kelImageDrawer::DrawImage(GLenum renderMode, bool distinct, FrameStyle styl
     const bool visible = renderMode == GL_RENDER;
     if (visible && showReflection)
         DrawReflection(texture, size);
-    if (mMediaInfo->GetMediaType() == kelMediaInfo::MediaVideo)
+    if (mMediaInfo->GetMediaType() == kelMediaInfo::MediaVideo && (showVideoMark || !visible))
         DrawVideoFlag(size);
     if (visible)
         DrawFrame(style, texture != 0, size, alpha);

@@ -42,8 +42,11 @@ public:
     // quad and the video mark are drawn). distinct asks for the full-resolution
     // picture, the thumbnail stands in while it is missing. alpha is the frame
     // colour's alpha of FrameShadow and FrameLight. showText and
-    // showReflection apply to visible frames only.
-    void DrawImage(GLenum renderMode, bool distinct, FrameStyle style, float alpha, bool showText, bool showReflection);
+    // showReflection apply to visible frames only, and so does
+    // showVideoMark: false where a playing film is laid over the picture, so
+    // that no mark (and none of the still picture under it) covers the film.
+    void DrawImage(GLenum renderMode, bool distinct, FrameStyle style, float alpha, bool showText, bool showReflection,
+                   bool showVideoMark = true);
 
     // GUI thread. Asks the media loader for the full-resolution picture unless
     // its texture already exists.

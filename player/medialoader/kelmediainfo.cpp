@@ -157,9 +157,12 @@ bool kelMediaInfo::Decode(const QSize& box, QImage& image, QSize& uprightSize)
         if (!mFailedStamp.isEmpty() && mFailedStamp == stamp)
             return false;
     }
-    QString error;
-    if (ReadFile(box, image, uprightSize, error))
+    QString error, problem;
+    if (ReadFile(box, image, uprightSize, error, problem)) {
+        if (!problem.isEmpty())
+            WarnFilm(QString("The film %1 has a fault: %2.").arg(mFileName, problem));
         return true;
+    }
     {
         // Both loader threads may have read the same broken file at once:
         // one warning is enough.
@@ -168,13 +171,33 @@ bool kelMediaInfo::Decode(const QSize& box, QImage& image, QSize& uprightSize)
             return false;
         mFailedStamp = stamp;
     }
+    if (mMediaType == MediaVideo) {
+        WarnFilm(QString("Error when load image, %1. The film cannot be shown: %2.").arg(mFileName, error));
+        return false;
+    }
     KEL_WARN(QString("Error when load image, %1.").arg(mFileName));
     KEL_INFO(QString("%1: %2").arg(mFileName, error));
     return false;
 }
 
+void kelMediaInfo::WarnFilm(const QString& text)
+{
+    const QString stamp = kelPictureReader::FileStamp(ReadableFileName());
+    bool told = false;
+    {
+        std::lock_guard<std::mutex> lock(mFailureMutex);
+        told = mFilmWarnedStamp == stamp;
+        mFilmWarnedStamp = stamp;
+    }
+    if (told)
+        KEL_INFO(text);
+    else
+        KEL_WARN(text);
+}
+
 // A video stands on the wall as one of its frames.
-bool kelMediaInfo::ReadFile(const QSize& box, QImage& image, QSize& uprightSize, QString& error) const
+bool kelMediaInfo::ReadFile(const QSize& box, QImage& image, QSize& uprightSize, QString& error,
+                            QString& problem) const
 {
     if (mMediaType == MediaVideo) {
         kelVideoFrameReader video(ReadableFileName());
@@ -182,6 +205,7 @@ bool kelMediaInfo::ReadFile(const QSize& box, QImage& image, QSize& uprightSize,
         image = video.Image();
         uprightSize = video.UprightSize();
         error = video.Error();
+        problem = video.Problem();
         return read;
     }
     kelPictureReader picture(ReadableFileName());

@@ -105,6 +105,11 @@ public:
     // backslashes).
     QString ReadableFileName() const;
 
+    // Any thread: what is wrong with a film, told once a file: at WARN the
+    // first time for the file as it is (told again once it changes), at
+    // INFO after that. text names the file.
+    void WarnFilm(const QString& text);
+
     // Boxes of the prepared images.
     static QSize CaptionBox() { return QSize(256, 32); }
     static QSize ThumbnailBox() { return QSize(200, 150); }
@@ -115,7 +120,8 @@ private:
     // not changed since; logs a new failure. image may be smaller than the
     // whole picture (or video frame) of uprightSize.
     bool Decode(const QSize& box, QImage& image, QSize& uprightSize);
-    bool ReadFile(const QSize& box, QImage& image, QSize& uprightSize, QString& error) const;
+    // problem: what is wrong with a film that was read all the same.
+    bool ReadFile(const QSize& box, QImage& image, QSize& uprightSize, QString& error, QString& problem) const;
     // Thumbnail thread: the file's own title; empty when it has none.
     QString ReadTitle() const;
     // Thumbnail thread, mThumbnailMutex held: the thumbnail from the cache's
@@ -164,6 +170,8 @@ private:
     // Stamp of the file when it last failed to load (empty: no failure). A
     // leaf lock, held only for the copy, by either loader thread.
     QString mFailedStamp;
+    // Stamp of the file when a film's fault was last told (under the same lock).
+    QString mFilmWarnedStamp;
     std::mutex mFailureMutex;
 
     static std::atomic<unsigned> mReadyGeneration;

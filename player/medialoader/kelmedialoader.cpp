@@ -279,6 +279,7 @@ bool kelMediaLoader::LoadMediaListFromFile(const QString& fileName)
     const QDomElement music = root.firstChildElement("music");
     for (QDomElement e = music.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
         mMusicFileList.append(e.attribute("filename"));
+    kelMusicPlayer::TellUnplayable(mMusicFileList);
     mMusicPlayer->SetMusicFileList(mMusicFileList);
     return true;
 }

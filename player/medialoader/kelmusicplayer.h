@@ -21,7 +21,8 @@ class kelMusicFade;
 
 // Plays the package's music files in order, over and over, behind the wall.
 // Everything runs on the main thread; Phonon decodes and plays on threads of
-// its own. Files that cannot be played are the media framework's business.
+// its own. Files that cannot be played are told once, while the package is
+// read, and passed over by the media framework.
 // The Windows build plays through Qt Multimedia (kelmusicplayer_win.cpp),
 // since Phonon's back end does not exist there.
 class kelMusicPlayer : public QObject
@@ -38,6 +39,12 @@ public:
     // One source per name, in order; a relative name is taken from the
     // current working folder. An empty name is kept as an empty source.
     void SetMusicFileList(const QStringList& fileNames);
+    // One warning for each of these files that cannot be played (named,
+    // and why); they stay in the list, and the media framework passes over
+    // them. Main thread, while the package is read.
+    static void TellUnplayable(const QStringList& fileNames);
+    // Why the file cannot be played; empty when it can.
+    static QString WhyUnplayable(const QString& fileName);
     // False for an empty playlist: then nothing is created or played. The
     // Windows build starts the music after its delay (kelBuildProfile).
     bool Start();

@@ -1,8 +1,58 @@
+#include <QFileInfo>
+#include <QSet>
 #include <QTimer>
 
 #include "kelbuildprofile.h"
 #include "kelmusicfade.h"
 #include "kelmusicplayer.h"
+#include "kelvideoinput.h"
+
+// Read as the player would read a film's sound: a regular file (a pipe or a
+// device would hold the reader), a container that holds a sound track with
+// a decoder, and a first block of sound that decodes.
+QString kelMusicPlayer::WhyUnplayable(const QString& fileName)
+{
+    if (fileName.isEmpty())
+        return "the entry names no file";
+#ifdef KEL_NO_FFMPEG
+    // Without a decoder of our own only the file itself can be judged.
+    const QFileInfo info(fileName);
+    if (!info.exists())
+        return "the file does not exist";
+    if (!info.isFile())
+        return "the name is not a regular file";
+    return info.size() > 0 ? QString() : QString("the file is empty");
+#else
+    kelVideoInput input;
+    if (!input.Open(fileName, kelVideoInput::Sound))
+        return input.Error();
+    for (;;) {
+        switch (input.Next()) {
+        case kelVideoInput::GotSound:
+            return QString();
+        case kelVideoInput::GotVideo:
+            continue;
+        case kelVideoInput::GotEnd:
+            return "the file holds no sound";
+        case kelVideoInput::GotError:
+            return input.Error();
+        }
+    }
+#endif
+}
+
+void kelMusicPlayer::TellUnplayable(const QStringList& fileNames)
+{
+    QSet<QString> told;
+    for (const QString& name : fileNames) {
+        if (told.contains(name))
+            continue;
+        told.insert(name);
+        const QString why = WhyUnplayable(name);
+        if (!why.isEmpty())
+            KEL_WARN(QString("The music file \"%1\" cannot be played: %2.").arg(name, why));
+    }
+}
 
 // The start rules both back ends share: nothing for an empty playlist, and
 // the build's delay before the first note.

@@ -3,6 +3,8 @@
 #include <QFileDevice>
 #include <QIODevice>
 
+#include "kelpixellimit.h"
+
 #ifndef Q_OS_WIN
 #include <cerrno>
 #include <unistd.h>
@@ -79,7 +81,7 @@ kelPictureGuard::kelPictureGuard(qint64 maxPixels)
 
 qint64 kelPictureGuard::DefaultMaxPixels()
 {
-    return qint64(64) * 1024 * 1024;
+    return kelMaxDecodePixels;
 }
 
 bool kelPictureGuard::Inspect(QIODevice* device)

@@ -11,19 +11,26 @@ namespace {
 const double kLate = 0.1;
 // Sound written ahead of what is heard, at most.
 const double kSoundLead = 0.2;
+// A sound server that takes nothing for this long has stopped playing (a
+// suspended output, a device gone): the film plays on without its sound. It
+// is longer than an idle output takes to start (up to two seconds).
+const double kSoundStallSeconds = 5.0;
 
 } // namespace
 
 kelVideoPlayback::kelVideoPlayback(const QString& fileName, const Options& options)
     : QObject(nullptr), mFileName(fileName), mOptions(options), mStop(false), mFailed(false), mFinished(false),
-      mPlaysSound(false), mFramesShown(0), mFramesSkipped(0), mSoundStarved(0), mSoundWrittenMs(0), mPaused(false), mFrameTime(0), mFrameSerial(0),
-      mTakenSerial(0)
+      mPlaysSound(false), mFramesShown(0), mFramesSkipped(0), mSoundStarved(0), mSoundWrittenMs(0), mPaused(false),
+      mLeadAfterWrite(0), mFrameTime(0), mFrameSerial(0), mTakenSerial(0)
 {
 }
 
+// The sound thread is joined by the decode thread, which started it.
 kelVideoPlayback::~kelVideoPlayback()
 {
     Stop();
+    if (mDecodeThread.joinable())
+        mDecodeThread.join();
 }
 
 void kelVideoPlayback::Start()
@@ -41,14 +48,8 @@ void kelVideoPlayback::Stop()
     mStop.store(true);
     mInput.Abort();
     mSoundInput.Abort();
-    {
-        std::lock_guard<std::mutex> lock(mSoundMutex);
-        mSoundWake.notify_all();
-    }
-    if (mDecodeThread.joinable())
-        mDecodeThread.join();
-    if (mSoundThread.joinable())
-        mSoundThread.join();
+    std::lock_guard<std::mutex> lock(mSoundMutex);
+    mSoundWake.notify_all();
 }
 
 void kelVideoPlayback::SetPaused(bool paused)
@@ -63,6 +64,12 @@ QString kelVideoPlayback::Error() const
 {
     std::lock_guard<std::mutex> lock(mFrameMutex);
     return mError;
+}
+
+QString kelVideoPlayback::Problem() const
+{
+    std::lock_guard<std::mutex> lock(mFrameMutex);
+    return mProblem;
 }
 
 QSize kelVideoPlayback::FrameSize() const
@@ -98,14 +105,26 @@ void kelVideoPlayback::Fail(const QString& error)
     mFailed.store(true, std::memory_order_release);
 }
 
+// A film's pictures end where its sound may run on: a second short of the
+// length the file gives is no fault.
+void kelVideoPlayback::NoteEnd(double last, bool brokeOff)
+{
+    const double length = mInput.PicturesDuration();
+    QString problem;
+    if (brokeOff)
+        problem = QString("its pictures break off at %1 s (%2)").arg(last, 0, 'f', 1).arg(mInput.Error());
+    else if (length > 0 && last + 1.0 < length)
+        problem = QString("its pictures end at %1 s of %2 s").arg(last, 0, 'f', 1).arg(length, 0, 'f', 1);
+    std::lock_guard<std::mutex> lock(mFrameMutex);
+    mProblem = problem;
+}
+
 // Decode thread.
 void kelVideoPlayback::Decode()
 {
-    const bool played = OpenAndDecode();
+    OpenAndDecode();
     if (mSoundThread.joinable())
         mSoundThread.join();
-    if (!played && !mStop.load())
-        KEL_INFO(QString("%1 does not play: %2").arg(mFileName, Error()));
     mInput.Close();
     mSoundInput.Close();
     mFinished.store(true, std::memory_order_release);
@@ -144,8 +163,8 @@ bool kelVideoPlayback::OpenAndDecode()
         });
     }
     const double cut = mOptions.maxSeconds > 0 ? mOptions.maxSeconds : 0;
-    double lastTime = -1;
-    bool shownAny = false;
+    double lastTime = -1, lastDecoded = -1;
+    bool shownAny = false, brokeOff = false, reachedCut = false;
     while (!mStop.load()) {
         const kelVideoInput::Got got = mInput.Next();
         if (got == kelVideoInput::GotError) {
@@ -153,6 +172,7 @@ bool kelVideoPlayback::OpenAndDecode()
                 Fail(mInput.Error());
                 return false;
             }
+            brokeOff = true;
             break;
         }
         if (got == kelVideoInput::GotEnd)
@@ -160,8 +180,10 @@ bool kelVideoPlayback::OpenAndDecode()
         if (got != kelVideoInput::GotVideo)
             continue;
         const double time = mInput.VideoTime();
-        if (cut > 0 && time >= cut)
+        reachedCut = cut > 0 && time >= cut;
+        if (reachedCut)
             break;
+        lastDecoded = qMax(lastDecoded, time);
         if (shownAny && time < mClock.Position() - kLate) {
             mFramesSkipped.fetch_add(1);
             continue;
@@ -185,6 +207,8 @@ bool kelVideoPlayback::OpenAndDecode()
         Fail("no picture in the video");
         return false;
     }
+    if (!mStop.load() && !reachedCut)
+        NoteEnd(lastDecoded, brokeOff);
     // The last picture stays for one frame's time (and the sound plays out).
     WaitFor(lastTime + 0.04);
     return true;
@@ -208,8 +232,9 @@ bool kelVideoPlayback::WaitFor(double time)
 void kelVideoPlayback::PlaySound(int rate, int channels)
 {
     kelVideoSound sound;
-    if (!sound.Open(rate, channels)) {
-        KEL_WARN(QString("The sound of %1 cannot be played: %2").arg(mFileName, sound.Error()));
+    if (!sound.Open(rate, channels, mStop)) {
+        if (!mStop.load())
+            KEL_WARN(QString("The sound of %1 cannot be played: %2").arg(mFileName, sound.Error()));
         mPlaysSound.store(false, std::memory_order_release);
         mClock.StopWaitingForSound();
         return;
@@ -219,13 +244,12 @@ void kelVideoPlayback::PlaySound(int rate, int channels)
     const int chunk = qMax(4, rate / 50) * channels * 2;
     QByteArray pending;
     bool ended = false;
-    QElapsedTimer sinceWrite;
-    double leadAfterWrite = -1;
+    mSinceWrite.invalidate();
     while (!mStop.load()) {
         if (mPaused.load()) {
             std::unique_lock<std::mutex> lock(mSoundMutex);
             mSoundWake.wait_for(lock, std::chrono::milliseconds(50));
-            leadAfterWrite = -1;
+            mSinceWrite.invalidate();
             continue;
         }
         while (!ended && pending.size() < chunk && !mStop.load()) {
@@ -245,36 +269,57 @@ void kelVideoPlayback::PlaySound(int rate, int channels)
         }
         // Heard as a gap when the decode took longer than what the server
         // still held.
-        if (leadAfterWrite >= 0 && sinceWrite.nsecsElapsed() / 1e9 > leadAfterWrite)
+        if (mSinceWrite.isValid() && mSinceWrite.nsecsElapsed() / 1e9 > mLeadAfterWrite)
             mSoundStarved.fetch_add(1, std::memory_order_release);
-        // The server takes seconds of sound if offered; kept to a fifth of
-        // a second ahead, a pause is heard at once.
-        while (!mStop.load() && !mPaused.load() && sound.Written() - sound.Heard() > kSoundLead) {
-            std::unique_lock<std::mutex> lock(mSoundMutex);
-            mSoundWake.wait_for(lock, std::chrono::milliseconds(10));
-            lock.unlock();
-            sound.Refresh();
-            mClock.Heard(sound.Heard());
-            sinceWrite.start();
-            leadAfterWrite = sound.Written() - sound.Heard();
-        }
-        if (mStop.load() || mPaused.load())
-            continue;
         const QByteArray block = pending.left(chunk);
-        pending.remove(0, block.size());
-        if (!sound.Write(block)) {
-            KEL_WARN(QString("The sound of %1 stopped: %2").arg(mFileName, sound.Error()));
+        const SoundWait wait = WaitToWrite(sound, block.size());
+        if (wait == WaitStopped)
+            continue;
+        if (wait == WaitStalled || !sound.Write(block)) {
+            KEL_WARN(QString("The sound of %1 stopped: %2")
+                         .arg(mFileName, wait == WaitStalled ? QString("the sound server takes no more sound")
+                                                             : sound.Error()));
             mPlaysSound.store(false, std::memory_order_release);
             mClock.StopWaitingForSound();
             return;
         }
+        pending.remove(0, block.size());
         mClock.Heard(sound.Heard());
         mSoundWrittenMs.store(qint64(sound.Written() * 1000), std::memory_order_release);
-        leadAfterWrite = sound.Written() - sound.Heard();
-        sinceWrite.start();
+        mLeadAfterWrite = sound.Written() - sound.Heard();
+        mSinceWrite.start();
     }
     if (mStop.load())
         return;
-    sound.Drain();
+    sound.Drain(mStop);
     mClock.Heard(sound.Heard());
+}
+
+// The server takes seconds of sound if offered; kept to a fifth of a second
+// ahead, a pause is heard at once. The wait for room is here, where a stop
+// ends it, and not inside the write: a server whose output stands (an idle
+// sink starting up, a suspended one) would hold the thread there.
+kelVideoPlayback::SoundWait kelVideoPlayback::WaitToWrite(kelVideoSound& sound, int bytes)
+{
+    QElapsedTimer noRoom;
+    noRoom.start();
+    for (;;) {
+        if (mStop.load() || mPaused.load())
+            return WaitStopped;
+        const bool room = sound.Writable() >= bytes;
+        if (room && sound.Written() - sound.Heard() <= kSoundLead)
+            return WaitWrite;
+        if (room)
+            noRoom.restart();
+        else if (noRoom.elapsed() > kSoundStallSeconds * 1000)
+            return WaitStalled;
+        {
+            std::unique_lock<std::mutex> lock(mSoundMutex);
+            mSoundWake.wait_for(lock, std::chrono::milliseconds(10));
+        }
+        sound.Refresh();
+        mClock.Heard(sound.Heard());
+        mSinceWrite.start();
+        mLeadAfterWrite = sound.Written() - sound.Heard();
+    }
 }

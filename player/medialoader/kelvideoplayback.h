@@ -2,6 +2,7 @@
 #define KELVIDEOPLAYBACK_H
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QObject>
 #include <QSize>
@@ -15,10 +16,11 @@
 #include "kelvideoclock.h"
 #include "kelvideoinput.h"
 
-// Plays one video: pictures for the second layout and its sound.
+// Made, started and stopped by one owner thread (the wall's GUI thread); two
+// threads of its own do the work; TakeFrame on the render thread.
 //
-// Made, started and stopped by one owner thread (the wall's); two threads of
-// its own do the work, each with an input of its own on the file. The decode
+// Plays one video: pictures for the second layout and its sound. Each
+// thread has an input of its own on the file. The decode
 // thread scales each picture to the fixed frame size (the film fitted into
 // the largest size the wall shows it at, never a full 4K frame) and
 // publishes it when the clock reaches its time; a picture already late is
@@ -26,6 +28,14 @@
 // each write, plays it (kelVideoSound) and drives the clock; it never waits
 // for the pictures, however the file interleaves the two. The render thread takes the newest
 // published picture (TakeFrame), a short copy under a lock.
+//
+// Stop only asks: it returns at once, and both threads end on their own
+// soon after (Finished), since each of them may be inside a call that
+// cannot be cut short (a frame's decode, the file's open, the sound
+// server's answer). Whoever holds the playback then keeps it until
+// Finished; the destructor waits for the threads.
+class kelVideoSound;
+
 class kelVideoPlayback : public QObject
 {
     Q_OBJECT
@@ -42,11 +52,12 @@ public:
     };
 
     kelVideoPlayback(const QString& fileName, const Options& options);
-    // Stops and joins both threads.
+    // Stops, and waits for both threads to end.
     ~kelVideoPlayback() override;
 
     // Owner thread.
     void Start();
+    // Asks both threads to end, and returns at once.
     void Stop();
     void SetPaused(bool paused);
 
@@ -55,8 +66,14 @@ public:
     // The film could not be played (Error() says why); Finished() is then true.
     bool Failed() const { return mFailed.load(std::memory_order_acquire); }
     QString Error() const;
-    // Played to its end (or its cut), or failed. OnFinished was sent.
+    // What was wrong with a film that played all the same (empty when
+    // nothing was): its pictures ended early or broke off. Set by Finished.
+    QString Problem() const;
+    // Played to its end (or its cut), failed, or stopped: both threads have
+    // done their work (the decode thread is sending OnFinished, or has).
     bool Finished() const { return mFinished.load(std::memory_order_acquire); }
+    // Stop was asked for.
+    bool Stopping() const { return mStop.load(std::memory_order_acquire); }
     // True once the file is open and plays its sound.
     bool PlaysSound() const { return mPlaysSound.load(std::memory_order_acquire); }
     // The fixed size of every frame; empty until the file is open.
@@ -84,10 +101,19 @@ signals:
 private:
     void Decode();
     void PlaySound(int rate, int channels);
+    // Sound thread: waits until the sound server takes bytes more without
+    // waiting and no more than a fifth of a second is ahead of what is
+    // heard. WaitStopped when stopped or paused meanwhile, WaitStalled when
+    // the server took nothing for kSoundStallSeconds.
+    enum SoundWait { WaitWrite, WaitStopped, WaitStalled };
+    SoundWait WaitToWrite(kelVideoSound& sound, int bytes);
     bool OpenAndDecode();
     // Decode thread: waits until the clock reaches time; false when stopped.
     bool WaitFor(double time);
     void Fail(const QString& error);
+    // Decode thread: the pictures ended (last: the time of the last one
+    // decoded), whole or not; brokeOff with the input's error.
+    void NoteEnd(double last, bool brokeOff);
 
     QString mFileName;
     Options mOptions;
@@ -104,6 +130,9 @@ private:
     std::atomic<qint64> mSoundWrittenMs;
     // Set by the owner, read by both threads: wakes them with mSoundMutex.
     std::atomic<bool> mPaused;
+    // The sound thread's: since its last write, and what the server held then.
+    QElapsedTimer mSinceWrite;
+    double mLeadAfterWrite;
 
     // The frame for the render thread.
     mutable std::mutex mFrameMutex;
@@ -113,6 +142,7 @@ private:
     int mTakenSerial;
     QSize mFrameSize;
     QString mError;
+    QString mProblem;
 
     // Wakes a waiting thread at a pause, a resume or a stop.
     std::mutex mSoundMutex;

@@ -9,7 +9,7 @@ kelVideoSound::~kelVideoSound()
     Close();
 }
 
-bool kelVideoSound::Open(int rate, int channels)
+bool kelVideoSound::Open(int rate, int channels, const std::atomic<bool>& cancel)
 {
     Close();
     if (rate <= 0 || channels <= 0 || channels > 8) {
@@ -17,7 +17,7 @@ bool kelVideoSound::Open(int rate, int channels)
         return false;
     }
     std::unique_ptr<kelVideoSoundStream> stream(new kelVideoSoundStream);
-    if (!stream->Open(rate, channels, mError))
+    if (!stream->Open(rate, channels, cancel, mError))
         return false;
     mStream = std::move(stream);
     mRate = rate;
@@ -56,11 +56,16 @@ bool kelVideoSound::Write(const QByteArray& pcm)
     return true;
 }
 
-void kelVideoSound::Drain()
+int kelVideoSound::Writable()
+{
+    return mStream ? mStream->Writable() : 0;
+}
+
+void kelVideoSound::Drain(const std::atomic<bool>& cancel)
 {
     if (!mStream)
         return;
-    mStream->Drain();
+    mStream->Drain(cancel);
     mHeardMicros.store(mWrittenFrames * 1000000 / mRate, std::memory_order_release);
 }
 

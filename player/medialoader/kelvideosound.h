@@ -10,13 +10,16 @@
 
 class kelVideoSoundStream;
 
-// The sound of a playing video, and the clock the film's pictures follow.
+// The playback's sound thread, but Heard (any thread).
 //
-// The playback's sound thread opens it and writes to it: 16-bit interleaved
-// PCM at the film's rate. A write blocks while the sound server's buffer is
-// full, which paces that thread. After each write it publishes how much of
-// what it wrote has been heard, so that any thread can read the clock
-// without a lock. The system's side is a kelVideoSoundStream.
+// The sound of a playing video, and the clock the film's pictures follow.
+// The sound thread opens it and writes to it: 16-bit interleaved PCM at the
+// film's rate. A write never waits: the thread first waits for room
+// (Writable), where its stop ends the wait, so that a sound server whose
+// output stands (an idle sink starting up, a suspended one) never holds a
+// stop. After each write it publishes how much of what it wrote has been
+// heard, so that any thread can read the clock without a lock. The system's
+// side is a kelVideoSoundStream.
 class kelVideoSound
 {
     KEL_CLASS_LOGGER(kelVideoSound)
@@ -26,14 +29,17 @@ public:
     kelVideoSound(const kelVideoSound&) = delete;
     kelVideoSound& operator=(const kelVideoSound&) = delete;
 
-    // Sound thread. False with Error() set when no sound can be played.
-    bool Open(int rate, int channels);
-    // Sound thread: plays pcm (whole samples of every channel).
+    // False with Error() set when no sound can be played; gives up waiting
+    // for the server when cancel is set.
+    bool Open(int rate, int channels, const std::atomic<bool>& cancel);
+    // Bytes that a Write takes now without waiting.
+    int Writable();
+    // Plays pcm (whole samples of every channel, at most Writable()).
     bool Write(const QByteArray& pcm);
-    // Sound thread: asks the server again how much has been heard.
+    // Asks the server again how much has been heard.
     void Refresh();
-    // Sound thread: waits until what was written has been heard.
-    void Drain();
+    // Waits until what was written has been heard (bounded; ends at cancel).
+    void Drain(const std::atomic<bool>& cancel);
     void Close();
     QString Error() const { return mError; }
 

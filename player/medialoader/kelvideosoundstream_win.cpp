@@ -65,7 +65,7 @@ kelVideoSoundStream::~kelVideoSoundStream()
     Close();
 }
 
-bool kelVideoSoundStream::Open(int rate, int channels, QString& error)
+bool kelVideoSoundStream::Open(int rate, int channels, const std::atomic<bool>& /*cancel*/, QString& error)
 {
     Close();
     QAudioFormat format;
@@ -110,6 +110,17 @@ qint64 kelVideoSoundStream::UnheardMicros()
     return bytes / (2 * mChannels) * 1000000 / mRate;
 }
 
+// Whole free periods, less what already waits to fill one.
+int kelVideoSoundStream::Writable()
+{
+    kelWinSoundOutput* s = Output(mHandle);
+    DropReports(s);
+    const int period = s->output->periodSize();
+    if (period <= 0)
+        return 0;
+    return qMax(0, s->output->bytesFree() / period * period - s->pending.size());
+}
+
 bool kelVideoSoundStream::Write(const char* data, int bytes, QString& error)
 {
     kelWinSoundOutput* s = Output(mHandle);
@@ -117,8 +128,8 @@ bool kelVideoSoundStream::Write(const char* data, int bytes, QString& error)
     const int period = s->output->periodSize();
     QElapsedTimer stalled;
     stalled.start();
-    // Blocks like the Linux stream while the device's queue is full: that
-    // paces the sound thread.
+    // The caller waited for room (Writable), so this hands the periods over
+    // at once; a device that stops taking them midway is given up below.
     while (period > 0 && s->pending.size() >= period) {
         if (s->output->bytesFree() >= period) {
             const qint64 taken = s->device->write(s->pending.constData(), period);
@@ -142,7 +153,7 @@ bool kelVideoSoundStream::Write(const char* data, int bytes, QString& error)
     return true;
 }
 
-void kelVideoSoundStream::Drain()
+void kelVideoSoundStream::Drain(const std::atomic<bool>& cancel)
 {
     kelWinSoundOutput* s = Output(mHandle);
     // The last part period goes as it is.
@@ -153,7 +164,8 @@ void kelVideoSoundStream::Drain()
     QElapsedTimer waited;
     waited.start();
     const int period = qMax(1, s->output->periodSize());
-    while (s->output->bytesFree() / period < s->output->bufferSize() / period && waited.elapsed() < KBufferMs + KStallMs) {
+    while (s->output->bytesFree() / period < s->output->bufferSize() / period && waited.elapsed() < KBufferMs + KStallMs &&
+           !cancel.load()) {
         DropReports(s);
         QThread::msleep(5);
     }

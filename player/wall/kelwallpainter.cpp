@@ -449,12 +449,13 @@ void kelWallPainter::PaintWallB(unsigned renderMode, int index, float alpha)
     glMatrixMode(GL_MODELVIEW);
     PlaceWallB(gl, index);
     const bool crossFadeAB = mFrameMode == WallModeA2B || mFrameMode == WallModeB2A;
+    // A playing video covers its still picture once wall B stands (it starts
+    // only after the cross-fade); the mark belongs to the still picture.
+    const bool film = renderMode == GL_RENDER && mFrameMode == WallModeB && mVideoDrawer.HasPicture(index);
     mImageDrawers[index]->DrawImage(renderMode, true,
                                     crossFadeAB ? kelImageDrawer::FrameNone : kelImageDrawer::FrameShadow, alpha,
-                                    false, false);
-    // A playing video covers its still picture once wall B stands (it starts
-    // only after the cross-fade).
-    if (renderMode == GL_RENDER && mFrameMode == WallModeB && mVideoDrawer.HasPicture(index))
+                                    false, false, !film);
+    if (film)
         mVideoDrawer.Draw(alpha);
 }
 

@@ -27,6 +27,7 @@ bool kelWallVideo::IsVideo(int index) const
 
 void kelWallVideo::Follow(int mode, int focus, bool slideshow, const QSize& box)
 {
+    mStopped.FreeFinished();
     const kelImageDrawer* focusDrawer = focus >= 0 && focus < mDrawers.size() ? mDrawers[focus] : nullptr;
     if (mIndex >= 0 && (mode != kelWall::WallModeB || focusDrawer != mDrawer))
         Stop();
@@ -40,7 +41,7 @@ void kelWallVideo::Follow(int mode, int focus, bool slideshow, const QSize& box)
     if (!mPlayback || mEnded)
         return;
     // A slideshow started while the film played cuts it too.
-    if (slideshow && mSetup.maxSeconds > 0 && !mPlayback->Finished() &&
+    if (slideshow && mSetup.maxSeconds > 0 && !mPlayback->Finished() && !mPlayback->Stopping() &&
         mPlayback->Position() >= mSetup.maxSeconds) {
         KEL_INFO(QString("Video of item %1 cut after %2 s").arg(mIndex).arg(mSetup.maxSeconds));
         mPlayback->Stop();
@@ -49,11 +50,24 @@ void kelWallVideo::Follow(int mode, int focus, bool slideshow, const QSize& box)
         mEnded = true;
         mEndedToTake = true;
         KEL_INFO(QString("Video of item %1 %2").arg(mIndex).arg(mPlayback->Failed() ? "failed" : "ended"));
+        TellFault();
         FadeMusic(false);
         return;
     }
     if (mPlayback->PlaysSound())
         FadeMusic(true);
+}
+
+// A film that did not play, or whose pictures ended early, is told once
+// for its file (the same fault seen at its frame's load is not told again).
+void kelWallVideo::TellFault()
+{
+    kelMediaInfo* item = mDrawers[mIndex]->GetMediaInfo();
+    const QString name = item->GetFileName();
+    if (mPlayback->Failed())
+        item->WarnFilm(QString("The film %1 does not play: %2.").arg(name, mPlayback->Error()));
+    else if (!mPlayback->Problem().isEmpty())
+        item->WarnFilm(QString("The film %1 ends early: %2.").arg(name, mPlayback->Problem()));
 }
 
 void kelWallVideo::Start(int index, bool slideshow, const QSize& box)
@@ -74,15 +88,13 @@ void kelWallVideo::Start(int index, bool slideshow, const QSize& box)
 }
 
 // The render thread may hold the playback for one more frame; it only takes
-// pictures from it, and a stopped playback has none.
+// pictures from it, and a stopped playback has no new ones.
 void kelWallVideo::Stop()
 {
     mHandOver.SetVideo(kelFrameHandOver::Video());
-    if (mPlayback) {
-        mPlayback->Stop();
-        if (!mEnded)
-            KEL_INFO(QString("Video of item %1 stopped").arg(mIndex));
-    }
+    if (mPlayback && !mEnded)
+        KEL_INFO(QString("Video of item %1 stopped").arg(mIndex));
+    mStopped.Add(std::move(mPlayback));
     mPlayback.reset();
     mIndex = -1;
     mDrawer = nullptr;

@@ -8,7 +8,8 @@
 // cross-fade over) is a video, it plays from the start in the picture's
 // place, with its sound unless the package turned that off; the music fades
 // out while a film's sound plays and back in when the film ends or stops.
-// Leaving the focus (a step, Escape to wall A) stops it. In a slideshow a
+// Leaving the focus (a step, Escape to wall A) stops it at once: its threads
+// end on their own, kept by kelStoppedVideos. In a slideshow a
 // film is cut after the package's longest time; the slideshow waits for the
 // film's end (or its failure) and counts its interval from there.
 
@@ -18,6 +19,7 @@
 
 #include "kelframehandover.h"
 #include "kellog.h"
+#include "kelstoppedvideos.h"
 
 class kelImageDrawer;
 class kelMusicPlayer;
@@ -64,16 +66,21 @@ public:
     // For tests: the film playing (or ended) at the focus, and its item.
     std::shared_ptr<kelVideoPlayback> GetPlayback() const { return mPlayback; }
     int GetIndex() const { return mIndex; }
+    // Films stopped whose threads have not ended yet (or that another
+    // thread still held at the last tick).
+    int GetStoppedCount() const { return mStopped.Count(); }
 
 private:
     bool IsVideo(int index) const;
     void Start(int index, bool slideshow, const QSize& box);
     void FadeMusic(bool out);
+    void TellFault();
 
     const QList<kelImageDrawer*>& mDrawers;
     const Setup mSetup;
     kelFrameHandOver& mHandOver;
     std::shared_ptr<kelVideoPlayback> mPlayback;
+    kelStoppedVideos mStopped;
     int mIndex;       // the item of mPlayback, -1 when none
     const kelImageDrawer* mDrawer; // its drawer, compared only (it may have left the list)
     bool mEnded;      // mPlayback has ended (noted once)

@@ -18,6 +18,8 @@
 #include "PicturePreviewPane.h"
 #include "keltestmetadata.h"
 #include "keltestpictures.h"
+#include "keltestvideos.h"
+#include "kelthumbnailcache.h"
 
 #include <QAction>
 #include <QDir>
@@ -156,6 +158,16 @@ private:
     static bool Near(const QColor& a, const QColor& b)
     {
         return qAbs(a.red() - b.red()) < 40 && qAbs(a.green() - b.green()) < 40 && qAbs(a.blue() - b.blue()) < 40;
+    }
+
+    // The film mark on a picture of a film's frame: the middle of its square
+    // (where its play triangle lies) is brighter than the frame.
+    static void VerifyMark(const QImage& picture, const QColor& frame)
+    {
+        const int side = picture.width() / 4;
+        const QColor mark = picture.pixelColor(side / 2, picture.height() - side / 2);
+        QVERIFY2(mark.red() > frame.red() + 60 && mark.green() > frame.green() + 60,
+                 qPrintable(QString("%1 at the mark, the frame %2").arg(mark.name(), frame.name())));
     }
 
     bool AllRowsHavePictures() const
@@ -657,6 +669,69 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(AllRowsHavePictures(), 20000);
         QVERIFY(Near(IconColour(FForm->lsv1->item(0, 0)->icon(), 0.2, 0.2), kelTestPictures::QuadrantColour(0)));
         QVERIFY(!FForm->lsv1->item(0, 0)->toolTip().contains("\n"));
+    }
+
+    // A film shows the frame the player shows for it (the first one at a
+    // tenth of its length that is not almost black: blue here, after a black
+    // opening) with the film mark in its lower left corner, in the list and
+    // in the pane; the shared cache keeps the frame alone.
+    void filmShowsItsFrameWithTheMark()
+    {
+        QDir().mkpath(Path("films"));
+        kelTestVideos::Options options;
+        options.size = QSize(320, 180);
+        QString error;
+        QVERIFY2(kelTestVideos::Colours(Path("films/clip.mp4"), {{"black", 0.5}, {"0x2060E0", 4.5}}, options, &error),
+                 qPrintable(error));
+        const QColor frame(0x20, 0x60, 0xE0);
+        OpenDocument({"clip"}, {Path("films/clip.mp4")});
+        QTRY_VERIFY_WITH_TIMEOUT(AllRowsHavePictures(), 60000);
+        QVERIFY2(!FForm->lsv1->item(0, 0)->toolTip().contains("\n"), qPrintable(FForm->lsv1->item(0, 0)->toolTip()));
+        const QIcon icon = FForm->lsv1->item(0, 0)->icon();
+        QVERIFY(Near(IconColour(icon, 0.75, 0.3), frame));
+        QCOMPARE(FForm->Pictures()->PictureSize(Path("films/clip.mp4")), QSize(320, 180));
+        // The mark's play triangle, at the middle of its square (a quarter of
+        // the picture's width on a side): brighter than the frame.
+        const QImage row = icon.pixmap(TMediaListPictures::IconBox()).toImage();
+        VerifyMark(row, frame);
+        const kelThumbnailCache::Source source = kelThumbnailCache::Describe(Path("films/clip.mp4"));
+        QImage entry;
+        QSize size;
+        QVERIFY(kelThumbnailCache().Read(source, entry, size));
+        const int side = entry.width() / 4;
+        QVERIFY(Near(entry.pixelColor(side / 2, entry.height() - side / 2), frame));
+
+        Select({0});
+        QVERIFY(FForm->pnlPreview->IsFilm());
+        QCOMPARE(FForm->pnlPreview->PictureSize(), QSize(320, 180));
+        QVERIFY2(FForm->pnlPreview->InfoLabel()->text().contains("Film, 320 x 180 pixels"),
+                 qPrintable(FForm->pnlPreview->InfoLabel()->text()));
+        const QImage shown = FForm->pnlPreview->PictureLabel()->pixmap(Qt::ReturnByValue).toImage();
+        QVERIFY(Near(shown.pixelColor(shown.width() * 3 / 4, shown.height() / 3), frame));
+        VerifyMark(shown, frame);
+    }
+
+    // A film that cannot be read says why in the pane, in lines that fit.
+    void paneSaysWhyAFilmShowsNothing()
+    {
+        QDir().mkpath(Path("films"));
+        QFile text(Path("films/notes.mp4"));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("These are notes, not a film.\n");
+        text.close();
+        OpenDocument({"notes"}, {Path("films/notes.mp4")});
+        Select({0});
+        QLabel* label = FForm->pnlPreview->PictureLabel();
+        QVERIFY(FForm->pnlPreview->Picture().isNull());
+        QVERIFY2(label->text().startsWith("The film cannot be read ("), qPrintable(label->text()));
+        const QRect room = label->contentsRect();
+        const QRect needed =
+            label->fontMetrics().boundingRect(room, Qt::TextWordWrap | int(label->alignment()), label->text());
+        QVERIFY2(room.contains(needed), qPrintable(QString("%1 x %2 in %3 x %4")
+                                                      .arg(needed.width())
+                                                      .arg(needed.height())
+                                                      .arg(room.width())
+                                                      .arg(room.height())));
     }
 
     void paneSaysWhyThereIsNoPicture()

@@ -23,6 +23,17 @@ namespace {
 
 const QString kLoadError = "Error when load image, %1.";
 
+// The load errors at WARN for file: a picture's is the line above alone, a
+// film's goes on to say it is a film and why.
+int LoadErrors(const kelLogCapture& capture, const QString& file)
+{
+    int count = 0;
+    for (const QString& message : capture.Messages("WARN"))
+        count += message == kLoadError.arg(file) ||
+                 (message.startsWith(kLoadError.arg(file) + " The film cannot be shown: ") && message.endsWith("."));
+    return count;
+}
+
 // Colour of upright quadrant q (0 TL, 1 TR, 2 BL, 3 BR) read from a texture
 // image, which is stored bottom row first.
 QColor TextureQuadrant(const QImage& texture, int q)
@@ -391,7 +402,7 @@ private slots:
         QVERIFY(!thumbnail);
         QVERIFY(!distinct);
         // One warning: the distinct load found the same unchanged file failed.
-        QCOMPARE(capture.Count(kLoadError.arg(file), "WARN"), 1);
+        QCOMPARE(LoadErrors(capture, file), 1);
         QImage image;
         QSize size(7, 7);
         QVERIFY(!item->GetThumbnailTexture(image, size));
@@ -401,7 +412,7 @@ private slots:
         QVERIFY(CompletesOffThread([&]() { distinct = item->LoadDistinctTexture(nullptr); },
                                    kind == "fifo" ? file : QString()));
         QVERIFY(!distinct);
-        QCOMPARE(capture.Count(kLoadError.arg(file), "WARN"), 1);
+        QCOMPARE(LoadErrors(capture, file), 1);
         if (!reason.isEmpty()) {
             bool named = false;
             for (const auto& line : capture.Lines())

@@ -7,8 +7,10 @@
 
 #include "kelbuildprofile.h"
 #include "kellogcapture.h"
+#include "kelmedialoader.h"
 #include "kelmusicplayer.h"
 #include "keltestsounds.h"
+#include "keltestvideos.h"
 
 namespace {
 
@@ -245,6 +247,44 @@ private slots:
             qWarning("the media framework stopped at a bad entry: %s", qPrintable(trace.mNames.join(' ')));
         player.CircleMode();
         QVERIFY(player.Stop());
+    }
+
+    // A package's music files that cannot be played are told, one warning
+    // for each (however often the list names it), with its name and why,
+    // while the package is read; a good file is not.
+    void unplayableFilesTold_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("text named .mp3") << "broken.mp3" << "not a readable sound file";
+        QTest::newRow("random bytes named .ogg") << "noise.ogg" << "not a readable sound file";
+        QTest::newRow("a device") << "/dev/zero" << "the name is not a regular file";
+        QTest::newRow("missing") << "missing.wav" << "the file does not exist";
+        QTest::newRow("a film without sound") << "silent.avi" << "no sound track";
+        QTest::newRow("no name") << "" << "the entry names no file";
+    }
+    void unplayableFilesTold()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, why);
+        QByteArray noise(20000, Qt::Uninitialized);
+        for (int i = 0; i < noise.size(); ++i)
+            noise[i] = char((i * 7919 + 13) % 251);
+        QVERIFY(Write("noise.ogg", noise));
+        QString error;
+        QVERIFY2(kelTestVideos::Colours("silent.avi", {{"red", 0.5}}, kelTestVideos::Options(), &error),
+                 qPrintable(error));
+        const QString xml = QString("<config><media/><music><item filename=\"one.wav\"/><item filename=\"%1\"/>"
+                                    "<item filename=\"%1\"/><item filename=\"two.wav\"/></music></config>")
+                                .arg(name);
+        QVERIFY(Write("music.xml", xml.toUtf8()));
+        kelLogCapture log;
+        QVERIFY(kelMediaLoader::Initialize(QStringList{"kelvora", "-filename", "music.xml"}));
+        kelMediaLoader::Finalize();
+        const QStringList warnings = log.Messages("WARN");
+        QCOMPARE(warnings.size(), 1);
+        const QString told = QString("The music file \"%1\" cannot be played: ").arg(name);
+        QVERIFY2(warnings[0].startsWith(told) && warnings[0].contains(why), qPrintable(warnings[0]));
     }
 
     void onlyBadEntries()

@@ -16,6 +16,16 @@ namespace {
 
 const QString kLoadError = "Error when load image, %1.";
 
+// The warnings that name a file.
+QStringList WarningsAbout(const kelLogCapture& log, const QString& fileName)
+{
+    QStringList found;
+    for (const QString& message : log.Messages("WARN"))
+        if (message.contains(fileName))
+            found << message;
+    return found;
+}
+
 // The colour at the middle of a texture image (stored bottom row first; the
 // middle is the same either way).
 QColor Middle(const QImage& texture)
@@ -109,7 +119,7 @@ private slots:
         // Fitted into the thumbnail box with the film's own shape (16:9).
         QCOMPARE(size, QSize(200, 112));
         QVERIFY2(Near(Middle(thumbnail), expected), qPrintable(QColor(Middle(thumbnail)).name()));
-        QCOMPARE(log.Count(kLoadError.arg(item.GetFileName()), "WARN"), 0);
+        QCOMPARE(WarningsAbout(log, item.GetFileName()), QStringList());
 
         // The second layout's picture of the video is the same frame.
         QVERIFY(item.LoadDistinctTexture(nullptr));
@@ -118,6 +128,45 @@ private slots:
         QVERIFY(item.GetDistinctTexture(distinct, distinctSize));
         QCOMPARE(distinctSize, QSize(640, 360));
         QVERIFY(Near(Middle(distinct), expected));
+    }
+
+    // A film still dark after the frames looked at from its tenth: its later
+    // tenths are looked at too, and one dark at every point gives its
+    // brightest frame, not its first. Key frames every second, as phones
+    // write them, or only where the picture changes (the encoder's default).
+    void frameFromFurtherOn_data()
+    {
+        QTest::addColumn<QStringList>("colours");
+        QTest::addColumn<QList<double>>("seconds");
+        QTest::addColumn<QStringList>("encoder");
+        QTest::addColumn<QColor>("expected");
+        const QStringList everySecond{"-g", "25"};
+        QTest::newRow("long dark opening") << QStringList{"black", "red"} << QList<double>{8.0, 2.0} << everySecond
+                                           << QColor(Qt::red);
+        QTest::newRow("long dark opening, few key frames")
+            << QStringList{"black", "red"} << QList<double>{8.0, 2.0} << QStringList() << QColor(Qt::red);
+        // Luma 32: almost black too, but the lightest there is.
+        QTest::newRow("dark at every point: the brightest")
+            << QStringList{"black", "0x202020", "black"} << QList<double>{5.0, 3.0, 2.0} << everySecond
+            << QColor(0x20, 0x20, 0x20);
+    }
+    void frameFromFurtherOn()
+    {
+        QFETCH(QStringList, colours);
+        QFETCH(QList<double>, seconds);
+        QFETCH(QStringList, encoder);
+        QFETCH(QColor, expected);
+        QList<kelTestVideos::Segment> segments;
+        for (int i = 0; i < colours.size(); ++i)
+            segments.append({colours[i], seconds[i]});
+        kelTestVideos::Options options;
+        options.extra = encoder;
+        const QString name = QString("further-%1.mp4").arg(QTest::currentDataTag()).replace(' ', '-');
+        MakeColours(name, segments, options);
+        kelVideoFrameReader reader(Path(name));
+        QVERIFY2(reader.Read(QSize(200, 150)), qPrintable(reader.Error()));
+        const QColor middle = Middle(reader.Image());
+        QVERIFY2(Near(middle, expected, 10), qPrintable(middle.name()));
     }
 
     // The frame is made once and then read from the desktop's thumbnail
@@ -227,7 +276,7 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
         } else if (kind == "folder") {
             QVERIFY(QDir().mkpath(path));
-        }
+}
 
         kelLogCapture log;
         kelMediaInfo item;
@@ -236,7 +285,11 @@ private slots:
         QVERIFY(!item.LoadDistinctTexture(nullptr));
         QVERIFY(!item.LoadThumbnailTexture(nullptr));
         QVERIFY(Thumbnail(item).isNull());
-        QCOMPARE(log.Count(kLoadError.arg(item.GetFileName()), "WARN"), 1);
+        // One warning: the load error, that it is a film, and why.
+        const QStringList warnings = WarningsAbout(log, item.GetFileName());
+        QCOMPARE(warnings.size(), 1);
+        const QString told = kLoadError.arg(item.GetFileName()) + " The film cannot be shown: ";
+        QVERIFY2(warnings[0].startsWith(told) && warnings[0].size() > told.size() + 4, qPrintable(warnings[0]));
         QVERIFY(!item.LoadTitleCaption());
 
         if (kind == "folder")
@@ -247,7 +300,54 @@ private slots:
         QVERIFY2(kelTestVideos::Colours(path, {{"red", 1.0}}, kelTestVideos::Options(), &error), qPrintable(error));
         QVERIFY(item.LoadThumbnailTexture(nullptr));
         QVERIFY(Near(Middle(Thumbnail(item)), Qt::red));
-        QCOMPARE(log.Count(kLoadError.arg(item.GetFileName()), "WARN"), 1);
+        QCOMPARE(WarningsAbout(log, item.GetFileName()).size(), 1);
+    }
+
+    // Films that give their frame but are not whole or no film at all: a
+    // film cut short whose index (at its start, as phones write it) names
+    // pictures beyond the file's end, a JPEG picture named as a film. The
+    // frame shows, and the fault is told once, however often both loader
+    // threads read the file.
+    void faultyFilmToldOnce_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("cut short") << "cut" << "the file is cut short: its pictures end at ";
+        QTest::newRow("a JPEG named as a film") << "jpeg" << "the file is a JPEG picture, not a film";
+    }
+    void faultyFilmToldOnce()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, fault);
+        const QString path = Path("faulty-" + kind + ".mp4");
+        if (kind == "cut") {
+            // The moving pattern: its bytes are spread over its length.
+            kelTestVideos::Options options;
+            options.extra = QStringList{"-movflags", "+faststart"};
+            QString error;
+            QVERIFY2(kelTestVideos::Pattern(path, 6.0, options, &error), qPrintable(error));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.resize(file.size() / 2));
+        } else {
+            QImage red(64, 48, QImage::Format_RGB32);
+            red.fill(Qt::red);
+            QVERIFY(red.save(path, "JPEG"));
+        }
+        kelLogCapture log;
+        kelMediaInfo item;
+        QVERIFY(item.LoadFromFileInfo(QFileInfo(path)));
+        QVERIFY(item.LoadThumbnailTexture(nullptr));
+        QVERIFY(!Thumbnail(item).isNull());
+        if (kind == "jpeg")
+            QVERIFY(Near(Middle(Thumbnail(item)), Qt::red));
+        QVERIFY(item.LoadDistinctTexture(nullptr));
+        const QStringList warnings = WarningsAbout(log, item.GetFileName());
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings[0].startsWith(QString("The film %1 has a fault: %2").arg(item.GetFileName(), fault)),
+                 qPrintable(warnings[0]));
+        if (kind == "cut")
+            QVERIFY2(warnings[0].contains("of 6.0 s."), qPrintable(warnings[0]));
     }
 
     // The reader alone: what it says about a film it read.

@@ -2,10 +2,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "kelfilehold.h"
 #include "kellogcapture.h"
 #include "keltestmain.h"
 #include "keltestsounds.h"
 #include "kelsinkrecorder.h"
+#include "kelsuspendedsink.h"
 #include "keltestvideos.h"
 #include "kelvideoplayback.h"
 
@@ -217,7 +219,8 @@ private slots:
         QVERIFY(Near(frame.pixelColor(80, 60), Qt::red));
     }
 
-    // A stop while playing ends both threads at once, sound or not.
+    // A stop while playing ends both threads, sound or not: the stop only
+    // asks, and they end on their own right after.
     void stopWhilePlaying()
     {
         for (const QString name : {"pattern.mp4", "silent.avi"}) {
@@ -225,9 +228,48 @@ private slots:
             playback.Start();
             QVERIFY(QTest::qWaitFor([&]() { return playback.FramesShown() > 2; }, 10000));
             playback.Stop();
-            QVERIFY(playback.Finished());
+            QVERIFY(playback.Stopping());
+            QVERIFY(WaitFinished(playback, 10000));
             QVERIFY(!playback.Failed());
         }
+    }
+
+    // A stop returns while a thread of the film cannot end yet: here the
+    // decode thread waits in the file's open (the file held shut). The
+    // thread ends by itself once it gets the file.
+    void stopDoesNotWaitForTheThreads()
+    {
+        QFile film(Path("pattern.mp4"));
+        QVERIFY(film.open(QIODevice::ReadOnly));
+        kelFileHold hold(Path("held.mp4"), film.readAll());
+        QVERIFY(hold.IsValid());
+        kelVideoPlayback playback(hold.Path(), kelVideoPlayback::Options());
+        playback.Start();
+        QVERIFY(hold.WaitForReader());
+        playback.Stop();
+        QVERIFY(!playback.Finished());
+        hold.Release();
+        QVERIFY(WaitFinished(playback, 10000));
+    }
+
+    // A sound server whose output is suspended takes a moment of sound and
+    // then no more: the sound thread waits for room where a stop reaches it
+    // (not inside a write), so a stopped film ends while the output still
+    // stands.
+    void stoppedWhileTheSoundServerHoldsTheSound()
+    {
+        kelSuspendedSink sink(30);
+        QVERIFY2(sink.IsValid(), qPrintable(sink.Error()));
+        kelLogCapture log;
+        kelVideoPlayback playback(Path("pattern.mp4"), kelVideoPlayback::Options());
+        playback.Start();
+        // It takes what fits into the stream's buffer, and then no more.
+        QVERIFY(QTest::qWaitFor([&]() { return playback.SoundWritten() > 0.05 || playback.Finished(); }, 10000));
+        QTest::qWait(500);
+        QVERIFY2(playback.PlaysSound(), qPrintable(log.Dump()));
+        playback.Stop();
+        QVERIFY(WaitFinished(playback, 20000));
+        QVERIFY(sink.StillSuspended());
     }
 
     // Files that do not play: failed and finished at once, with the reason.

@@ -1,5 +1,6 @@
 #include <QtTest>
 #include <QProcess>
+#include <functional>
 #include <phonon/AudioOutput>
 #include <phonon/MediaObject>
 
@@ -7,6 +8,7 @@
 #include "kelmusicplayer.h"
 #include "keltestsounds.h"
 #include "kelsinkrecorder.h"
+#include "kelsuspendedsink.h"
 #include "keltestvideos.h"
 #include "kelvideoplayback.h"
 #include "kelwalltestsupport.h"
@@ -24,15 +26,25 @@ namespace {
 const int kMusicHertz = 440;
 const int kFilmHertz = 1000; // kelTestVideos' tone
 
-// Items: 0 a picture, 1 a 2.5 s film with a tone, 2 a picture, 3 a film that
-// does not decode, 4 a picture.
-bool WriteVideoPackage(const QString& folder, const QString& parameters, QString& file, QString* error)
+using FilmMaker = std::function<bool(const QString& path, QString* error)>;
+
+// ffmpeg's moving pattern for 2.5 s at 320 x 240, with a tone.
+bool PatternFilm(const QString& path, QString* error)
 {
-    const QDir dir(folder);
     kelTestVideos::Options options;
     options.size = QSize(320, 240);
     options.tone = true;
-    if (!kelTestVideos::Pattern(dir.filePath("film.mp4"), 2.5, options, error))
+    return kelTestVideos::Pattern(path, 2.5, options, error);
+}
+
+// Items: 0 a picture, 1 a film (2.5 s of the pattern with a tone unless
+// makeFilm makes another), 2 a picture, 3 a film that does not decode, 4 a
+// picture.
+bool WriteVideoPackage(const QString& folder, const QString& parameters, QString& file, QString* error,
+                       const FilmMaker& makeFilm = PatternFilm)
+{
+    const QDir dir(folder);
+    if (!makeFilm(dir.filePath("film.mp4"), error))
         return false;
     QFile broken(dir.filePath("broken.mp4"));
     if (!broken.open(QIODevice::WriteOnly) || broken.write(QByteArray(4096, '\x42')) != 4096)
@@ -74,10 +86,10 @@ class tst_WallVideo : public QObject
 
     QTemporaryDir mDir;
     // Opens the package with these attributes on "parameter" and wall B on item.
-    bool Open(Wall& wall, const QString& parameters, int item)
+    bool Open(Wall& wall, const QString& parameters, int item, const FilmMaker& makeFilm = PatternFilm)
     {
         QString file, error;
-        if (!WriteVideoPackage(mDir.path(), parameters, file, &error)) {
+        if (!WriteVideoPackage(mDir.path(), parameters, file, &error, makeFilm)) {
             qWarning("%s", qPrintable(error));
             return false;
         }
@@ -167,7 +179,7 @@ private slots:
         QVERIFY(playback);
         QTest::keyClick(wall.Widget(), Qt::Key_Right);
         QVERIFY(wall.PaintUntil([&] { return wall->GetWallMode() == kelMainWidget::WallModeB && !Playback(wall); }));
-        QVERIFY(playback->Finished());
+        QVERIFY(wall.PaintUntil([&] { return playback->Finished(); }));
         wall.Frames(2);
         QVERIFY(Near(wall.Grab().pixelColor(c), ItemColour(2)));
     }
@@ -263,6 +275,102 @@ private slots:
         QVERIFY(wall->IsPlaying());
     }
 
+    // The video mark belongs to the still picture: over a playing film its
+    // corner shows the film. The still picture is red (the film at a tenth
+    // of its length), the film blue from its second second on.
+    void markNeverOverThePlayingFilm()
+    {
+        Wall wall;
+        const FilmMaker redThenBlue = [](const QString& path, QString* error) {
+            kelTestVideos::Options options;
+            options.size = QSize(320, 240);
+            return kelTestVideos::Colours(path, {{"red", 1.0}, {"blue", 5.0}}, options, error);
+        };
+        QVERIFY(Open(wall, "", 1, redThenBlue));
+        QVERIFY(wall.PaintUntil([&] { return Playback(wall) && Playback(wall)->LastFrameTime() > 1.5; }));
+        wall.Frames(2);
+        const QImage grab = wall.Grab();
+        // The film's picture on the screen: the blue pixels.
+        QRect film;
+        for (int y = 0; y < grab.height(); y += 2)
+            for (int x = 0; x < grab.width(); x += 2)
+                if (Near(grab.pixelColor(x, y), Qt::blue, 60))
+                    film |= QRect(x, y, 1, 1);
+        QVERIFY2(film.width() > 600 && film.height() > 450,
+                 qPrintable(QString("%1 x %2").arg(film.width()).arg(film.height())));
+        // The mark's corner: a quarter of the picture's width, a third of its
+        // height, at its lower left.
+        const QRect corner(film.left(), film.bottom() - film.height() / 3, film.width() / 4, film.height() / 3);
+        int notFilm = 0;
+        for (int y = corner.top() + 4; y < corner.bottom() - 4; y += 8)
+            for (int x = corner.left() + 4; x < corner.right() - 4; x += 8)
+                notFilm += !Near(grab.pixelColor(x, y), Qt::blue, 60);
+        QCOMPARE(notFilm, 0);
+    }
+
+    // A film whose frame loads but whose pictures end early in wall B (a
+    // Matroska file cut short: no index tells it before) is told once, at
+    // WARN, naming the file and that it is a film, however often it plays.
+    void filmEndingEarlyToldOnce()
+    {
+        const FilmMaker cutShort = [](const QString& path, QString* error) {
+            kelTestVideos::Options options;
+            options.size = QSize(320, 240);
+            options.extra = QStringList{"-f", "matroska"};
+            if (!kelTestVideos::Pattern(path, 6.0, options, error))
+                return false;
+            QFile file(path);
+            return file.open(QIODevice::ReadWrite) && file.resize(file.size() / 2);
+        };
+        Wall wall;
+        kelLogCapture log;
+        QVERIFY(Open(wall, "", 1, cutShort));
+        const QString film = QDir(mDir.path()).filePath("film.mp4");
+        const auto warnings = [&]() {
+            QStringList found;
+            for (const QString& message : log.Messages("WARN"))
+                if (message.contains(film))
+                    found << message;
+            return found;
+        };
+        for (int played = 0; played < 2; ++played) {
+            QVERIFY(wall.PaintUntil([&] { return Playback(wall) && Playback(wall)->Finished(); }));
+            QVERIFY(!Playback(wall)->Failed());
+            const QStringList told = warnings();
+            QCOMPARE(told.size(), 1);
+            QVERIFY2(told[0].startsWith(QString("The film %1 ends early: its pictures end at ").arg(film)) &&
+                         told[0].contains("of 6.0 s"),
+                     qPrintable(told[0]));
+            // Away and back: it plays again.
+            QVERIFY(wall->SwitchWallModeB2B(2));
+            QVERIFY(wall.PaintUntil([&] { return wall->GetWallMode() == kelMainWidget::WallModeB && !Playback(wall); }));
+            QVERIFY(wall->SwitchWallModeB2B(1));
+        }
+    }
+
+    // Leaving a film never waits for the sound server: with its output
+    // suspended (it takes a moment of the film's sound and no more), a step
+    // away moves the wall on at once, and the stopped film's threads end on
+    // their own and it is freed while the output still stands.
+    void leavingAFilmDoesNotWaitForTheSoundServer()
+    {
+        Wall wall;
+        QVERIFY(Open(wall, "", 0));
+        kelSuspendedSink sink(30);
+        QVERIFY2(sink.IsValid(), qPrintable(sink.Error()));
+        QVERIFY(wall->SwitchWallModeB2B(1));
+        // It takes what fits into the stream's buffer, and then no more.
+        QVERIFY(wall.PaintUntil([&] { return Playback(wall) && Playback(wall)->SoundWritten() > 0.05; }));
+        QTest::qWait(500);
+        QVERIFY(Playback(wall)->PlaysSound());
+        std::weak_ptr<kelVideoPlayback> stopped = Playback(wall);
+        QTest::keyClick(wall.Widget(), Qt::Key_Right);
+        QVERIFY(wall.PaintUntil([&] { return wall->GetFocusIndex() == 2 && !Playback(wall); }));
+        QVERIFY(wall.PaintUntil([&] { return stopped.expired(); }));
+        QVERIFY2(sink.StillSuspended(), "the stop waited for the sound server");
+        QCOMPARE(wall->GetVideo().GetStoppedCount(), 0);
+    }
+
     // The play button stops the slideshow and pauses the film at the focus
     // with it, and starts both again; Escape to wall A stops the film.
     void playButtonPausesAndEscapeStops()
@@ -292,7 +400,7 @@ private slots:
         QVERIFY(wall.PaintUntil([&] { return playback->Position() > held + 0.3; }));
         QTest::keyClick(wall.Widget(), Qt::Key_Escape);
         QVERIFY(wall.PaintUntil([&] { return !Playback(wall); }));
-        QVERIFY(playback->Finished());
+        QVERIFY(wall.PaintUntil([&] { return playback->Finished(); }));
         QVERIFY(!Music()->FadedOut());
     }
 
@@ -322,7 +430,7 @@ private slots:
 
         wall->DoDarkChanged(true);
         QVERIFY(!Playback(wall));
-        QVERIFY(before->Finished());
+        QVERIFY(wall.PaintUntil([&] { return before->Finished(); }));
         QVERIFY(Music()->IsPaused());
         QVERIFY(!Music()->FadedOut());
         QVERIFY(wall.PaintUntil([&] { return music->state() == Phonon::PausedState; }));

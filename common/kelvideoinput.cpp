@@ -5,7 +5,7 @@
 #include <QTransform>
 #include <cmath>
 
-#include "kelpicturereader.h"
+#include "kelpixellimit.h"
 
 #ifndef KEL_NO_FFMPEG
 extern "C" {
@@ -53,7 +53,7 @@ kelVideoInput::kelVideoInput()
     : mAbort(false), mFormat(nullptr), mVideo(nullptr), mAudio(nullptr), mVideoStream(-1), mAudioStream(-1),
       mPacket(nullptr), mVideoFrame(nullptr), mSoundFrame(nullptr), mScaler(nullptr), mResampler(nullptr), mResamplerChannels(0), mResamplerInChannels(0), mResamplerInFormat(-1),
       mResamplerInRate(0), mDraining(false),
-      mVideoEnded(false), mSoundEnded(false), mDuration(0), mTurns(0)
+      mVideoEnded(false), mSoundEnded(false), mDuration(0), mPicturesDuration(0), mCutShortAt(-1), mTurns(0)
 {
 }
 
@@ -68,27 +68,53 @@ bool kelVideoInput::Fail(const QString& error)
     return false;
 }
 
-bool kelVideoInput::IsDark(const QImage& image)
+namespace {
+
+// A grid of about 64 x 64 samples of an image: how many, how many of them
+// are lit, and their summed luma.
+struct kelLightSamples
 {
+    int samples = 0;
+    int bright = 0;
+    qint64 luma = 0;
+};
+
+kelLightSamples SampleLight(const QImage& image)
+{
+    kelLightSamples light;
     if (image.isNull())
-        return true;
+        return light;
     const QImage rgb = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
                            ? image
                            : image.convertToFormat(QImage::Format_RGB32);
     const int stepX = qMax(1, rgb.width() / 64), stepY = qMax(1, rgb.height() / 64);
-    int samples = 0, bright = 0;
     for (int y = 0; y < rgb.height(); y += stepY) {
         const QRgb* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
         for (int x = 0; x < rgb.width(); x += stepX) {
             const QRgb p = line[x];
             const int luma = (qRed(p) * 299 + qGreen(p) * 587 + qBlue(p) * 114) / 1000;
-            ++samples;
+            ++light.samples;
+            light.luma += luma;
             if (luma > 40)
-                ++bright;
+                ++light.bright;
         }
     }
+    return light;
+}
+
+} // namespace
+
+bool kelVideoInput::IsDark(const QImage& image)
+{
+    const kelLightSamples light = SampleLight(image);
     // A dark scene still has lit parts; a black lead-in has none to speak of.
-    return bright * 50 < samples;
+    return light.bright * 50 < light.samples;
+}
+
+double kelVideoInput::Brightness(const QImage& image)
+{
+    const kelLightSamples light = SampleLight(image);
+    return light.samples > 0 ? double(light.luma) / light.samples : 0;
 }
 
 #ifdef KEL_NO_FFMPEG
@@ -101,6 +127,7 @@ void kelVideoInput::Close() {}
 int kelVideoInput::SoundRate() const { return 0; }
 int kelVideoInput::SoundChannels() const { return 0; }
 bool kelVideoInput::Seek(double) { return false; }
+void kelVideoInput::SetKeyFramesOnly(bool) {}
 kelVideoInput::Got kelVideoInput::Next() { return GotError; }
 double kelVideoInput::VideoTime() const { return 0; }
 double kelVideoInput::SoundTime() const { return 0; }
@@ -128,6 +155,7 @@ void kelVideoInput::Close()
     avformat_close_input(&mFormat);
     mVideoStream = mAudioStream = -1;
     mDraining = mVideoEnded = mSoundEnded = false;
+    mPictureType.clear();
 }
 
 bool kelVideoInput::Open(const QString& fileName, Streams streams)
@@ -168,8 +196,13 @@ bool kelVideoInput::Open(const QString& fileName, Streams streams)
     av_dict_free(&options);
     if (opened < 0) {
         mFormat = nullptr; // freed by the failed open
-        return Fail("not a readable video (" + AvError(opened) + ")");
+        return Fail(QString(streams == Pictures ? "not a readable film (%1)" : "not a readable sound file (%1)")
+                        .arg(AvError(opened)));
     }
+    // FFmpeg reads a single picture as a film of one frame.
+    const QString format = QString::fromLatin1(mFormat->iformat->name);
+    if (format.endsWith("_pipe") || format == "image2")
+        mPictureType = format.section('_', 0, 0).toUpper();
     const int found = avformat_find_stream_info(mFormat, nullptr);
     if (found < 0)
         return Fail("cannot read the streams (" + AvError(found) + ")");
@@ -183,8 +216,14 @@ bool kelVideoInput::Open(const QString& fileName, Streams streams)
     mSoundFrame = av_frame_alloc();
     if (!mPacket || !mVideoFrame || !mSoundFrame)
         return Fail("out of memory");
-    if (!OpenVideo(streams == Pictures))
-        return false;
+    // The sound alone needs no pictures; a film's is timed from its pictures' start.
+    if (!OpenVideo(streams == Pictures)) {
+        if (streams == Pictures)
+            return false;
+        mVideoStream = -1;
+        mError.clear();
+    }
+    FindCut();
     if (streams == Pictures)
         return true;
     if (!OpenSound())
@@ -209,8 +248,10 @@ bool kelVideoInput::OpenVideo(bool decode)
         return Fail(QString("no decoder for the codec \"%1\"").arg(avcodec_get_name(par->codec_id)));
     if (par->width <= 0 || par->height <= 0)
         return Fail("the video has no picture size");
-    if (qint64(par->width) * par->height > kelPictureReader::MaxDecodePixels())
+    if (qint64(par->width) * par->height > kelMaxDecodePixels)
         return Fail(QString("the video is too large (%1 x %2)").arg(par->width).arg(par->height));
+    if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
+        mPicturesDuration = double(st->duration) * av_q2d(st->time_base);
     if (!decode) {
         mVideoStream = stream;
         return true;
@@ -221,7 +262,7 @@ bool kelVideoInput::OpenVideo(bool decode)
     mVideo->pkt_timebase = st->time_base;
     // Frames larger than the stream declared are refused by the decoder
     // itself, before it allocates them.
-    mVideo->max_pixels = kelPictureReader::MaxDecodePixels();
+    mVideo->max_pixels = kelMaxDecodePixels;
     mVideo->thread_count = 2;
     const int opened = avcodec_open2(mVideo, codec, nullptr);
     if (opened < 0)
@@ -241,6 +282,25 @@ bool kelVideoInput::OpenVideo(bool decode)
     }
     mUprightSize = (mTurns % 2) ? QSize(par->height, width) : QSize(width, par->height);
     return true;
+}
+
+void kelVideoInput::FindCut()
+{
+    mCutShortAt = -1;
+    const qint64 size = mFormat->pb ? avio_size(mFormat->pb) : -1;
+    if (size <= 0 || mVideoStream < 0)
+        return;
+    AVStream* st = mFormat->streams[mVideoStream];
+    const int count = avformat_index_get_entries_count(st);
+    for (int i = 0; i < count; ++i) {
+        const AVIndexEntry* entry = avformat_index_get_entry(st, i);
+        if (!entry || entry->pos + entry->size <= size)
+            continue;
+        // In floating point: a crafted start or time stamp cannot overflow.
+        const double start = st->start_time != AV_NOPTS_VALUE ? double(st->start_time) : 0.0;
+        mCutShortAt = qMax(0.0, (double(entry->timestamp) - start) * av_q2d(st->time_base));
+        return;
+    }
 }
 
 bool kelVideoInput::OpenSound()
@@ -292,6 +352,12 @@ bool kelVideoInput::Seek(double seconds)
         avcodec_flush_buffers(mAudio);
     mDraining = mVideoEnded = mSoundEnded = false;
     return true;
+}
+
+void kelVideoInput::SetKeyFramesOnly(bool keyFramesOnly)
+{
+    if (mVideo)
+        mVideo->skip_frame = keyFramesOnly ? AVDISCARD_NONKEY : AVDISCARD_DEFAULT;
 }
 
 // Hands the packet read to its decoder. A packet a decoder refuses (damaged

@@ -7,8 +7,6 @@
 #include <QString>
 #include <atomic>
 
-#include "kellog.h"
-
 struct AVFormatContext;
 struct AVCodecContext;
 struct AVFrame;
@@ -28,7 +26,6 @@ struct SwrContext;
 // ends in an error, never in a hang.
 class kelVideoInput
 {
-    KEL_CLASS_LOGGER(kelVideoInput)
 public:
     kelVideoInput();
     ~kelVideoInput();
@@ -37,7 +34,8 @@ public:
 
     // What an input decodes: its pictures, or its sound alone (a film plays
     // from two inputs of the same file, so that its sound is read ahead of
-    // the pictures however the file interleaves them).
+    // the pictures however the file interleaves them; a music file has only
+    // sound).
     enum Streams { Pictures, Sound };
     // Opens the file and the decoder of its pictures, or of its first sound
     // track. False with Error() set (for Sound also when it has none).
@@ -52,6 +50,17 @@ public:
     QString Title() const { return mTitle; }
     // Length in seconds; 0 when the container does not say.
     double Duration() const { return mDuration; }
+    // Length of the pictures alone (the video stream's own length, else
+    // Duration()); a film's sound may run on after them.
+    double PicturesDuration() const { return mPicturesDuration > 0 ? mPicturesDuration : mDuration; }
+    // Where the file's pictures end before their time, by the container's
+    // own index (a file cut short: a copy broken off, a card pulled out):
+    // the seconds at which the first picture missing from the file was due;
+    // -1 when the file holds all the pictures its index names, or has none.
+    double CutShortAt() const { return mCutShortAt; }
+    // The file is one picture, not a film (a JPEG named .mp4): its type
+    // ("JPEG", "PNG"); empty for a film. It reads as a film of one frame.
+    QString PictureType() const { return mPictureType; }
     // Size of a frame as stored, and as shown: the pixel aspect applied and
     // turned by the rotation the file asks for.
     QSize FrameSize() const { return mFrameSize; }
@@ -85,14 +94,21 @@ public:
     // SoundRate() with channels channels (mixed down or up as needed).
     QByteArray SoundPcm(int channels);
 
+    // Only key frames come out of the decoder (cheap: the frames between
+    // them are passed over undecoded), from the next packet on; false: all.
+    void SetKeyFramesOnly(bool keyFramesOnly);
+
     // True when image is almost black (a fade-in, a lens cap): nearly every
     // pixel of it is dark.
     static bool IsDark(const QImage& image);
+    // How light image is on the whole: its mean luma (0 to 255).
+    static double Brightness(const QImage& image);
 
 private:
     bool Fail(const QString& error);
     bool OpenVideo(bool decode);
     bool OpenSound();
+    void FindCut();
     static int Interrupt(void* opaque);
     bool SendPacket();
     static QImage ScalerImage(const QSize& size);
@@ -120,6 +136,9 @@ private:
     bool mSoundEnded;
     QString mTitle;
     double mDuration;
+    double mPicturesDuration;
+    double mCutShortAt;
+    QString mPictureType;
     QSize mFrameSize;
     QSize mUprightSize;
     // Quarter turns clockwise that make a frame upright (0..3).
