@@ -293,6 +293,27 @@ private:
     std::unique_ptr<QTemporaryDir> FStage;
 };
 
+// The package's live folder is made with it, so that the exported wall
+// takes pictures from its first start. Only a folder inside the package is
+// made here: an absolute one names a place on the machine the package goes
+// to, which the player waits for.
+void MakeWatchFolder(const QString& packageFolder, const QString& watchFolder)
+{
+    if (watchFolder.isEmpty())
+        return;
+    const QString relative = QDir::fromNativeSeparators(watchFolder);
+    const QString path = QDir::cleanPath(packageFolder + relative);
+    if (QDir::isAbsolutePath(relative) || !(path + QLatin1Char('/')).startsWith(packageFolder) ||
+        path + QLatin1Char('/') == packageFolder) {
+        qCInfo(lcPackage) << "The live folder" << watchFolder << "is not a folder inside the package; not made";
+        return;
+    }
+    if (!QFileInfo(path).isDir() && !QDir().mkpath(path)) {
+        qCWarning(lcPackage) << "Cannot create" << path;
+        throw CreateFolderError(path);
+    }
+}
+
 void CopyPictures(const TMediaInfoList& list, const QString& imageFolder)
 {
     const int count = list.Count();
@@ -397,6 +418,7 @@ void TMediaFileManager::ExportPackage(QWidget* owner)
         throw CreateFolderError(imageFolder);
     }
     CopyPictures(*FMediaList, imageFolder);
+    MakeWatchFolder(QDir::cleanPath(folder) + QLatin1Char('/'), parameter.WatchFolder);
     WritePackageConfig(parameter, true);
     qCInfo(lcPackage) << "Exported the package to" << folder;
 }

@@ -285,18 +285,33 @@ bool kelMediaLoader::LoadMediaListFromFile(const QString& fileName)
 bool kelMediaLoader::LoadMediaListFromPath(const QDir& folder)
 {
     QSet<QString> visited;
-    ScanFolder(folder, visited);
+    // A watched folder is an upload folder: what its links lead to outside
+    // it is not the wall's (the watch refuses the same files later).
+    QString confine;
+    if (!mWatchFolder.isEmpty()) {
+        confine = QFileInfo(folder.absolutePath()).canonicalFilePath();
+        if (!confine.isEmpty() && !confine.endsWith('/'))
+            confine += '/';
+    }
+    ScanFolder(folder, visited, confine);
     return true;
 }
 
 // Depth first: a folder's files (sorted by plain, case-sensitive name) before
 // its sub-folders. Links to folders are followed, but a real folder is entered
-// only once, so link loops end.
-kelMediaLoader::ScanResult kelMediaLoader::ScanFolder(const QDir& folder, QSet<QString>& visited)
+// only once, so link loops end. With confine (a real path ending in a
+// slash), only files and folders whose real path lies inside it are taken.
+kelMediaLoader::ScanResult kelMediaLoader::ScanFolder(const QDir& folder, QSet<QString>& visited,
+                                                      const QString& confine)
 {
     const QString real = QFileInfo(folder.absolutePath()).canonicalFilePath();
     if (real.isEmpty() || visited.contains(real))
         return ScanGoesOn;
+    if (!confine.isEmpty() && real + '/' != confine && !real.startsWith(confine)) {
+        KEL_WARN(QString("\"%1\" leads out of the watched folder (to \"%2\"); it is not shown.")
+                     .arg(folder.path(), real));
+        return ScanGoesOn;
+    }
     visited.insert(real);
 
     QStringList files = folder.entryList(QDir::Files, QDir::NoSort);
@@ -308,13 +323,18 @@ kelMediaLoader::ScanResult kelMediaLoader::ScanFolder(const QDir& folder, QSet<Q
         const QFileInfo info(folder, name);
         if (kelMediaInfo::GuessMediaType(info.filePath()) == kelMediaInfo::MediaUnknown)
             continue;
+        if (!confine.isEmpty() && !info.canonicalFilePath().startsWith(confine)) {
+            KEL_WARN(QString("\"%1\" leads out of the watched folder (to \"%2\"); it is not shown.")
+                         .arg(info.filePath(), info.canonicalFilePath()));
+            continue;
+        }
         kelMediaInfo* item = new kelMediaInfo;
         item->LoadFromFileInfo(info);
         if (!AppendItem(item))
             return ScanAtLimit;
     }
     for (const QString& name : folders) {
-        if (ScanFolder(QDir(folder.filePath(name)), visited) == ScanAtLimit)
+        if (ScanFolder(QDir(folder.filePath(name)), visited, confine) == ScanAtLimit)
             return ScanAtLimit;
     }
     return ScanGoesOn;

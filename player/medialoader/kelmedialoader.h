@@ -70,8 +70,9 @@ public:
     bool LoadMediaListFromPath(const QDir& folder);
 
     // Main thread, before Start: the folder whose new pictures join the wall
-    // (empty: none). Start begins the watch; a folder that cannot be watched
-    // is logged there and the wall runs without it.
+    // (empty: none). Start begins the watch (a folder that does not exist yet
+    // is watched once it is made); one that cannot be watched (a file) is
+    // logged there and the wall runs without it.
     void SetWatchFolder(const QString& folder) { mWatchFolder = folder; }
     QString GetWatchFolder() const { return mWatchFolder; }
     // The running watch, or nullptr.
@@ -117,7 +118,7 @@ public:
 
 private:
     enum ScanResult { ScanGoesOn, ScanAtLimit };
-    ScanResult ScanFolder(const QDir& folder, QSet<QString>& visited);
+    ScanResult ScanFolder(const QDir& folder, QSet<QString>& visited, const QString& confine);
     bool AppendItem(kelMediaInfo* item);
     static bool DeclaresEntities(const QByteArray& content);
     // Parses a package file; false when it is not well-formed or declares entities.

@@ -506,6 +506,18 @@ int kelWallNavigator::NextShowIndex()
 // ---------------------------------------------------------------------------
 // A live folder
 
+// The nearest picture before old[index] that stays in drawers, or nullptr
+// (the show then goes on from the first old picture, after the new ones).
+kelImageDrawer* kelWallNavigator::StaysBefore(const QList<kelImageDrawer*>& old, int index,
+                                              const QList<kelImageDrawer*>& drawers)
+{
+    for (int i = std::min(index, int(old.size())) - 1; i >= 0; --i) {
+        if (drawers.contains(old[i]))
+            return old[i];
+    }
+    return nullptr;
+}
+
 void kelWallNavigator::ReplaceItems(const QList<kelImageDrawer*>& drawers, int added)
 {
     const FrameInputs before = mHandOver.GetInputs();
@@ -513,6 +525,7 @@ void kelWallNavigator::ReplaceItems(const QList<kelImageDrawer*>& drawers, int a
     kelImageDrawer* const focus = drawerAt(before.focus);
     kelImageDrawer* const previous = drawerAt(before.previousFocus);
     kelImageDrawer* const stripItem = drawerAt(before.stripFirst);
+    const QList<kelImageDrawer*> old = mImageDrawers;
     mImageDrawers = drawers;
     const int count = drawers.size();
 
@@ -544,13 +557,15 @@ void kelWallNavigator::ReplaceItems(const QList<kelImageDrawer*>& drawers, int a
             mShowNext.removeAt(i);
     }
     if (mShowResumeAfter && !drawers.contains(mShowResumeAfter))
-        mShowResumeAfter = nullptr;
+        mShowResumeAfter = StaysBefore(old, old.indexOf(mShowResumeAfter), drawers);
     mVideo.Forget(drawers);
     if (mSlideshow.IsPlaying() && added > 0) {
         for (int i = 0; i < added && i < count; ++i)
             mShowNext.append(drawers[i]);
+        // The show's own picture may have left in this change: it goes on
+        // after the place that picture had.
         if (!mShowResumeAfter)
-            mShowResumeAfter = focus;
+            mShowResumeAfter = focusLeft ? StaysBefore(old, before.focus, drawers) : focus;
     }
 
     mHandOver.PublishItems(drawers, inputs, newMode, 0.0f);

@@ -123,6 +123,8 @@ private:
     int NextShowIndex();
     void HideIdleCursor();
     bool IsItem(int index) const { return index >= 0 && index < mImageDrawers.size(); }
+    static kelImageDrawer* StaysBefore(const QList<kelImageDrawer*>& old, int index,
+                                       const QList<kelImageDrawer*>& drawers);
 
     // Changed only by ReplaceItems.
     QList<kelImageDrawer*> mImageDrawers;

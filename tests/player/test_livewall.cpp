@@ -72,6 +72,8 @@ private slots:
         const QStringList files = QDir(mDir.path()).entryList(QDir::Files);
         for (const QString& name : files)
             QFile::remove(mDir.filePath(name));
+        for (const QString& name : QDir(mDir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            QDir(mDir.filePath(name)).removeRecursively();
     }
 
     // A picture copied in comes to the front of the wall and shows there,
@@ -207,6 +209,85 @@ private slots:
         QCOMPARE(wall->GetImageDrawer(wall->GetFocusIndex()), after);
     }
 
+    // A running slideshow whose picture leaves as new ones come shows the
+    // new ones, then goes on after the place the picture left (not from the
+    // front, nor after a drawer that is gone).
+    void theSlideshowGoesOnWhereAPictureLeft()
+    {
+        Wall wall;
+        QVERIFY(OpenLiveWall(wall, 5));
+        wall->SwitchWallModeA2B();
+        QVERIFY(wall.PaintUntil([&] { return wall->GetWallMode() == kelMainWidget::WallModeB; }));
+        QVERIFY(wall->SwitchWallModeB2B(2));
+        QVERIFY(wall.PaintUntil([&] { return wall->GetWallMode() == kelMainWidget::WallModeB; }));
+        QVERIFY(PressPlay(wall));
+        kelImageDrawer* after = wall->GetImageDrawer(3);
+        // One change that brings a picture and takes the show's own away.
+        QVERIFY(SavePicture(PathOf("new.png"), 8));
+        QVERIFY(QFile::remove(PathOf("old2.png")));
+        kelMediaLoader::Instance()->TakeIn({PathOf("new.png")}, {PathOf("old2.png")});
+        QCOMPARE(wall->GetItemCount(), 5);
+        QVERIFY(wall.PaintUntil([&] { return FileOf(wall, wall->GetFocusIndex()) == "new.png"; }, 30000));
+        QVERIFY(wall.PaintUntil([&] { return FileOf(wall, wall->GetFocusIndex()) != "new.png"; }, 30000));
+        QCOMPARE(FileOf(wall, wall->GetFocusIndex()), QString("old3.png"));
+        QCOMPARE(wall->GetImageDrawer(wall->GetFocusIndex()), after);
+    }
+
+    // A watch folder that is not there at the start (an event package whose
+    // upload folder is made on the day) feeds the wall once it is made; a
+    // watched folder removed and made again, or rotated away for a new one,
+    // does not empty the wall, and the new folder's pictures join it.
+    void theWallFollowsItsFolderComingAndGoing_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("removed and made again") << "removed";
+        QTest::newRow("rotated") << "rotated";
+    }
+    void theWallFollowsItsFolderComingAndGoing()
+    {
+        QFETCH(QString, how);
+        Switches switches;
+        switches.more = "watchfolder=\"incoming\"";
+        const QString package =
+            WritePackage(mDir.path(), 2, [](int i) { return PlainPicture(i, QSize(320, 240)); }, "png", switches);
+        QVERIFY(!package.isEmpty());
+        const QString folder = PathOf("incoming");
+        QDir(folder).removeRecursively();
+        QDir(PathOf("old")).removeRecursively();
+        kelLogCapture capture;
+        QVERIFY(kelMediaLoader::Initialize({"kelvora", "-filename", package}));
+        Wall wall;
+        QVERIFY(wall.Open(QSize(640, 360)));
+        QVERIFY(wall.WaitForThumbnails());
+        QVERIFY(kelMediaLoader::Instance()->GetFolderWatch() != nullptr);
+        QVERIFY(!kelMediaLoader::Instance()->GetFolderWatch()->IsWatching());
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(wall.PaintUntil([&] { return kelMediaLoader::Instance()->GetFolderWatch()->IsWatching(); }));
+        QVERIFY(SavePicture(folder + "/first.png", 5));
+        QVERIFY(wall.PaintUntil([&] { return wall->GetItemCount() == 3 && Thumbnailed(wall); }));
+        QCOMPARE(FileOf(wall, 0), QString("first.png"));
+
+        if (how == "removed") {
+            QVERIFY(QDir(folder).removeRecursively());
+        } else {
+            QVERIFY(QDir(mDir.path()).rename("incoming", "old"));
+        }
+        QVERIFY(wall.PaintUntil([&] { return !kelMediaLoader::Instance()->GetFolderWatch()->IsWatching(); }));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(wall.PaintUntil([&] { return kelMediaLoader::Instance()->GetFolderWatch()->IsWatching(); }));
+        QCOMPARE(wall->GetItemCount(), 3);
+        QVERIFY(SavePicture(folder + "/second.png", 6));
+        QVERIFY(wall.PaintUntil([&] { return wall->GetItemCount() == 4 && Thumbnailed(wall); }));
+        QCOMPARE(FileOf(wall, 0), QString("second.png"));
+        QCOMPARE(FileOf(wall, 1), QString("first.png"));
+        for (const kelLogCapture::Line& line : capture.Lines())
+            QVERIFY2(!line.message.startsWith("Live folder:") || line.message.contains(" 0 gone"),
+                     qPrintable(line.message));
+        wall.Close();
+        QDir(PathOf("old")).removeRecursively();
+        QDir(folder).removeRecursively();
+    }
+
     // A picture that leaves the wall is freed, item and drawer, once no
     // thread holds it any more, and not before: not while it is wall B's
     // focus (its full picture shown), not while the picture loader decodes
@@ -296,8 +377,8 @@ private slots:
         wall.Frames(3);
     }
 
-    // Bad input: -watch without -path fails the start; a folder that is not
-    // there or a file as the package's watchfolder is told, and the wall runs.
+    // Bad input: -watch without -path fails the start; a file as the
+    // package's watchfolder is told, and the wall runs.
     void withoutPathTheStartFails()
     {
         kelLogCapture capture;
@@ -310,7 +391,6 @@ private slots:
     {
         QTest::addColumn<QString>("watchfolder");
         QTest::addColumn<QString>("message");
-        QTest::newRow("missing") << "nowhere" << "does not exist";
         QTest::newRow("a file") << "old0.png" << "is not a folder that can be read";
     }
     void badWatchFolders()
