@@ -7,6 +7,7 @@
 #include "kelfolderwatch.h"
 #include "kellogcapture.h"
 #include "kelmediainfo.h"
+#include "kelrecentdistincttexturelist.h"
 #include "kelthumbnailloadthread.h"
 #include "kelwalltestsupport.h"
 
@@ -20,6 +21,7 @@ class tst_LiveWall : public QObject
     Q_OBJECT
 
     QTemporaryDir mDir;
+    QTemporaryDir mOutside;
 
     QString PathOf(const QString& name) const { return mDir.filePath(name); }
 
@@ -223,14 +225,109 @@ private slots:
         QVERIFY(PressPlay(wall));
         kelImageDrawer* after = wall->GetImageDrawer(3);
         // One change that brings a picture and takes the show's own away.
-        QVERIFY(SavePicture(PathOf("new.png"), 8));
         QVERIFY(QFile::remove(PathOf("old2.png")));
-        kelMediaLoader::Instance()->TakeIn({PathOf("new.png")}, {PathOf("old2.png")});
+        kelMediaLoader::Instance()->TakeIn({Outside("new.png", 8)}, {PathOf("old2.png")});
         QCOMPARE(wall->GetItemCount(), 5);
         QVERIFY(wall.PaintUntil([&] { return FileOf(wall, wall->GetFocusIndex()) == "new.png"; }, 30000));
         QVERIFY(wall.PaintUntil([&] { return FileOf(wall, wall->GetFocusIndex()) != "new.png"; }, 30000));
         QCOMPARE(FileOf(wall, wall->GetFocusIndex()), QString("old3.png"));
         QCOMPARE(wall->GetImageDrawer(wall->GetFocusIndex()), after);
+    }
+
+    // A press that comes right after a change of the wall, before any frame
+    // has shown the new list, lands on what the old frame showed there. It
+    // is passed over rather than taken for the item that has that index now
+    // (the neighbour); the hover read out meanwhile is none, not the
+    // neighbour. Once a frame of the new list is out, presses act again.
+    void aPressRightAfterAChangeNeverFocusesTheNeighbour()
+    {
+        Wall wall;
+        QVERIFY(OpenLiveWall(wall, 6));
+        wall->SwitchWallAFocusImage(4);
+        const float y = kelWall::MiddleHeight(3);
+        wall.Camera(2.0f, y, 50.0f);
+        wall.Frames(40);
+        kelImageDrawer* focus = wall->GetImageDrawer(4);
+        const QPoint onFocus = wall.WallAPoint(4, 0, 0, 2.0f, y, 50.0f);
+        wall.Mouse(QEvent::MouseMove, onFocus, Qt::NoButton);
+        wall.Frames();
+        QCOMPARE(wall->GetHoverObject(), int(kelWall::ObjectFirstItem) + 4);
+
+        kelLogCapture capture;
+        const QString added = Outside("new.png", 8);
+        kelMediaLoader::Instance()->TakeIn({added}, {});
+        QCOMPARE(wall->GetFocusIndex(), 5);
+        QCOMPARE(wall->GetHoverObject(), -1);
+        wall.Mouse(QEvent::MouseButtonPress, onFocus);
+        wall.Mouse(QEvent::MouseButtonRelease, onFocus);
+        QCOMPARE(wall->GetImageDrawer(wall->GetFocusIndex()), focus);
+        QVERIFY(capture.Contains("Press passed over: the wall changed under it"));
+
+        // The new list's frame, with the camera moved with the focus: the
+        // same place shows the focus at its new index; a press there keeps it.
+        wall.Frames();
+        QCOMPARE(wall->GetHoverObject(), int(kelWall::ObjectFirstItem) + 5);
+        wall.Mouse(QEvent::MouseButtonPress, onFocus);
+        wall.Mouse(QEvent::MouseButtonRelease, onFocus);
+        QCOMPARE(wall->GetImageDrawer(wall->GetFocusIndex()), focus);
+    }
+
+    // A touch on wall B's strip acts at its release: a change between the
+    // two moves the touched picture, and the tap still opens that picture.
+    void aStripTapAcrossAChangeOpensTheTouchedPicture()
+    {
+        Wall wall;
+        QVERIFY(OpenLiveWall(wall, 6));
+        wall->SwitchWallModeA2B();
+        QVERIFY(wall.PaintUntil([&] { return wall->GetWallMode() == kelMainWidget::WallModeB; }));
+        const QPoint onStrip = PointOf(wall, kelWall::ObjectFirstItem + 3);
+        QVERIFY(!onStrip.isNull());
+        kelImageDrawer* touched = wall->GetImageDrawer(3);
+        QTouchDevice* device = QTest::createTouchDevice();
+        QTest::touchEvent(wall.Widget(), device).press(0, onStrip, wall.Widget());
+        QCoreApplication::processEvents();
+        const QString added = Outside("new.png", 8);
+        kelMediaLoader::Instance()->TakeIn({added}, {});
+        wall.Frames();
+        QTest::touchEvent(wall.Widget(), device).release(0, onStrip, wall.Widget());
+        QCoreApplication::processEvents();
+        QCOMPARE(wall->GetWallMode(), int(kelMainWidget::WallModeB2B));
+        QCOMPARE(wall->GetImageDrawer(wall->GetFocusIndex()), touched);
+    }
+
+    // The render thread lets a picture go and says so by its index in the
+    // list it painted; a change may come before the GUI thread hears it.
+    // The focus then asks for its picture again, so that it does not stay
+    // blurred at its new place.
+    void aFocusPictureLetGoBeforeAChangeIsLoadedAgain()
+    {
+        Wall wall;
+        QVERIFY(OpenLiveWall(wall, 4));
+        wall->SwitchWallAFocusImage(2);
+        wall->SwitchWallModeA2B();
+        kelImageDrawer* focus = wall->GetImageDrawer(2);
+        QVERIFY(wall.PaintUntil([&] {
+            return wall->GetWallMode() == kelMainWidget::WallModeB && focus->GetDistinctTextureName() != 0;
+        }));
+        const int before = wall->GetItemsVersion();
+
+        // The change: the focus keeps its picture (still there, nothing loads).
+        const QString added = Outside("new.png", 8);
+        kelMediaLoader::Instance()->TakeIn({added}, {});
+        QCOMPARE(wall->GetImageDrawer(3), focus);
+        QCOMPARE(wall->GetFocusIndex(), 3);
+        // A frame of the old list let the picture go (evicted by twenty
+        // newer ones), and told the GUI thread with its old index.
+        kelRecentDistinctTextureList* recent = kelImageDrawer::GetRecentDistinctTextureList();
+        QVERIFY(recent);
+        for (GLuint name = 0xfff00000u; name < 0xfff00000u + kelRecentDistinctTextureList::MaxRecentCount; ++name)
+            recent->AppendDistinctImageTexture(name);
+        focus->ReleaseUnused(false);
+        QCOMPARE(focus->GetDistinctTextureName(), GLuint(0));
+        QVERIFY(focus->TakeDistinctReleased());
+        emit wall->GetPainter()->OnDistinctReleased(2, before);
+
+        QVERIFY(wall.PaintUntil([&] { return focus->GetDistinctTextureName() != 0; }, 20000));
     }
 
     // A watch folder that is not there at the start (an event package whose
@@ -419,6 +516,25 @@ private slots:
     }
 
 private:
+    // A picture saved beside the watched folder, for the tests that hand the
+    // wall a change themselves (the watch must not bring it a second time).
+    QString Outside(const QString& name, int colour)
+    {
+        const QString path = mOutside.filePath(name);
+        return SavePicture(path, colour) ? path : QString();
+    }
+
+    // A window point where the latest frame picks id, or a null point.
+    static QPoint PointOf(Wall& wall, int id)
+    {
+        const QSize size = wall.Size();
+        for (int y = 0; y < size.height(); y += 3)
+            for (int x = 0; x < size.width(); x += 3)
+                if (wall->PickObject(QPoint(x, y)) == id)
+                    return QPoint(x, y);
+        return QPoint();
+    }
+
     // Clicks wall B's play button where the pick finds it.
     static bool PressPlay(Wall& wall)
     {
