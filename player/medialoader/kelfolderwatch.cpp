@@ -22,10 +22,7 @@
 
 namespace {
 #ifdef Q_OS_LINUX
-// Opens are not asked for: readers open files too (a file server, an
-// indexer, the player itself), and one that holds a file open must not keep
-// it off the wall.
-const uint32_t kEventMask = IN_CREATE | IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVED_TO | IN_DELETE |
+const uint32_t kEventMask = IN_CREATE | IN_OPEN | IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVED_TO | IN_DELETE |
                             IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF;
 #endif
 
@@ -144,7 +141,7 @@ kelFolderWatch::Verdict kelFolderWatch::Judge(const QString& name)
     const QFileInfo info(path);
     if (info.isSymLink() && !info.exists()) {
         if (!mUnreadable.contains(name))
-            KEL_WARN(QString("\"%1\" is a link that leads nowhere; it joins the wall once it can be read.").arg(path));
+            KEL_WARN(QString("\"%1\" is a link that leads nowhere; it is not shown.").arg(path));
         return Unreadable;
     }
     if (!IsInside(name)) {
@@ -327,16 +324,25 @@ void kelFolderWatch::DoKernelEvents()
 }
 
 // A file counts once it was closed after writing (or linked or renamed in)
-// and then nobody wrote to it or changed it for SettleMs.
+// and then nobody wrote to it or changed it for SettleMs. A file created by
+// opening it gets its open event right after, from the same call, and then
+// waits for its close; one linked in whole (a hard link, or a finished
+// unnamed temporary file given its name, as Qt's own copy does) gets none.
+// Other opens are readers' (a file server, an indexer, the player itself):
+// one that holds a file open must not keep it off the wall.
 void kelFolderWatch::HandleEvent(quint32 mask, const QString& name)
 {
 #ifdef Q_OS_LINUX
     const auto settling = mSettling.find(name);
     const bool waits = settling != mSettling.end();
     if (mask & (IN_DELETE | IN_MOVED_FROM)) {
+        mUnreadable.remove(name);
+        mOutside.remove(name);
         NoteLeft(name);
     } else if (mask & (IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE)) {
-        NoteSettling(name);
+        NoteSettling(name, (mask & IN_CREATE) != 0);
+    } else if (waits && settling->created && (mask & IN_OPEN)) {
+        mSettling.erase(settling);
     } else if (waits && (mask & IN_MODIFY)) {
         // Written again: it counts once it is closed again.
         mSettling.erase(settling);
@@ -367,10 +373,9 @@ void kelFolderWatch::ReadFolderAgain()
             NoteSettling(it.key());
 }
 
-void kelFolderWatch::NoteSettling(const QString& name)
+void kelFolderWatch::NoteSettling(const QString& name, bool created)
 {
-    mUnreadable.remove(name);
-    mSettling.insert(name, Settling{StampOf(name), mClock.elapsed()});
+    mSettling.insert(name, Settling{StampOf(name), mClock.elapsed(), created});
     WakeBatch();
 }
 
@@ -387,25 +392,35 @@ void kelFolderWatch::TakeSettled(qint64 now)
         if (stamp != it->stamp) {
             it->stamp = stamp;
             it->since = now;
+            it->created = false;
             ++it;
             continue;
         }
         it = mSettling.erase(it);
-        if (stamp.first < 0)
-            continue; // gone meanwhile: its delete event says so
-        switch (Judge(name)) {
-        case Taken:
-            NoteArrived(name, stamp);
-            break;
-        case Unreadable:
-            mUnreadable.insert(name);
-            break;
-        case Outside:
-            if (mKnown.contains(name))
-                NoteLeft(name);
-            break;
-        }
+        if (stamp.first >= 0) // else gone meanwhile: its delete event says so
+            TakeComplete(name, stamp);
     }
+}
+
+// A complete file joins the wall, or waits for its permissions, or is
+// refused (and leaves the wall when it was there: a link turned to lead
+// out). True when it was taken.
+bool kelFolderWatch::TakeComplete(const QString& name, const Stamp& stamp)
+{
+    switch (Judge(name)) {
+    case Taken:
+        mUnreadable.remove(name);
+        NoteArrived(name, stamp);
+        return true;
+    case Unreadable:
+        mUnreadable.insert(name);
+        return false;
+    case Outside:
+        if (mKnown.contains(name))
+            NoteLeft(name);
+        return false;
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -441,22 +456,15 @@ void kelFolderWatch::DoPoll()
             mCandidates.insert(name, it.value());
             continue;
         }
-        // Seen twice the same: complete. One that cannot be read yet stays
-        // a candidate and is tried again at every check.
-        switch (Judge(name)) {
-        case Taken:
+        // Seen twice the same: complete. One that cannot be read yet (or is
+        // refused) stays a candidate and is judged again at every check.
+        if (TakeComplete(name, it.value()))
             mCandidates.remove(name);
-            mUnreadable.remove(name);
-            NoteArrived(name, it.value());
-            break;
-        case Unreadable:
-            mUnreadable.insert(name);
-            break;
-        case Outside:
-            if (mKnown.contains(name))
-                NoteLeft(name);
-            break;
-        }
+    }
+    // What is gone is no longer told about.
+    for (QSet<QString>* told : {&mUnreadable, &mOutside}) {
+        for (auto it = told->begin(); it != told->end();)
+            it = present.contains(*it) ? std::next(it) : told->erase(it);
     }
 }
 
@@ -481,8 +489,6 @@ void kelFolderWatch::NoteArrived(const QString& name, const Stamp& stamp)
 void kelFolderWatch::NoteLeft(const QString& name)
 {
     mSettling.remove(name);
-    mUnreadable.remove(name);
-    mOutside.remove(name);
     if (!mPending.contains(name))
         mPendingOrder.append(name);
     mPending.insert(name, false);

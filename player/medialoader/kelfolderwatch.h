@@ -93,6 +93,7 @@ private:
     {
         Stamp stamp;  // as it was at since
         qint64 since; // the watch's clock at its last change
+        bool created; // by its create event alone: an open right after means a writer
     };
     enum Verdict { Taken, Unreadable, Outside };
 
@@ -112,9 +113,10 @@ private:
     QString Identity() const;
     bool IsInside(const QString& name) const;
     Verdict Judge(const QString& name);
+    bool TakeComplete(const QString& name, const Stamp& stamp);
     // Why the player may not read the file at path, or "" when it may.
     static QString WhyUnreadable(const QString& path);
-    void NoteSettling(const QString& name);
+    void NoteSettling(const QString& name, bool created = false);
     void TakeSettled(qint64 now);
     void NoteArrived(const QString& name, const Stamp& stamp);
     void NoteLeft(const QString& name);
