@@ -65,9 +65,11 @@ kelDisplayPower::~kelDisplayPower()
 #endif
 }
 
+// Looked up without making the user folder: a start that cannot make it
+// says so once, where the folder is made for the logs.
 QString kelDisplayPower::LeftOffPath()
 {
-    return kelUserPath().GetUserPath().filePath(LeftOffFile);
+    return kelUserPath::UserFolder() + '/' + LeftOffFile;
 }
 
 void kelDisplayPower::NoteLeftOff() const

@@ -226,7 +226,7 @@ void kelFolderWatch::FolderCame()
             known.insert(it.key());
             stamps.insert(it.key(), it.value());
         } else if (mMethod == KernelEvents) {
-            NoteSettling(it.key());
+            NoteSettling(it.key(), SettleMs);
         } else {
             mCandidates.insert(it.key(), it.value());
         }
@@ -323,13 +323,15 @@ void kelFolderWatch::DoKernelEvents()
 #endif
 }
 
-// A file counts once it was closed after writing (or linked or renamed in)
-// and then nobody wrote to it or changed it for SettleMs. A file created by
-// opening it gets its open event right after, from the same call, and then
-// waits for its close; one linked in whole (a hard link, or a finished
-// unnamed temporary file given its name, as Qt's own copy does) gets none.
-// Other opens are readers' (a file server, an indexer, the player itself):
-// one that holds a file open must not keep it off the wall.
+// A file closed after writing counts once nobody wrote to it or changed it
+// for SettleMs: its writer may open it again to write the rest. One renamed
+// or linked into place is whole (the writer's way of saying so) and needs a
+// batch's time of quiet alone. A file created by opening it gets its open
+// event right after, from the same call, and then waits for its close; one
+// linked in whole (a hard link, or a finished unnamed temporary file given
+// its name, as Qt's own copy does) gets none. Other opens are readers' (a
+// file server, an indexer, the player itself): one that holds a file open
+// must not keep it off the wall.
 void kelFolderWatch::HandleEvent(quint32 mask, const QString& name)
 {
 #ifdef Q_OS_LINUX
@@ -339,8 +341,10 @@ void kelFolderWatch::HandleEvent(quint32 mask, const QString& name)
         mUnreadable.remove(name);
         mOutside.remove(name);
         NoteLeft(name);
-    } else if (mask & (IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE)) {
-        NoteSettling(name, (mask & IN_CREATE) != 0);
+    } else if (mask & IN_CLOSE_WRITE) {
+        NoteSettling(name, SettleMs);
+    } else if (mask & (IN_CREATE | IN_MOVED_TO)) {
+        NoteSettling(name, BatchMs, (mask & IN_CREATE) != 0);
     } else if (waits && settling->created && (mask & IN_OPEN)) {
         mSettling.erase(settling);
     } else if (waits && (mask & IN_MODIFY)) {
@@ -351,7 +355,7 @@ void kelFolderWatch::HandleEvent(quint32 mask, const QString& name)
         if (waits)
             settling->since = mClock.elapsed();
         else if (mUnreadable.contains(name))
-            NoteSettling(name);
+            NoteSettling(name, BatchMs);
     }
 #else
     Q_UNUSED(mask);
@@ -370,12 +374,12 @@ void kelFolderWatch::ReadFolderAgain()
             NoteLeft(name);
     for (auto it = present.cbegin(); it != present.cend(); ++it)
         if (mKnownStamps.value(it.key(), Stamp(-1, -1)) != it.value())
-            NoteSettling(it.key());
+            NoteSettling(it.key(), SettleMs);
 }
 
-void kelFolderWatch::NoteSettling(const QString& name, bool created)
+void kelFolderWatch::NoteSettling(const QString& name, int quietMs, bool created)
 {
-    mSettling.insert(name, Settling{StampOf(name), mClock.elapsed(), created});
+    mSettling.insert(name, Settling{StampOf(name), mClock.elapsed(), quietMs, created});
     WakeBatch();
 }
 
@@ -383,7 +387,7 @@ void kelFolderWatch::NoteSettling(const QString& name, bool created)
 void kelFolderWatch::TakeSettled(qint64 now)
 {
     for (auto it = mSettling.begin(); it != mSettling.end();) {
-        if (now - it->since < SettleMs) {
+        if (now - it->since < it->quietMs) {
             ++it;
             continue;
         }

@@ -6,12 +6,12 @@
 //
 // Watches one folder (not its sub-folders) for picture and video files that
 // arrive complete and for those that go. Complete means:
-// - with the kernel's events (inotify on Linux): closed after writing,
-//   renamed into the folder, or linked in whole, and then left alone for
-//   SettleMs (nothing written, the same size and time stamp), so that a
-//   file written in two opens counts once, whole, not at its first close (a
-//   writer that opens it again only after longer brings it again, whole,
-//   once it closes it);
+// - with the kernel's events (inotify on Linux): closed after writing and
+//   then left alone for SettleMs (nothing written, the same size and time
+//   stamp), so that a file written in two opens counts once, whole, not at
+//   its first close (a writer that opens it again only after longer brings
+//   it again, whole, once it closes it); or renamed into the folder or
+//   linked in whole, and then unchanged for BatchMs;
 // - otherwise (no inotify, a file system that sends no events such as many
 //   network shares, or Windows): seen twice in a row PollMs apart with the
 //   same size and time stamp. A writer that stops for longer than that in
@@ -55,7 +55,7 @@ public:
     enum Method { KernelEvents, SizeStable };
     static const int PollMs = 500;
     static const int BatchMs = 100;
-    // How long a closed file is left alone before it counts.
+    // How long a file closed after writing is left alone before it counts.
     static const int SettleMs = 1000;
     // Files that left wait at most this long for the folder to be quiet.
     static const int LeaveHoldMs = 2000;
@@ -93,6 +93,7 @@ private:
     {
         Stamp stamp;  // as it was at since
         qint64 since; // the watch's clock at its last change
+        int quietMs;  // how long it must stay as it is
         bool created; // by its create event alone: an open right after means a writer
     };
     enum Verdict { Taken, Unreadable, Outside };
@@ -116,7 +117,7 @@ private:
     bool TakeComplete(const QString& name, const Stamp& stamp);
     // Why the player may not read the file at path, or "" when it may.
     static QString WhyUnreadable(const QString& path);
-    void NoteSettling(const QString& name, bool created = false);
+    void NoteSettling(const QString& name, int quietMs, bool created = false);
     void TakeSettled(qint64 now);
     void NoteArrived(const QString& name, const Stamp& stamp);
     void NoteLeft(const QString& name);
