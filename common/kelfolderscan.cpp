@@ -50,11 +50,28 @@ QStringList kelFolderScan::Files(const QString& folder)
     return files;
 }
 
+void kelFolderScan::KeepWithin(const QString& folder)
+{
+    mConfine = QFileInfo(QDir(folder).absolutePath()).canonicalFilePath();
+    if (!mConfine.isEmpty() && !mConfine.endsWith(QLatin1Char('/')))
+        mConfine += QLatin1Char('/');
+}
+
+bool kelFolderScan::Within(const QString& path, const QString& real)
+{
+    if (mConfine.isEmpty() || real + QLatin1Char('/') == mConfine || real.startsWith(mConfine))
+        return true;
+    mLeadingOut << qMakePair(path, real);
+    return false;
+}
+
 bool kelFolderScan::ScanFolder(const QString& folder, const std::function<bool(const QFileInfo&)>& take)
 {
     const QDir dir(folder);
     const QString real = QFileInfo(dir.absolutePath()).canonicalFilePath();
     if (real.isEmpty() || mVisited.contains(real))
+        return true;
+    if (!Within(folder, real))
         return true;
     mVisited.insert(real);
     if (!QFileInfo(real).isReadable()) {
@@ -73,8 +90,11 @@ bool kelFolderScan::ScanFolder(const QString& folder, const std::function<bool(c
             ++mSkipped;
             continue;
         }
+        const QFileInfo file(dir, name);
+        if (!Within(file.filePath(), file.canonicalFilePath()))
+            continue;
         ++mFound;
-        if (!take(QFileInfo(dir, name)))
+        if (!take(file))
             return false;
     }
     for (const QString& name : folders) {

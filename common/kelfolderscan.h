@@ -2,6 +2,8 @@
 #define KELFOLDERSCAN_H
 
 #include <QFileInfo>
+#include <QList>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -33,6 +35,12 @@ public:
     bool Scan(const QString& folder, const std::function<bool(const QFileInfo&)>& take);
     // Every picture and film, as paths that begin with folder.
     QStringList Files(const QString& folder);
+    // Takes only files and folders whose real path lies inside folder's (a
+    // watched upload folder: what its links lead to elsewhere is not the
+    // wall's; links within it are fine). Before Scan.
+    void KeepWithin(const QString& folder);
+    // What KeepWithin passed over: each path as found, and where it leads.
+    QList<QPair<QString, QString>> LeadingOut() const { return mLeadingOut; }
 
     // Of the scans so far: the pictures and films found, the files that are
     // neither (hidden ones not counted), the folders entered and those that
@@ -51,6 +59,7 @@ public:
 private:
     bool ScanFolder(const QString& folder, const std::function<bool(const QFileInfo&)>& take);
     void Sort(QStringList& names) const;
+    bool Within(const QString& path, const QString& real);
 
     Order mOrder;
     QSet<QString> mVisited; // real paths of the folders entered
@@ -58,6 +67,8 @@ private:
     int mSkipped = 0;
     int mFolders = 0;
     QStringList mUnreadable;
+    QString mConfine; // a real path ending in a slash, or empty
+    QList<QPair<QString, QString>> mLeadingOut;
 };
 
 #endif // KELFOLDERSCAN_H

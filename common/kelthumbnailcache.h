@@ -82,6 +82,9 @@ public:
     // the first such failure is logged, the rest are not.
     bool Write(const Source& source, const QImage& thumbnail, const QSize& pictureSize);
     bool Write(const Entry& entry) { return Write(entry.source, entry.image, entry.pictureSize); }
+    // True once a write has failed for want of a writable cache (this object
+    // writes no more).
+    bool WriteFailed() const { return mWriteFailed; }
 
 private:
     bool MakeFolders();

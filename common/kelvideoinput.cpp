@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QTransform>
 #include <cmath>
+#include <algorithm>
 
 #include "kelpixellimit.h"
 
@@ -115,6 +116,29 @@ double kelVideoInput::Brightness(const QImage& image)
 {
     const kelLightSamples light = SampleLight(image);
     return light.samples > 0 ? double(light.luma) / light.samples : 0;
+}
+
+int kelVideoInput::ShownWidth(int width, int num, int den)
+{
+    const double shown = std::round(double(width) * num / den);
+    if (!(shown > 1.0))
+        return 1;
+    return shown < double(1 << 16) ? int(shown) : 1 << 16;
+}
+
+double kelVideoInput::Seconds(qint64 pts, qint64 start, double timeBase)
+{
+    return (double(pts) - double(start)) * timeBase;
+}
+
+bool kelVideoInput::SeekStamp(double seconds, qint64 start, qint64& stamp)
+{
+    const double when = seconds * 1000000.0 /* AV_TIME_BASE */ + double(start);
+    // Inside the 64-bit range with room (a double near its end rounds up past it).
+    if (!(std::fabs(when) < 9.2e18))
+        return false;
+    stamp = qint64(when);
+    return true;
 }
 
 #ifdef KEL_NO_FFMPEG
@@ -273,7 +297,7 @@ bool kelVideoInput::OpenVideo(bool decode)
     int width = par->width;
     const AVRational sar = par->sample_aspect_ratio;
     if (sar.num > 0 && sar.den > 0 && sar.num != sar.den)
-        width = qBound(1, int(std::lround(double(width) * sar.num / sar.den)), 1 << 16);
+        width = ShownWidth(width, sar.num, sar.den);
     const uint8_t* matrix = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, nullptr);
     if (matrix) {
         const double ccw = av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
@@ -341,9 +365,9 @@ bool kelVideoInput::Seek(double seconds)
 {
     if (!mFormat)
         return false;
-    qint64 target = qint64(seconds * AV_TIME_BASE);
-    if (mFormat->start_time != AV_NOPTS_VALUE)
-        target += mFormat->start_time;
+    qint64 target = 0;
+    if (!SeekStamp(seconds, mFormat->start_time == AV_NOPTS_VALUE ? 0 : mFormat->start_time, target))
+        return false;
     if (av_seek_frame(mFormat, -1, target, AVSEEK_FLAG_BACKWARD) < 0)
         return false;
     if (mVideo)
@@ -437,9 +461,7 @@ double kelVideoInput::VideoTime() const
         pts = mVideoFrame->pts;
     if (pts == AV_NOPTS_VALUE)
         return 0;
-    if (st->start_time != AV_NOPTS_VALUE)
-        pts -= st->start_time;
-    return pts * av_q2d(st->time_base);
+    return Seconds(pts, st->start_time == AV_NOPTS_VALUE ? 0 : st->start_time, av_q2d(st->time_base));
 }
 
 double kelVideoInput::SoundTime() const

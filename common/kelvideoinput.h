@@ -104,6 +104,16 @@ public:
     // How light image is on the whole: its mean luma (0 to 255).
     static double Brightness(const QImage& image);
 
+    // The numbers a file gives, worked in doubles, since a crafted file's
+    // are made to overflow any integer on the way (and Windows' long is 32
+    // bits). The width shown for a stored width with the pixel aspect
+    // num:den, within 1 ... 65536. The seconds from start to pts in units
+    // of timeBase. The time stamp (in AV_TIME_BASE units) of seconds after
+    // start; false when it does not fit in 64 bits.
+    static int ShownWidth(int width, int num, int den);
+    static double Seconds(qint64 pts, qint64 start, double timeBase);
+    static bool SeekStamp(double seconds, qint64 start, qint64& stamp);
+
 private:
     bool Fail(const QString& error);
     bool OpenVideo(bool decode);

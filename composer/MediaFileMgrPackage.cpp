@@ -156,6 +156,23 @@ QString PackageStartProgram(int platform)
     return QFileInfo(PackagePlayerProgram(platform)).fileName();
 }
 
+// The package's live folder, relative to the package, when it lies inside
+// it: the export makes it, so that the exported wall takes pictures from its
+// first start. An absolute one names a place on the machine the package goes
+// to, which the player waits for; nothing is made for it.
+QString WatchFolderInPackage(const QString& watchFolder)
+{
+    if (watchFolder.isEmpty())
+        return QString();
+    const QString relative = QDir::cleanPath(QDir::fromNativeSeparators(watchFolder));
+    if (QDir::isAbsolutePath(relative) || relative == QLatin1String(".") || relative == QLatin1String("..") ||
+        relative.startsWith(QLatin1String("../"))) {
+        qCInfo(lcPackage) << "The live folder" << watchFolder << "is not a folder inside the package; not made";
+        return QString();
+    }
+    return relative;
+}
+
 // Whether a picture of the list lies in folder or below it.
 bool PicturesInFolder(const TMediaInfoList& list, const QString& folder)
 {
@@ -380,6 +397,10 @@ void TMediaFileManager::ExportPackage(QWidget* owner)
         const QString fileName = FMediaList->Items(i)->FileName();
         plan.AddPicture(fileName, KImageFolder + QLatin1Char('/') + PackageImageName(i, fileName));
     }
+    // Each level of the live folder, so that a nested one is made whole.
+    const QString watch = WatchFolderInPackage(parameter.WatchFolder);
+    for (int level = 1; !watch.isEmpty() && level <= watch.count(QLatin1Char('/')) + 1; ++level)
+        plan.AddFolder(watch.section(QLatin1Char('/'), 0, level - 1) + QLatin1Char('/'));
     plan.AddWritten(KConfigFileName, config.size());
     const QStringList paths = plan.Paths();
     target.CheckRoom(paths);

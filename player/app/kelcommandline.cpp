@@ -17,6 +17,19 @@ kelCommandLine::Request kelCommandLine::InfoRequest(int argc, const char* const*
     return RunPlayer;
 }
 
+QByteArray kelCommandLine::mXDisplay;
+
+void kelCommandLine::NoteXDisplay(int argc, const char* const* argv)
+{
+    mXDisplay = qgetenv("DISPLAY");
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "-display") == 0 || std::strcmp(argv[i], "--display") == 0) {
+            mXDisplay = argv[i + 1];
+            return;
+        }
+    }
+}
+
 bool kelCommandLine::TakesValue(const char* argument)
 {
     return std::strcmp(argument, "-filename") == 0 || std::strcmp(argument, "-path") == 0 ||

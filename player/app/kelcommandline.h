@@ -1,6 +1,7 @@
 #ifndef KELCOMMANDLINE_H
 #define KELCOMMANDLINE_H
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -21,12 +22,23 @@ public:
     static QString HelpText();
     static QString VersionText();
 
+    // The X display the toolkit's window goes to, as the toolkit chooses it:
+    // the value of "-display" (the toolkit's own option, which it takes off
+    // the argument list), else $DISPLAY. Noted from the raw argument vector
+    // before the toolkit starts; read by what opens an X connection of its
+    // own for the window's server (the display's power switch, the screen
+    // saver). Empty: none known, Xlib then reads $DISPLAY itself.
+    static void NoteXDisplay(int argc, const char* const* argv);
+    static QByteArray XDisplay() { return mXDisplay; }
+
     // The value of an option: the argument right after its first occurrence.
     // False when the option is absent; missing when it was given last.
     static bool OptionValue(const QStringList& arguments, const QString& option, QString& value, bool& missing);
 
 private:
     static bool TakesValue(const char* argument);
+
+    static QByteArray mXDisplay; // set once at start-up, before other threads
 };
 
 #endif // KELCOMMANDLINE_H

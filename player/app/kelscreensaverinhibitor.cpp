@@ -2,6 +2,8 @@
 
 #include <QTimer>
 
+#include "kelcommandline.h"
+
 #ifndef Q_OS_WIN
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -117,12 +119,13 @@ void kelScreenSaverInhibitor::UnInhibitDesktop()
 #endif
 }
 
-// A connection of our own: the suspension lasts exactly as long as it does,
-// and the toolkit's connection stays untouched.
+// A connection of our own to the window's server: the suspension lasts
+// exactly as long as it does, and the toolkit's connection stays untouched.
 void kelScreenSaverInhibitor::SuspendXScreenSaver()
 {
 #ifndef Q_OS_WIN
-    Display* display = XOpenDisplay(nullptr);
+    const QByteArray name = kelCommandLine::XDisplay();
+    Display* display = XOpenDisplay(name.isEmpty() ? nullptr : name.constData());
     if (!display) {
         KEL_WARN("No X display: the X screen saver stays as it is.");
         return;

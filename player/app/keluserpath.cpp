@@ -5,9 +5,14 @@
 #include <QFileInfo>
 #include <cstdio>
 
+QString kelUserPath::UserFolder()
+{
+    return QDir::homePath() + "/." + "Kelvora";
+}
+
 kelUserPath::kelUserPath() : QObject(nullptr)
 {
-    const QString userPath = QDir::homePath() + "/." + "Kelvora";
+    const QString userPath = UserFolder();
     mUserDir = QDir(userPath);
     if (!mUserDir.exists() && !QDir().mkpath(userPath))
         std::fputs("Error when create user path.\n", stderr);

@@ -19,6 +19,9 @@ class kelUserPath : public QObject
 public:
     kelUserPath();
 
+    // The user folder's path, without making it (the constructor makes it).
+    static QString UserFolder();
+
     QDir GetUserPath() const { return mUserDir; }
     QDir GetSystemPath() const { return mSystemDir; }
     // The handle is returned whether or not creating the folder worked.

@@ -10,7 +10,12 @@
 # ends with exit code 69. Where the system's C++ runtime is older than the one the player was built
 # with, the copy in lib/cxx is put in front.
 set -eu
-here=$(dirname -- "$(readlink -f -- "$0")")
+# A command's output loses its trailing line breaks, and a folder's name may end in one: each
+# output gets a mark after it, which is cut off again with exactly one line break.
+real=$(readlink -f -- "$0"; printf x)
+real=${real%?x}
+here=$(dirname -- "$real"; printf x)
+here=${here%?x}
 cd -- "$here"
 
 # Exit code when the system lacks something the player needs (sysexits' EX_UNAVAILABLE).
@@ -38,16 +43,20 @@ find_library() {
     printf '%s\n' "$found"
     return 0
   fi
+  # The search path is split at its colons and nothing else: no pattern in it is expanded.
   old_ifs=$IFS
   IFS=:
+  set -f
   for dir in ${LD_LIBRARY_PATH:-} /lib/$triplet /usr/lib/$triplet /lib64 /usr/lib64 /lib /usr/lib; do
     if [ -n "$dir" ] && [ -e "$dir/$1" ]; then
       IFS=$old_ifs
+      set +f
       printf '%s\n' "$dir/$1"
       return 0
     fi
   done
   IFS=$old_ifs
+  set +f
   return 1
 }
 

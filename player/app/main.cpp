@@ -87,6 +87,8 @@ int main(int argc, char* argv[])
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 #endif
 
+    // Before the toolkit takes its own options off the list.
+    kelCommandLine::NoteXDisplay(argc, argv);
     kelApplication app(argc, argv);
     kelMusicPlayer::SettleMediaFramework();
     Q_INIT_RESOURCE(kelvora);

@@ -10,16 +10,20 @@
 #include "kelmediainfo.h"
 
 #ifdef Q_OS_LINUX
+#include <sys/inotify.h>
+#endif
+#ifndef Q_OS_WIN
 #include <cerrno>
 #include <cstring>
-#include <sys/inotify.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 namespace {
 #ifdef Q_OS_LINUX
-const uint32_t kEventMask =
-    IN_CREATE | IN_OPEN | IN_CLOSE_WRITE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF;
+const uint32_t kEventMask = IN_CREATE | IN_OPEN | IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVED_TO | IN_DELETE |
+                            IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF;
 #endif
 
 bool IsMediaName(const QString& name)
@@ -29,11 +33,14 @@ bool IsMediaName(const QString& name)
 } // namespace
 
 kelFolderWatch::kelFolderWatch(QObject* parent)
-    : QObject(parent), mMethod(SizeStable), mInotify(-1), mWatch(-1), mNotifier(nullptr),
-      mPollTimer(new QTimer(this)), mBatchTimer(new QTimer(this)), mGone(false)
+    : QObject(parent), mPreferred(KernelEvents), mMethod(SizeStable), mInotify(-1), mWatch(-1), mNotifier(nullptr),
+      mPollTimer(new QTimer(this)), mLookTimer(new QTimer(this)), mBatchTimer(new QTimer(this)), mWaiting(false),
+      mFirstLeftAt(-1), mLastLeftAt(-1)
 {
     mPollTimer->setInterval(PollMs);
     connect(mPollTimer, &QTimer::timeout, this, &kelFolderWatch::DoPoll);
+    mLookTimer->setInterval(PollMs);
+    connect(mLookTimer, &QTimer::timeout, this, &kelFolderWatch::DoLookForFolder);
     mClock.start();
     mBatchTimer->setSingleShot(true);
     mBatchTimer->setInterval(BatchMs);
@@ -48,27 +55,38 @@ kelFolderWatch::~kelFolderWatch()
 bool kelFolderWatch::Start(const QString& folder, Method preferred)
 {
     mFolder = folder;
+    mPreferred = preferred;
     const QFileInfo info(folder);
     if (!info.exists()) {
-        KEL_ERROR(QString("The folder to watch \"%1\" does not exist.").arg(folder));
-        return false;
+        KEL_WARN(QString("The folder to watch \"%1\" does not exist yet; it is watched once it is there.").arg(folder));
+        WaitForFolder();
+        return true;
     }
     if (!info.isDir() || !info.isReadable()) {
         KEL_ERROR(QString("The folder to watch \"%1\" is not a folder that can be read.").arg(folder));
         return false;
     }
-    const QHash<QString, Stamp> present = List();
-    for (auto it = present.cbegin(); it != present.cend(); ++it)
+    mKnownStamps = List();
+    for (auto it = mKnownStamps.cbegin(); it != mKnownStamps.cend(); ++it)
         mKnown.insert(it.key());
-    mKnownStamps = present;
-    if (preferred == KernelEvents && StartKernelEvents()) {
+    BeginWatching();
+    return true;
+}
+
+void kelFolderWatch::BeginWatching()
+{
+    mWaiting = false;
+    mIdentity = Identity();
+    mRealFolder = QFileInfo(mFolder).canonicalFilePath();
+    if (!mRealFolder.endsWith('/'))
+        mRealFolder += '/';
+    if (mPreferred == KernelEvents && StartKernelEvents()) {
         mMethod = KernelEvents;
-        KEL_INFO(QString("Watching \"%1\" for new pictures (kernel events)").arg(folder));
-        return true;
+        KEL_INFO(QString("Watching \"%1\" for new pictures (kernel events)").arg(mFolder));
+        return;
     }
     StartSizeStable();
-    KEL_INFO(QString("Watching \"%1\" for new pictures (size checks every %2 ms)").arg(folder).arg(PollMs));
-    return true;
+    KEL_INFO(QString("Watching \"%1\" for new pictures (size checks every %2 ms)").arg(mFolder).arg(PollMs));
 }
 
 QString kelFolderWatch::PathOf(const QString& name) const
@@ -85,6 +103,155 @@ QHash<QString, kelFolderWatch::Stamp> kelFolderWatch::List() const
             files.insert(entry.fileName(), Stamp(entry.size(), entry.lastModified().toMSecsSinceEpoch()));
     }
     return files;
+}
+
+kelFolderWatch::Stamp kelFolderWatch::StampOf(const QString& name) const
+{
+    const QFileInfo info(PathOf(name));
+    return info.exists() ? Stamp(info.size(), info.lastModified().toMSecsSinceEpoch()) : Stamp(-1, -1);
+}
+
+QString kelFolderWatch::Identity() const
+{
+#ifdef Q_OS_WIN
+    const QFileInfo info(mFolder);
+    return info.isDir() ? QString::number(info.birthTime().toMSecsSinceEpoch()) : QString();
+#else
+    struct stat st;
+    if (::stat(QFile::encodeName(mFolder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return QString();
+    return QString("%1:%2").arg(qulonglong(st.st_dev)).arg(qulonglong(st.st_ino));
+#endif
+}
+
+// An upload folder (an unpacked archive, a synced folder) may hold links;
+// one that leads out of the folder would put any picture of the machine on
+// the wall. A link to a file of the folder, or of one of its sub-folders, is
+// fine.
+bool kelFolderWatch::IsInside(const QString& name) const
+{
+    const QString real = QFileInfo(PathOf(name)).canonicalFilePath();
+    return real.startsWith(mRealFolder);
+}
+
+// Whether a complete file may join the wall now.
+kelFolderWatch::Verdict kelFolderWatch::Judge(const QString& name)
+{
+    const QString path = PathOf(name);
+    const QFileInfo info(path);
+    if (info.isSymLink() && !info.exists()) {
+        if (!mUnreadable.contains(name))
+            KEL_WARN(QString("\"%1\" is a link that leads nowhere; it is not shown.").arg(path));
+        return Unreadable;
+    }
+    if (!IsInside(name)) {
+        if (!mOutside.contains(name))
+            KEL_WARN(QString("\"%1\" leads out of the watched folder (to \"%2\"); it is not shown.")
+                         .arg(path, info.canonicalFilePath()));
+        mOutside.insert(name);
+        return Outside;
+    }
+    mOutside.remove(name);
+    const QString why = WhyUnreadable(path);
+    if (!why.isEmpty()) {
+        if (!mUnreadable.contains(name))
+            KEL_WARN(QString("\"%1\" cannot be read (%2); it joins the wall once it can.").arg(path, why));
+        return Unreadable;
+    }
+    return Taken;
+}
+
+// Asked of the file's permissions, not by opening it: an open can wait for
+// as long as another program holds a lease on the file (a file server's),
+// and this is the wall's input thread.
+QString kelFolderWatch::WhyUnreadable(const QString& path)
+{
+#ifdef Q_OS_WIN
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return "not a regular file";
+    return info.isReadable() ? QString() : "no permission to read it";
+#else
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st;
+    if (::stat(name.constData(), &st) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    if (!S_ISREG(st.st_mode))
+        return "not a regular file";
+    // By this thread's own rights, as the readers will open it.
+    if (::faccessat(AT_FDCWD, name.constData(), R_OK, AT_EACCESS) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    return QString();
+#endif
+}
+
+// ---------------------------------------------------------------------------
+// The folder missing, gone, and back
+
+void kelFolderWatch::WaitForFolder()
+{
+    mWaiting = true;
+    StopKernelEvents();
+    mPollTimer->stop();
+    mSettling.clear();
+    mCandidates.clear();
+    mUnreadable.clear();
+    mOutside.clear();
+    mLookTimer->start();
+}
+
+void kelFolderWatch::DoLookForFolder()
+{
+    const QFileInfo info(mFolder);
+    if (!info.isDir() || !info.isReadable())
+        return;
+    mLookTimer->stop();
+    FolderCame();
+}
+
+// The wall keeps what it showed from before. Of the files the folder holds
+// now, those the wall shows as they are stay known; the others arrive once
+// they are complete (a folder moved in whole, or one being filled).
+void kelFolderWatch::FolderCame()
+{
+    KEL_INFO(QString("The folder to watch \"%1\" is there.").arg(mFolder));
+    // The watch first, then the listing: nothing written in between is missed.
+    BeginWatching();
+    const QHash<QString, Stamp> present = List();
+    QSet<QString> known;
+    QHash<QString, Stamp> stamps;
+    for (auto it = present.cbegin(); it != present.cend(); ++it) {
+        const auto was = mKnownStamps.constFind(it.key());
+        if (was != mKnownStamps.cend() && was.value() == it.value()) {
+            known.insert(it.key());
+            stamps.insert(it.key(), it.value());
+        } else if (mMethod == KernelEvents) {
+            NoteSettling(it.key(), SettleMs);
+        } else {
+            mCandidates.insert(it.key(), it.value());
+        }
+    }
+    mKnown = known;
+    mKnownStamps = stamps;
+}
+
+// Files that left with the folder (an "rm -r" deletes them first) stay on
+// the wall: they are dropped from the batch, not reported.
+void kelFolderWatch::NoteFolderGone()
+{
+    if (mWaiting)
+        return;
+    for (const QString& name : mPending.keys()) {
+        if (!mPending.value(name)) {
+            mPending.remove(name);
+            mPendingOrder.removeOne(name);
+        }
+    }
+    mFirstLeftAt = mLastLeftAt = -1;
+    KEL_WARN(QString("The watched folder \"%1\" went away; the wall keeps what it shows, and the folder is watched "
+                     "again once it is back.")
+                 .arg(mFolder));
+    WaitForFolder();
 }
 
 // ---------------------------------------------------------------------------
@@ -118,7 +285,7 @@ void kelFolderWatch::StopKernelEvents()
 {
     delete mNotifier;
     mNotifier = nullptr;
-#ifdef Q_OS_LINUX
+#ifndef Q_OS_WIN
     if (mInotify >= 0)
         ::close(mInotify);
 #endif
@@ -131,7 +298,7 @@ void kelFolderWatch::DoKernelEvents()
 #ifdef Q_OS_LINUX
     alignas(struct inotify_event) char buffer[16384];
     bool overflow = false;
-    for (;;) {
+    while (mInotify >= 0) {
         const ssize_t length = ::read(mInotify, buffer, sizeof buffer);
         if (length <= 0)
             break;
@@ -147,41 +314,117 @@ void kelFolderWatch::DoKernelEvents()
             if (event->len == 0 || (event->mask & IN_ISDIR))
                 continue;
             const QString name = QFile::decodeName(event->name);
-            if (!IsMediaName(name))
-                continue;
-            if (event->mask & IN_CREATE)
-                NoteCreated(name);
-            else if (event->mask & IN_OPEN)
-                mCreated.remove(name);
-            else if (event->mask & (IN_CLOSE_WRITE | IN_MOVED_TO))
-                NoteArrived(name);
-            else if (event->mask & (IN_DELETE | IN_MOVED_FROM))
-                NoteLeft(name);
+            if (IsMediaName(name))
+                HandleEvent(event->mask, name);
         }
     }
-    // The kernel dropped events: what is there now is the truth. Files that
-    // are still being written get their close event later.
-    if (overflow) {
-        KEL_WARN(QString("Too many changes at once in \"%1\"; reading the folder again.").arg(mFolder));
-        const QHash<QString, Stamp> present = List();
-        for (const QString& name : QSet<QString>(mKnown))
-            if (!present.contains(name))
-                NoteLeft(name);
-        for (auto it = present.cbegin(); it != present.cend(); ++it)
-            if (!mKnown.contains(it.key()))
-                NoteArrived(it.key());
-    }
+    if (overflow)
+        ReadFolderAgain();
 #endif
 }
 
-void kelFolderWatch::NoteFolderGone()
+// A file closed after writing counts once nobody wrote to it or changed it
+// for SettleMs: its writer may open it again to write the rest. One renamed
+// or linked into place is whole (the writer's way of saying so) and needs a
+// batch's time of quiet alone. A file created by opening it gets its open
+// event right after, from the same call, and then waits for its close; one
+// linked in whole (a hard link, or a finished unnamed temporary file given
+// its name, as Qt's own copy does) gets none. Other opens are readers' (a
+// file server, an indexer, the player itself): one that holds a file open
+// must not keep it off the wall.
+void kelFolderWatch::HandleEvent(quint32 mask, const QString& name)
 {
-    if (mGone)
-        return;
-    mGone = true;
-    StopKernelEvents();
-    mPollTimer->stop();
-    KEL_WARN(QString("The watched folder \"%1\" went away; the wall keeps what it shows.").arg(mFolder));
+#ifdef Q_OS_LINUX
+    const auto settling = mSettling.find(name);
+    const bool waits = settling != mSettling.end();
+    if (mask & (IN_DELETE | IN_MOVED_FROM)) {
+        mUnreadable.remove(name);
+        mOutside.remove(name);
+        NoteLeft(name);
+    } else if (mask & IN_CLOSE_WRITE) {
+        NoteSettling(name, SettleMs);
+    } else if (mask & (IN_CREATE | IN_MOVED_TO)) {
+        NoteSettling(name, BatchMs, (mask & IN_CREATE) != 0);
+    } else if (waits && settling->created && (mask & IN_OPEN)) {
+        mSettling.erase(settling);
+    } else if (waits && (mask & IN_MODIFY)) {
+        // Written again: it counts once it is closed again.
+        mSettling.erase(settling);
+    } else if (mask & IN_ATTRIB) {
+        // Permissions that let the player read it now, or a changed stamp.
+        if (waits)
+            settling->since = mClock.elapsed();
+        else if (mUnreadable.contains(name))
+            NoteSettling(name, BatchMs);
+    }
+#else
+    Q_UNUSED(mask);
+    Q_UNUSED(name);
+#endif
+}
+
+// The kernel dropped events: what is there now is the truth. Files that
+// are still being written get their close event later.
+void kelFolderWatch::ReadFolderAgain()
+{
+    KEL_WARN(QString("Too many changes at once in \"%1\"; reading the folder again.").arg(mFolder));
+    const QHash<QString, Stamp> present = List();
+    for (const QString& name : QSet<QString>(mKnown))
+        if (!present.contains(name))
+            NoteLeft(name);
+    for (auto it = present.cbegin(); it != present.cend(); ++it)
+        if (mKnownStamps.value(it.key(), Stamp(-1, -1)) != it.value())
+            NoteSettling(it.key(), SettleMs);
+}
+
+void kelFolderWatch::NoteSettling(const QString& name, int quietMs, bool created)
+{
+    mSettling.insert(name, Settling{StampOf(name), mClock.elapsed(), quietMs, created});
+    WakeBatch();
+}
+
+// The files left alone long enough: unchanged since, they count.
+void kelFolderWatch::TakeSettled(qint64 now)
+{
+    for (auto it = mSettling.begin(); it != mSettling.end();) {
+        if (now - it->since < it->quietMs) {
+            ++it;
+            continue;
+        }
+        const QString name = it.key();
+        const Stamp stamp = StampOf(name);
+        if (stamp != it->stamp) {
+            it->stamp = stamp;
+            it->since = now;
+            it->created = false;
+            ++it;
+            continue;
+        }
+        it = mSettling.erase(it);
+        if (stamp.first >= 0) // else gone meanwhile: its delete event says so
+            TakeComplete(name, stamp);
+    }
+}
+
+// A complete file joins the wall, or waits for its permissions, or is
+// refused (and leaves the wall when it was there: a link turned to lead
+// out). True when it was taken.
+bool kelFolderWatch::TakeComplete(const QString& name, const Stamp& stamp)
+{
+    switch (Judge(name)) {
+    case Taken:
+        mUnreadable.remove(name);
+        NoteArrived(name, stamp);
+        return true;
+    case Unreadable:
+        mUnreadable.insert(name);
+        return false;
+    case Outside:
+        if (mKnown.contains(name))
+            NoteLeft(name);
+        return false;
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -195,16 +438,15 @@ void kelFolderWatch::StartSizeStable()
 
 void kelFolderWatch::DoPoll()
 {
-    if (!QFileInfo(mFolder).isDir()) {
+    // Removed, or rotated (renamed away and made again between two checks).
+    if (Identity() != mIdentity) {
         NoteFolderGone();
         return;
     }
     const QHash<QString, Stamp> present = List();
     for (const QString& name : QSet<QString>(mKnown)) {
-        if (!present.contains(name)) {
+        if (!present.contains(name))
             NoteLeft(name);
-            mKnownStamps.remove(name);
-        }
     }
     for (const QString& name : mCandidates.keys())
         if (!present.contains(name))
@@ -214,80 +456,98 @@ void kelFolderWatch::DoPoll()
         if (mKnown.contains(name) && mKnownStamps.value(name) == it.value())
             continue;
         const auto candidate = mCandidates.constFind(name);
-        if (candidate != mCandidates.cend() && candidate.value() == it.value()) {
-            mCandidates.remove(name);
-            mKnownStamps.insert(name, it.value());
-            NoteArrived(name);
-        } else {
+        if (candidate == mCandidates.cend() || candidate.value() != it.value()) {
             mCandidates.insert(name, it.value());
+            continue;
         }
+        // Seen twice the same: complete. One that cannot be read yet (or is
+        // refused) stays a candidate and is judged again at every check.
+        if (TakeComplete(name, it.value()))
+            mCandidates.remove(name);
+    }
+    // What is gone is no longer told about.
+    for (QSet<QString>* told : {&mUnreadable, &mOutside}) {
+        for (auto it = told->begin(); it != told->end();)
+            it = present.contains(*it) ? std::next(it) : told->erase(it);
     }
 }
 
 // ---------------------------------------------------------------------------
 // The batch
 
-void kelFolderWatch::NoteArrived(const QString& name)
+void kelFolderWatch::WakeBatch()
 {
-    mCreated.remove(name);
-    if (!mPending.contains(name))
-        mPendingOrder.append(name);
-    mPending.insert(name, true);
     if (!mBatchTimer->isActive())
         mBatchTimer->start();
 }
 
-// A file that is created by opening it gets its open event right after, from
-// the same call, and then counts once it is closed after writing. One that
-// gets no open event was linked in whole (a hard link, or a finished
-// unnamed temporary file given its name, as Qt's own copy does), and no close
-// event will come for it: it counts once a batch's time has passed without one.
-void kelFolderWatch::NoteCreated(const QString& name)
+void kelFolderWatch::NoteArrived(const QString& name, const Stamp& stamp)
 {
-    mCreated.insert(name, mClock.elapsed());
-    if (!mBatchTimer->isActive())
-        mBatchTimer->start();
+    mKnownStamps.insert(name, stamp);
+    if (!mPending.contains(name))
+        mPendingOrder.append(name);
+    mPending.insert(name, true);
+    WakeBatch();
 }
 
 void kelFolderWatch::NoteLeft(const QString& name)
 {
-    mCreated.remove(name);
+    mSettling.remove(name);
     if (!mPending.contains(name))
         mPendingOrder.append(name);
     mPending.insert(name, false);
-    if (!mBatchTimer->isActive())
-        mBatchTimer->start();
+    const qint64 now = mClock.elapsed();
+    if (mFirstLeftAt < 0)
+        mFirstLeftAt = now;
+    mLastLeftAt = now;
+    WakeBatch();
 }
 
 // Each name counts once, by its last change: a file saved and deleted
-// within one batch never reaches the wall.
+// within one batch never reaches the wall. Arrivals go at once; files that
+// left wait for a quiet folder, so that the folder's own going (which
+// deletes its files first) can still keep them on the wall.
 void kelFolderWatch::DoEmitBatch()
 {
     const qint64 now = mClock.elapsed();
-    for (const QString& name : mCreated.keys()) {
-        if (now - mCreated.value(name) >= BatchMs) {
-            mCreated.remove(name);
-            NoteArrived(name);
+    if (mMethod == KernelEvents && !mWaiting) {
+        DoKernelEvents(); // what happened up to now, before anything is decided
+        if (!mWaiting)
+            TakeSettled(now);
+    }
+    bool holdLeft = false;
+    if (mFirstLeftAt >= 0 && !mWaiting) {
+        if (Identity() != mIdentity) {
+            NoteFolderGone();
+        } else {
+            holdLeft = now - mLastLeftAt < BatchMs && now - mFirstLeftAt < LeaveHoldMs;
         }
     }
-    if (!mCreated.isEmpty())
-        mBatchTimer->start();
     QStringList arrived;
     QStringList left;
+    QStringList kept;
     for (const QString& name : mPendingOrder) {
-        if (mPending.value(name)) {
-            if (QFileInfo(PathOf(name)).isFile()) {
-                arrived.append(PathOf(name));
-                mKnown.insert(name);
-            } else if (mKnown.remove(name)) {
-                left.append(PathOf(name));
-            }
+        const bool arrives = mPending.value(name);
+        if (!arrives && holdLeft) {
+            kept.append(name);
+            continue;
+        }
+        if (arrives && QFileInfo(PathOf(name)).isFile()) {
+            arrived.append(PathOf(name));
+            mKnown.insert(name);
         } else if (mKnown.remove(name)) {
+            mKnownStamps.remove(name);
             left.append(PathOf(name));
         }
     }
     mPending.clear();
-    mPendingOrder.clear();
+    mPendingOrder = kept;
+    for (const QString& name : kept)
+        mPending.insert(name, false);
+    if (kept.isEmpty())
+        mFirstLeftAt = mLastLeftAt = -1;
+    if (!mSettling.isEmpty() || !kept.isEmpty())
+        mBatchTimer->start();
     if (!arrived.isEmpty() || !left.isEmpty())
         emit OnChanged(arrived, left);
 }

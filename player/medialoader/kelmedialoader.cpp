@@ -289,11 +289,17 @@ bool kelMediaLoader::LoadMediaListFromPath(const QDir& folder)
     // The one folder rule of Kelvora (the composer's Add Folder takes it too),
     // in the plain name order packages have always been read in.
     kelFolderScan scan(kelFolderScan::PlainOrder);
+    // A watched folder is an upload folder: what its links lead to outside
+    // it is not the wall's (the watch refuses the same files later).
+    if (!mWatchFolder.isEmpty())
+        scan.KeepWithin(folder.path());
     scan.Scan(folder.path(), [this](const QFileInfo& info) {
         kelMediaInfo* item = new kelMediaInfo;
         item->LoadFromFileInfo(info);
         return AppendItem(item);
     });
+    for (const auto& out : scan.LeadingOut())
+        KEL_WARN(QString("\"%1\" leads out of the watched folder (to \"%2\"); it is not shown.").arg(out.first, out.second));
     return true;
 }
 

@@ -70,8 +70,9 @@ public:
     bool LoadMediaListFromPath(const QDir& folder);
 
     // Main thread, before Start: the folder whose new pictures join the wall
-    // (empty: none). Start begins the watch; a folder that cannot be watched
-    // is logged there and the wall runs without it.
+    // (empty: none). Start begins the watch (a folder that does not exist yet
+    // is watched once it is made); one that cannot be watched (a file) is
+    // logged there and the wall runs without it.
     void SetWatchFolder(const QString& folder) { mWatchFolder = folder; }
     QString GetWatchFolder() const { return mWatchFolder; }
     // The running watch, or nullptr.

@@ -5,7 +5,8 @@
 #include <sched.h>
 #endif
 
-kelThumbnailCacheWriter::kelThumbnailCacheWriter(const kelThumbnailCache& cache) : QThread(nullptr), mCache(cache)
+kelThumbnailCacheWriter::kelThumbnailCacheWriter(const kelThumbnailCache& cache)
+    : QThread(nullptr), mTemplate(cache), mCache(cache)
 {
     setObjectName("kelThumbnailCacheWriter");
 }
@@ -28,7 +29,16 @@ void kelThumbnailCacheWriter::Write(const kelThumbnailCache::Entry& entry)
             return;
         }
     }
-    WriteNow(entry);
+    if (mCacheFailed.load())
+        return;
+    kelThumbnailCache own(mTemplate);
+    WriteNow(own, entry);
+}
+
+int kelThumbnailCacheWriter::QueuedCount()
+{
+    std::lock_guard<std::mutex> lock(mQueueMutex);
+    return int(mQueue.size());
 }
 
 void kelThumbnailCacheWriter::Finish()
@@ -46,11 +56,12 @@ void kelThumbnailCacheWriter::stop()
     mQueueChanged.notify_all();
 }
 
-void kelThumbnailCacheWriter::WriteNow(const kelThumbnailCache::Entry& entry)
+void kelThumbnailCacheWriter::WriteNow(kelThumbnailCache& cache, const kelThumbnailCache::Entry& entry)
 {
-    std::lock_guard<std::mutex> lock(mWriteMutex);
-    if (mCache.Write(entry))
+    if (cache.Write(entry))
         ++mWriteCount;
+    else if (cache.WriteFailed())
+        mCacheFailed.store(true);
 }
 
 bool kelThumbnailCacheWriter::TakeEntry(kelThumbnailCache::Entry& entry)
@@ -76,5 +87,5 @@ void kelThumbnailCacheWriter::run()
 #endif
     kelThumbnailCache::Entry entry;
     while (TakeEntry(entry))
-        WriteNow(entry);
+        WriteNow(mCache, entry);
 }

@@ -15,12 +15,16 @@
 // first frame and the last thumbnail: it runs when the workers pause or are
 // done. At most MaxQueued entries wait; a worker that finds the queue full
 // writes its entry itself, so memory stays bounded on a machine that is never
-// idle.
+// idle. It writes through a cache of its own (a copy made for that entry),
+// never waiting for the writer: the writer runs only when a core is free and
+// may sit unscheduled in the middle of a write for as long as the machine is
+// busy. Each write goes through a file of its own renamed into place, so
+// writes at once do not meet.
 //
 // Threads: Write on the thumbnail workers; Finish and stop on the thumbnail
-// thread or the main thread; run() is the writer itself. mQueueMutex guards
-// the queue and the flags, mWriteMutex the cache (one write at a time);
-// neither is held while the other is taken.
+// thread or the main thread; run() is the writer itself, the only user of
+// mCache. mQueueMutex guards the queue and the flags; mTemplate is never
+// changed after construction.
 class kelThumbnailCacheWriter : public QThread
 {
     Q_OBJECT
@@ -42,12 +46,14 @@ public:
 
     // Entries written so far, by this thread or by callers of Write.
     int WriteCount() const { return mWriteCount.load(); }
+    // Entries waiting for this thread.
+    int QueuedCount();
 
 protected:
     void run() override;
 
 private:
-    void WriteNow(const kelThumbnailCache::Entry& entry);
+    void WriteNow(kelThumbnailCache& cache, const kelThumbnailCache::Entry& entry);
     // Waits for an entry; false when the thread is to end.
     bool TakeEntry(kelThumbnailCache::Entry& entry);
 
@@ -56,8 +62,11 @@ private:
     std::deque<kelThumbnailCache::Entry> mQueue;
     bool mFinished = false;
     bool mStopped = false;
-    std::mutex mWriteMutex;
+    const kelThumbnailCache mTemplate;
     kelThumbnailCache mCache;
+    // A write failed for want of a writable cache: the callers of Write stop
+    // trying (the writer's own cache stops by itself).
+    std::atomic<bool> mCacheFailed{false};
     std::atomic<int> mWriteCount{0};
 };
 

@@ -144,11 +144,14 @@ void kelFrameHandOver::SetRenderParameter(const RenderParameter& parameter)
 {
     std::lock_guard<std::mutex> lock(mParameterMutex);
     mRenderParameter = parameter;
+    mRenderParameterItemsVersion = mItemsVersion.load();
 }
 
-kelFrameHandOver::RenderParameter kelFrameHandOver::TakeRenderParameter() const
+kelFrameHandOver::RenderParameter kelFrameHandOver::TakeRenderParameter(int* itemsVersion) const
 {
     std::lock_guard<std::mutex> lock(mParameterMutex);
+    if (itemsVersion)
+        *itemsVersion = mRenderParameterItemsVersion;
     return mRenderParameter;
 }
 
@@ -156,6 +159,7 @@ void kelFrameHandOver::SetVideo(const Video& video)
 {
     std::lock_guard<std::mutex> lock(mVideoMutex);
     mVideo = video;
+    mVideo.itemsVersion = mItemsVersion.load();
 }
 
 kelFrameHandOver::Video kelFrameHandOver::TakeVideo() const

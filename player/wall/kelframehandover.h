@@ -111,17 +111,22 @@ public:
     // the GUI thread has published since the frame took it. False then.
     bool Advance(const Frame& taken, int mode, float transition);
 
-    // GUI thread (the controller's tick) / render thread (each frame).
+    // GUI thread (the controller's tick) / render thread (each frame). The
+    // camera is stamped with the latest list's version: a live folder moves
+    // the camera with the focus, and the camera of the list before is not
+    // the camera of the new one.
     void SetRenderParameter(const RenderParameter& parameter);
-    RenderParameter TakeRenderParameter() const;
+    RenderParameter TakeRenderParameter(int* itemsVersion = nullptr) const;
 
     // The video playing at an item of wall B (null: none).
     struct Video
     {
         int index = -1;
         std::shared_ptr<kelVideoPlayback> playback;
+        int itemsVersion = 0; // the list index belongs to, stamped by SetVideo
     };
-    // GUI thread / render thread (each frame).
+    // GUI thread / render thread (each frame). SetVideo stamps the video
+    // with the latest list's version: its index is of that list.
     void SetVideo(const Video& video);
     Video TakeVideo() const;
 
@@ -159,6 +164,7 @@ private:
     QList<kelImageDrawer*> mItems;
     mutable std::mutex mParameterMutex; // std::mutex, so that the thread checker sees it
     RenderParameter mRenderParameter;
+    int mRenderParameterItemsVersion = 0;
     mutable std::mutex mVideoMutex;
     Video mVideo;
     std::atomic<QPoint> mPointer;

@@ -92,6 +92,8 @@ kelMainWidget::kelMainWidget(QWidget* parent)
     KEL_INFO(QString("Wall of %1 items in %2 rows").arg(count).arg(mRows));
     if (mTurn.GetDegrees() != 0)
         KEL_INFO(QString("The wall is drawn turned %1 degrees clockwise").arg(mTurn.GetDegrees()));
+    // A player killed while the hours had the display off left it so.
+    kelDisplayPower::RestoreLeftOff();
     // Last: a wall that starts outside its hours goes dark at once.
     if (!parameter->GetSchedule().IsAlwaysOpen()) {
         mOpeningHours = new kelOpeningHours(parameter->GetSchedule(), parameter->GetIdleSlideshowSeconds(),

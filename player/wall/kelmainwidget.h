@@ -85,7 +85,7 @@ public:
     float GetTransition() const { return mHandOver.GetTransition(); }
     int GetFocusIndex() const { return mHandOver.GetInputs().focus; }
     int GetPreviousFocusIndex() const { return mHandOver.GetInputs().previousFocus; }
-    int GetHoverObject() const { return mSharedPick.GetHover(); }
+    int GetHoverObject() const { return mSharedPick.GetHover(mHandOver.GetItemsVersion()); }
     int GetPressedObject() const { return mHandOver.GetPressed(); }
     int GetStripFirstIndex() const { return mHandOver.GetInputs().stripFirst; }
     bool IsPlaying() const { return mHandOver.IsPlaying(); }
@@ -98,6 +98,8 @@ public:
     float GetViewHeight() const { return mSharedPick.GetViewHeight(); }
     int GetRowCount() const { return mRows; }
     int GetItemCount() const { return mImageDrawers.size(); }
+    // The version of the wall's list as the GUI thread published it last.
+    int GetItemsVersion() const { return mHandOver.GetItemsVersion(); }
     // GUI thread: items that left the wall whose drawers are not freed yet.
     int GetRetiredCount() const { return mRetired.size(); }
     kelInteractiveController* GetController() const { return mController; }
@@ -115,6 +117,8 @@ public:
     // and their texture's size (render thread).
     const kelWallVideo& GetVideo() const { return mNavigator->GetVideo(); }
     int GetVideoDrawerUploads() const { return mPainter->GetVideoDrawer().GetUploadCount(); }
+    // The painter itself, for tests that stand in for the render thread.
+    kelWallPainter* GetPainter() const { return mPainter.data(); }
     QSize GetVideoTextureSize() const { return mPainter->GetVideoDrawer().GetTextureSize(); }
 
 public slots:

@@ -20,6 +20,8 @@ public:
     void Cancel() { mActive = false; }
     bool IsActive() const { return mActive; }
     int GetPendingItem() const { return mPendingItem; }
+    // A live folder moved the pending item to item (-1: it left).
+    void SetPendingItem(int item) { mPendingItem = item; }
     // The gesture ends at `at` on a wall `width` pixels wide.
     Result End(const QPoint& at, int width);
 

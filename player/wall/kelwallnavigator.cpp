@@ -38,10 +38,19 @@ void kelWallNavigator::RequestDistinct(int index)
         mImageDrawers[index]->PrepareDistinctTexture();
 }
 
-void kelWallNavigator::DoDistinctReleased(int index)
+// An index of an older list says nothing of the focus now: the picture let
+// go may be the focus at its new place, so the focus asks again (nothing is
+// loaded when its picture is still there).
+void kelWallNavigator::DoDistinctReleased(int index, int itemsVersion)
 {
-    if (index == mHandOver.GetInputs().focus)
-        RequestDistinct(index);
+    const int focus = mHandOver.GetInputs().focus;
+    if (itemsVersion != mHandOver.GetItemsVersion() || index == focus)
+        RequestDistinct(focus);
+}
+
+int kelWallNavigator::Pick(const QPoint& at) const
+{
+    return mSharedPick.Pick(at, mHandOver.GetItemsVersion());
 }
 
 int kelWallNavigator::StripPageSize() const
@@ -239,7 +248,14 @@ void kelWallNavigator::Press(const QPoint& at, bool touch)
     mPressEndedShow = NoteInput(true);
     mHandOver.SetPointer(at);
     // Picked where it lands: a touch or a quick click has no motion before it.
-    const int id = mSharedPick.Pick(at);
+    const int id = Pick(at);
+    if (id == kelSharedPick::Stale) {
+        // The wall changed under the press (a live folder) and no frame has
+        // shown the new one yet: what lies there is not known, so nothing
+        // is done rather than the neighbour focused.
+        KEL_INFO("Press passed over: the wall changed under it");
+        return;
+    }
     const int mode = mHandOver.GetMode();
     if (mode == WallModeA)
         PressInWallA(id, at, touch);
@@ -355,7 +371,7 @@ void kelWallNavigator::Release(const QPoint& at, int viewWidth)
     mController->EndDrag();
     EndSwipe(at, viewWidth);
     const int pressed = mHandOver.GetPressed();
-    if (pressed >= ObjectClose && pressed <= ObjectPageForward && pressed == mSharedPick.Pick(at))
+    if (pressed >= ObjectClose && pressed <= ObjectPageForward && pressed == Pick(at))
         ButtonAction(pressed);
     mHandOver.SetPressed(ObjectNone);
     mPressEndedShow = false;
@@ -365,7 +381,7 @@ void kelWallNavigator::DoubleClick(const QPoint& at)
 {
     NoteInput(true);
     mHandOver.SetPointer(at);
-    const int h = mSharedPick.Pick(at);
+    const int h = Pick(at);
     const bool onBar = h >= ObjectBar && h < ObjectFirstItem;
     const int mode = mHandOver.GetMode();
     if (mode == WallModeA && !onBar && IsItem(GetFocusIndex()))
@@ -506,6 +522,18 @@ int kelWallNavigator::NextShowIndex()
 // ---------------------------------------------------------------------------
 // A live folder
 
+// The nearest picture before old[index] that stays in drawers, or nullptr
+// (the show then goes on from the first old picture, after the new ones).
+kelImageDrawer* kelWallNavigator::StaysBefore(const QList<kelImageDrawer*>& old, int index,
+                                              const QList<kelImageDrawer*>& drawers)
+{
+    for (int i = std::min(index, int(old.size())) - 1; i >= 0; --i) {
+        if (drawers.contains(old[i]))
+            return old[i];
+    }
+    return nullptr;
+}
+
 void kelWallNavigator::ReplaceItems(const QList<kelImageDrawer*>& drawers, int added)
 {
     const FrameInputs before = mHandOver.GetInputs();
@@ -513,6 +541,7 @@ void kelWallNavigator::ReplaceItems(const QList<kelImageDrawer*>& drawers, int a
     kelImageDrawer* const focus = drawerAt(before.focus);
     kelImageDrawer* const previous = drawerAt(before.previousFocus);
     kelImageDrawer* const stripItem = drawerAt(before.stripFirst);
+    const QList<kelImageDrawer*> old = mImageDrawers;
     mImageDrawers = drawers;
     const int count = drawers.size();
 
@@ -544,13 +573,20 @@ void kelWallNavigator::ReplaceItems(const QList<kelImageDrawer*>& drawers, int a
             mShowNext.removeAt(i);
     }
     if (mShowResumeAfter && !drawers.contains(mShowResumeAfter))
-        mShowResumeAfter = nullptr;
+        mShowResumeAfter = StaysBefore(old, old.indexOf(mShowResumeAfter), drawers);
     mVideo.Forget(drawers);
+    // A touch on the strip acts at its release: on the picture it touched.
+    if (mSwipe.IsActive() && mSwipe.GetPendingItem() >= 0) {
+        const int pending = mSwipe.GetPendingItem();
+        mSwipe.SetPendingItem(pending < old.size() ? drawers.indexOf(old[pending]) : -1);
+    }
     if (mSlideshow.IsPlaying() && added > 0) {
         for (int i = 0; i < added && i < count; ++i)
             mShowNext.append(drawers[i]);
+        // The show's own picture may have left in this change: it goes on
+        // after the place that picture had.
         if (!mShowResumeAfter)
-            mShowResumeAfter = focus;
+            mShowResumeAfter = focusLeft ? StaysBefore(old, before.focus, drawers) : focus;
     }
 
     mHandOver.PublishItems(drawers, inputs, newMode, 0.0f);
@@ -558,6 +594,10 @@ void kelWallNavigator::ReplaceItems(const QList<kelImageDrawer*>& drawers, int a
     if (inputs.focus >= 0 && before.focus >= 0 && !focusLeft && (mode == WallModeA || mode == WallModeB2A))
         mController->ShiftBy(ItemX(inputs.focus, mRows) - ItemX(before.focus, mRows),
                              ItemY(inputs.focus, mRows) - ItemY(before.focus, mRows));
+    // The camera for the new list, at once rather than at the controller's
+    // next tick: until a frame has both, its picks are no one's.
+    DoRenderParameterModified(mController->GetX(), mController->GetY(), mController->GetScale(),
+                              mController->GetRotate());
     if (newMode >= 0)
         KEL_INFO(QString("Wall mode %1").arg(WallModeName(newMode)));
     if (inputs.focus != before.focus)

@@ -99,14 +99,18 @@ signals:
 public slots:
     // The camera's new values from the controller, for the next frame.
     void DoRenderParameterModified(float pX, float pY, float pScale, float pRotate);
-    // The focus asks for its picture again once the render thread let it go.
-    void DoDistinctReleased(int index);
+    // The focus asks for its picture again once the render thread let it go
+    // (index is of the list of itemsVersion).
+    void DoDistinctReleased(int index, int itemsVersion);
 
 private:
     using FrameInputs = kelFrameHandOver::Inputs;
 
     void PublishMode(const FrameInputs& inputs, int mode, float transition);
     void RequestDistinct(int index);
+    // The object under a point, as the latest frame of the list this
+    // thread holds has it (kelSharedPick::Stale before that frame).
+    int Pick(const QPoint& at) const;
     int StripFollowsFocus(int focus, int stripFirst) const;
     int StripPageSize() const;
     int GetFocusIndex() const { return mHandOver.GetInputs().focus; }
@@ -123,6 +127,8 @@ private:
     int NextShowIndex();
     void HideIdleCursor();
     bool IsItem(int index) const { return index >= 0 && index < mImageDrawers.size(); }
+    static kelImageDrawer* StaysBefore(const QList<kelImageDrawer*>& old, int index,
+                                       const QList<kelImageDrawer*>& drawers);
 
     // Changed only by ReplaceItems.
     QList<kelImageDrawer*> mImageDrawers;

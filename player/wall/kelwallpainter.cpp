@@ -34,7 +34,8 @@ kelWallPainter::kelWallPainter(const Setup& setup, kelFrameHandOver& handOver, k
     : mImageDrawers(setup.drawers), mItemsVersion(0), mBarPainter(setup.bars), mRows(setup.rows),
       mHideCursor(setup.hideCursor), mHideCloseButton(setup.hideCloseButton), mTurn(setup.turn), mHandOver(handOver),
       mSharedPick(sharedPick),
-      mRenderParameter(handOver.TakeRenderParameter()), mAspect(1.0f), mEnlargement(setup.drawers.size(), 1.0f),
+      mRenderParameter(handOver.TakeRenderParameter()), mRenderParameterItemsVersion(0), mAspect(1.0f),
+      mEnlargement(setup.drawers.size(), 1.0f),
       mFrameFocus(-1), mFramePreviousFocus(-1), mFrameStripFirst(0), mFrameMode(WallModeA),
       mFrame{WallModeA, 0.0f, {-1, -1, 0}, 0, 0}, mEnlargementGeneration(0), mPickGeometryScene{},
       mPickGeometryValid(false), mHoverScene{}, mHoverValid(false), mPickCount(0), mCulling(true), mDrawnItemCount(0),
@@ -93,7 +94,16 @@ void kelWallPainter::ResizeGL(int width, int height)
 
 void kelWallPainter::TakeRenderParameter()
 {
-    mRenderParameter = mHandOver.TakeRenderParameter();
+    mRenderParameter = mHandOver.TakeRenderParameter(&mRenderParameterItemsVersion);
+}
+
+// What the picks of this frame are worth to the GUI thread: the list's
+// version when the camera was set for that list too, else none (a frame
+// that has the new list with the camera of the old one shows the neighbour
+// where the focus was).
+int kelWallPainter::PickItemsVersion() const
+{
+    return mRenderParameterItemsVersion == mItemsVersion ? mItemsVersion : -1;
 }
 
 void kelWallPainter::SetAnimationClock(kelAnimationClock* clock)
@@ -235,7 +245,11 @@ kelWallPainter::ModeState kelWallPainter::PrepareFrame()
         ++mEnlargementGeneration;
     UpdateHoverObject();
     const kelFrameHandOver::Video video = mHandOver.TakeVideo();
-    if (mVideoDrawer.Update(video.index, video.playback))
+    // The film's index belongs to the list it was handed over with; in a
+    // frame of another list it is no index (the film shows again once the
+    // GUI thread has moved it to its place in this one).
+    const int videoIndex = video.itemsVersion == mItemsVersion ? video.index : -1;
+    if (mVideoDrawer.Update(videoIndex, video.playback))
         ++mVideoGeneration;
     return AdvanceCrossFade(frames);
 }
@@ -516,13 +530,13 @@ bool kelWallPainter::PickScene::operator==(const PickScene& o) const
     return camera.pX == o.camera.pX && camera.pY == o.camera.pY && camera.pScale == o.camera.pScale &&
            camera.pRotate == o.camera.pRotate && mode == o.mode && focus == o.focus && stripFirst == o.stripFirst &&
            aspect == o.aspect && std::equal(viewport, viewport + 4, o.viewport) && pictures == o.pictures &&
-           enlargements == o.enlargements;
+           enlargements == o.enlargements && itemsVersion == o.itemsVersion;
 }
 
 kelWallPainter::PickScene kelWallPainter::CurrentPickScene() const
 {
     PickScene scene{mRenderParameter, mFrameMode, mFrameFocus, mFrameStripFirst, mAspect, {0, 0, 0, 0},
-                    kelImageDrawer::GetPictureGeneration(), mEnlargementGeneration};
+                    kelImageDrawer::GetPictureGeneration(), mEnlargementGeneration, PickItemsVersion()};
     glGetIntegerv(GL_VIEWPORT, scene.viewport);
     // Pointers arrive turned back into the upright screen, and are picked there.
     if (mTurn.IsQuarter())
@@ -537,7 +551,7 @@ void kelWallPainter::UpdateHoverObject()
     const PickScene scene = CurrentPickScene();
     if (mHoverValid && pointer == mHoverPointer && scene == mHoverScene)
         return;
-    mSharedPick.SetHover(PickObject(pointer));
+    mSharedPick.SetHover(PickObject(pointer), PickItemsVersion());
     mHoverPointer = pointer;
     mHoverScene = scene;
     mHoverValid = true;
@@ -551,7 +565,7 @@ int kelWallPainter::PickObject(const QPoint& point)
         BuildPickGeometry();
         mPickGeometryScene = scene;
         mPickGeometryValid = true;
-        mSharedPick.Publish(mPickGeometry, scene.viewport);
+        mSharedPick.Publish(mPickGeometry, scene.viewport, scene.itemsVersion);
     }
     return mPickGeometry.Pick(point, scene.viewport[0], scene.viewport[1], scene.viewport[2], scene.viewport[3]);
 }
@@ -644,6 +658,6 @@ void kelWallPainter::ReleaseUnusedPictures()
         kelImageDrawer* drawer = mImageDrawers[i];
         drawer->ReleaseUnused(IsWanted(i));
         if (drawer->TakeDistinctReleased())
-            emit OnDistinctReleased(i);
+            emit OnDistinctReleased(i, mItemsVersion);
     }
 }

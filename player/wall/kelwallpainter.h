@@ -102,8 +102,9 @@ public:
 
 signals:
     // Queued to the GUI thread: the item's full-resolution picture was let
-    // go, so it must be loaded again before it can be shown.
-    void OnDistinctReleased(int index);
+    // go, so it must be loaded again before it can be shown. index is of
+    // the list of itemsVersion (a live folder may have changed it since).
+    void OnDistinctReleased(int index, int itemsVersion);
 
 private:
     // A frame's wall mode with the progress of its cross-fade.
@@ -124,6 +125,7 @@ private:
         GLint viewport[4];
         unsigned pictures;     // kelImageDrawer::GetPictureGeneration()
         unsigned enlargements; // mEnlargementGeneration
+        int itemsVersion;      // PickItemsVersion()
         bool operator==(const PickScene& other) const;
     };
     // Everything a frame's pixels are made from beyond the pick scene: equal
@@ -147,6 +149,7 @@ private:
     void DrawFrame(const ModeState& state);
     PaintScene CurrentPaintScene(const ModeState& state) const;
     void TakeRenderParameter();
+    int PickItemsVersion() const;
     void TakeFrameState();
     // A new list of drawers: enlargements follow their items, drawers that
     // left let their textures go.
@@ -196,6 +199,7 @@ private:
     kelSharedPick& mSharedPick;
 
     RenderParameter mRenderParameter;
+    int mRenderParameterItemsVersion; // the list the camera was set for
     float mAspect;
     std::vector<float> mEnlargement; // per item, 1 at rest
     int mFrameFocus; // the focus, read once per frame

@@ -98,3 +98,18 @@ void kelTestXSaver::SetDpmsEnabled(bool on)
         DPMSDisable(mDisplay);
     XSync(mDisplay, False);
 }
+
+int kelTestXSaver::DpmsLevel()
+{
+    CARD16 level = 0;
+    BOOL enabled = False;
+    DPMSInfo(mDisplay, &level, &enabled);
+    return int(level);
+}
+
+void kelTestXSaver::ForceDpmsOff()
+{
+    DPMSEnable(mDisplay);
+    DPMSForceLevel(mDisplay, DPMSModeOff);
+    XSync(mDisplay, False);
+}

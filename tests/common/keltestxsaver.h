@@ -31,6 +31,9 @@ public:
     bool HasDpms();
     bool DpmsEnabled();
     void SetDpmsEnabled(bool on);
+    // The power level (0 on ... 3 off), and the level forced off (enabled first).
+    int DpmsLevel();
+    void ForceDpmsOff();
 
 private:
     _XDisplay* mDisplay = nullptr;

@@ -883,6 +883,44 @@ private slots:
         QCOMPARE(ReadAll(package + QStringLiteral("/image")), QByteArray("not a folder"));
     }
 
+    // The package's live folder is made with it (the exported wall takes
+    // pictures from its first start); only a folder inside the package is.
+    void exportMakesTheLiveFolder_data()
+    {
+        QTest::addColumn<QString>("watchFolder");
+        QTest::addColumn<QString>("made"); // relative to the test's folder, "" for none
+        QTest::addColumn<QString>("error");
+        QTest::newRow("beside the package file") << "incoming" << "pkg/incoming" << QString();
+        QTest::newRow("nested") << "live/booth" << "pkg/live/booth" << QString();
+        QTest::newRow("leading out of the package") << "../outside" << QString() << QString();
+        QTest::newRow("the package itself") << "." << QString() << QString();
+        QTest::newRow("a file in its way") << "image/image_0.png" << QString()
+                                           << "Error when create folder \"%1/image/image_0.png/\".\nFile exists";
+    }
+
+    void exportMakesTheLiveFolder()
+    {
+        QFETCH(QString, watchFolder);
+        QFETCH(QString, made);
+        QFETCH(QString, error);
+        SetItems({{QStringLiteral("a"), Picture(QStringLiteral("a.png"))}});
+        const QString package = PathOf(QStringLiteral("pkg"));
+        FDialogs->FormAnswer = [=](QDialog& dialog) {
+            auto& form = dynamic_cast<TPackageExportForm&>(dialog);
+            form.edt1->setText(package);
+            form.PlatformButton(ppLinux)->setChecked(true);
+            form.edt3->setText(watchFolder);
+            return int(QDialog::Accepted);
+        };
+        QCOMPARE(Export(), error.isEmpty() ? QString() : error.arg(package));
+        if (!made.isEmpty())
+            QVERIFY(QFileInfo(PathOf(made)).isDir());
+        QVERIFY(!QFileInfo::exists(PathOf(QStringLiteral("outside"))));
+        QCOMPARE(QDir(package).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name),
+                 made.isEmpty() ? QStringList{QStringLiteral("image")}
+                                : (QStringList{QStringLiteral("image"), made.section(QLatin1Char('/'), 1, 1)}));
+    }
+
     void exportWithBadPicture_data()
     {
         QTest::addColumn<QString>("badFileName");

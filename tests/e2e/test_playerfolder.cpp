@@ -104,7 +104,7 @@ private slots:
     // Folders made of this machine's own libraries, each with one kind of fault (or none).
     void folderCheck_data()
     {
-        QTest::addColumn<QStringList>("files"); // "<path in the folder>=<system file>"
+        QTest::addColumn<QStringList>("files"); // "<path in the folder>=<system file>", or "...-><link target>"
         QTest::addColumn<QString>("machine");
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("expected"); // a regular expression the check's output matches
@@ -133,6 +133,11 @@ private slots:
         QTest::newRow("built for another machine")
             << QStringList{QStringLiteral("lib/libxcb-render.so.0=") + KSystemLib + QStringLiteral("libxcb-render.so.0")}
             << "aarch64" << 1 << "built for Advanced Micro Devices X86-64, not AArch64";
+        QTest::newRow("a library link that leads nowhere")
+            << QStringList{QStringLiteral("lib/cxx/libstdc++.so.6=") + KSystemLib + QStringLiteral("libstdc++.so.6"),
+                           QStringLiteral("lib/cxx/libgcc_s.so.1=/lib/x86_64-linux-gnu/libgcc_s.so.1"),
+                           QStringLiteral("lib/libkelgone.so.1->libkelgone.so.1.2.3")}
+            << "x86_64" << 1 << "lib/libkelgone.so.1: a link to libkelgone.so.1.2.3, which is not there";
         QTest::newRow("the compiler's runtime in its side folder")
             << QStringList{QStringLiteral("lib/cxx/libstdc++.so.6=") + KSystemLib + QStringLiteral("libstdc++.so.6"),
                            QStringLiteral("lib/cxx/libgcc_s.so.1=/lib/x86_64-linux-gnu/libgcc_s.so.1")}
@@ -147,6 +152,13 @@ private slots:
         QFETCH(QString, expected);
         const QString folder = mDir.filePath(QStringLiteral("check-%1").arg(++mRow));
         for (const QString& file : files) {
+            const int link = file.indexOf(QStringLiteral("->"));
+            if (link >= 0) {
+                const QString path = folder + QLatin1Char('/') + file.left(link);
+                QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+                QVERIFY2(QFile::link(file.mid(link + 2), path), qPrintable(file));
+                continue;
+            }
             const int at = file.indexOf(QLatin1Char('='));
             QVERIFY2(CopyInto(folder, file.left(at), file.mid(at + 1)), qPrintable(file));
         }
@@ -228,6 +240,47 @@ private slots:
             << QStringList{QStringLiteral("the C++ runtime lacks GLIBCXX_3.4.99 (Debian/Ubuntu package libstdc++6 of GCC "
                                           "12 or newer)")}
             << false;
+    }
+
+    // The launcher of a folder whose own name ends in a line break, and under
+    // a search path with a pattern character in it: the folder is found, and
+    // the path is taken as written (the host library sits in a folder named
+    // "[ab]", beside one named "a" that the pattern would stand for).
+    void launcherOddNames_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<bool>("patternPath");
+        QTest::newRow("a folder name ending in a line break") << QStringLiteral("\n") << false;
+        QTest::newRow("a search path with a pattern in it") << QString() << true;
+    }
+    void launcherOddNames()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(bool, patternPath);
+        if (!Bundled())
+            QSKIP("The player's libraries are not beside it (configured with -DKEL_BUNDLE_RUNTIME=OFF).");
+        const QString row = QString::number(++mRow);
+        const QString copy = mDir.filePath(QStringLiteral("odd-") + row + suffix);
+        QVERIFY(Execute(QStringLiteral("cp"), {QStringLiteral("-a"), KFolder, copy}).code == 0);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), mDir.filePath(QStringLiteral("home-") + row));
+        environment.remove(QStringLiteral("LD_LIBRARY_PATH"));
+        if (patternPath) {
+            const QString libraries = mDir.filePath(QStringLiteral("libs-") + row);
+            QVERIFY(QDir().mkpath(libraries + QStringLiteral("/[ab]")));
+            QVERIFY(QDir().mkpath(libraries + QStringLiteral("/a")));
+            QVERIFY(QFile::copy(KSystemLib + QStringLiteral("libxcb-render.so.0"),
+                                libraries + QStringLiteral("/[ab]/libkelhere.so.3")));
+            QFile list(copy + QStringLiteral("/lib/host-libraries"));
+            QVERIFY(list.open(QIODevice::Append));
+            list.write("lib libkelhere.so.3 kel-here3 required\n");
+            list.close();
+            environment.insert(QStringLiteral("LD_LIBRARY_PATH"), libraries + QStringLiteral("/[ab]"));
+        }
+        const Run run = Execute(copy + QStringLiteral("/kelvora.sh"), {QStringLiteral("--version")}, environment);
+        QVERIFY2(run.code == 0, qPrintable(QString::number(run.code) + QLatin1Char(' ') + run.err));
+        QVERIFY2(run.out.contains(QStringLiteral("kelvora")), qPrintable(run.out));
+        QCOMPARE(run.err, QString());
     }
 
     void launcher()

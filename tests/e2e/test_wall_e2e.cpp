@@ -360,6 +360,60 @@ private slots:
         QCOMPARE(Count("WARN"), 0);
     }
 
+    // A live folder changes the wall while the viewer clicks: a click that
+    // comes right after a change (a few milliseconds after the player says
+    // so, before its render thread has drawn the new list) lands on the
+    // picture in focus, which the change moved one place on. It must never
+    // focus the neighbour that took the focus's old place in the list.
+    void aClickRightAfterALiveChangeNeverFocusesTheNeighbour()
+    {
+        const QString folder = mDir.filePath("live");
+        QVERIFY(QDir().mkpath(folder));
+        for (int i = 0; i < 6; ++i)
+            QVERIFY(PlainPicture(i).save(QString("%1/old%2.png").arg(folder).arg(i)));
+        StartPlayer("home-live", {"-path", folder, "-watch"});
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(WaitForColour(WallAItem(4, 2.0, 1.7), ItemColour(4)));
+        Click(WallAItem(4, 2.0, 1.7));
+        QVERIFY(WaitForLog("Focus item 4"));
+        // The camera rests on the focus, in the middle of the screen.
+        QVERIFY(WaitForColour(QPoint(960, 540), ItemColour(4)));
+        QVERIFY(WaitForStill());
+        PointAt(QPoint(960, 540));
+
+        const int trials = 24;
+        for (int k = 1; k <= trials; ++k) {
+            const QString staging = QString("%1/.upload%2").arg(folder).arg(k);
+            QVERIFY(PlainPicture(6 + k).save(staging, "PNG"));
+            QVERIFY(QFile::rename(staging, QString("%1/new%2.png").arg(folder).arg(k)));
+            // As soon as the player says so: a millisecond's look at its output.
+            QElapsedTimer clock;
+            clock.start();
+            while (Count("Live folder: 1 new") < k && clock.elapsed() < 60000)
+                QTest::qWait(1);
+            QVERIFY(Count("Live folder: 1 new") >= k);
+            QVERIFY(X({"click", "1"}));
+            // Apart by more than a double click, and the camera at rest again.
+            QTest::qWait(700);
+        }
+        // Settled: the last change is in, and a click that went astray is logged.
+        QVERIFY(WaitForLog(QString("Live folder: 1 new"), trials));
+        QTest::qWait(1500);
+        // Each change moved the focus one place on; no click focused anything.
+        QStringList focus;
+        for (const QString& line : mPlayer->Output().split('\n'))
+            if (line.contains("Focus item "))
+                focus << line.section("Focus item ", 1).trimmed();
+        QStringList expected;
+        for (int i = 4; i <= 4 + trials; ++i)
+            expected << QString::number(i);
+        QCOMPARE(focus, expected);
+        qInfo("%d of %d clicks came before a frame of the new list", Count("Press passed over"), trials);
+        QVERIFY(Near(Grab().pixelColor(960, 540), ItemColour(4)));
+        QCOMPARE(Count("WARN"), 0);
+    }
+
     void cleanup()
     {
         if (mPlayer && mPlayer->IsRunning())

@@ -6,6 +6,7 @@
 #include "kelplayerprocess.h"
 #include "keltestsounds.h"
 #include "keltestwall.h"
+#include "keltestxsaver.h"
 
 using kelWallTest::ItemColour;
 
@@ -284,6 +285,87 @@ private slots:
         int exitCode = -100;
         QVERIFY(mPlayer->WaitForExit(exitCode));
         QCOMPARE(exitCode, 0);
+    }
+
+    // Opening hours that are closed all of today: the wall starts dark.
+    static QString ClosedToday()
+    {
+        return QDate::currentDate().dayOfWeek() == 1 ? "schedule=\"Tue 03:00-03:01\""
+                                                      : "schedule=\"Mon 03:00-03:01\"";
+    }
+
+    // A player killed while the closed hours had switched the display off
+    // cannot switch it on again; the next start does, and gives back power
+    // management as it was before the hours enabled it. Where the server has
+    // power management the display is really left off by the kill; on one
+    // without (Xvfb) the note such a player leaves is written as it would be.
+    void aDisplayLeftOffByAKilledPlayerComesBackOn()
+    {
+        const QString home = mDir.filePath("home-left-off");
+        const QString note = home + "/.Kelvora/display-off";
+        const QByteArray display = qgetenv("DISPLAY");
+        kelTestXSaver server;
+        QString why;
+        const bool dpms = server.Open(&why) && server.HasDpms();
+        if (dpms) {
+            server.SetDpmsEnabled(false);
+            const QString closed = WriteKiosk("left-off-closed", ClosedToday());
+            QVERIFY(!closed.isEmpty());
+            StartPlayer("home-left-off", {"-filename", closed});
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY(WaitForLog("Display switched off (DPMS, enabled for the closed hours)."));
+            QVERIFY(mPlayer->Signal(SIGKILL));
+            int exitCode = 0;
+            QVERIFY(mPlayer->WaitForExit(exitCode));
+            QCOMPARE(server.DpmsLevel(), 3);
+        } else {
+            QVERIFY(QDir().mkpath(home + "/.Kelvora"));
+            QFile file(note);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("display " + display + "\nenabled-by-us 1\n");
+        }
+        QVERIFY(QFileInfo::exists(note));
+
+        const QString open = WriteKiosk("left-off-open", QString());
+        QVERIFY(!open.isEmpty());
+        StartPlayer("home-left-off", {"-filename", open});
+        if (QTest::currentTestFailed())
+            return;
+        const QString told =
+            QString("A player that did not end left the display of X server \"%1\" switched off; ").arg(QString(display));
+        QVERIFY(WaitForLog(told));
+        QVERIFY(!QFileInfo::exists(note));
+        if (dpms) {
+            QCOMPARE(Count(told + "switched on (DPMS, disabled again as before)."), 1);
+            QCOMPARE(server.DpmsLevel(), 0);
+            QVERIFY(!server.DpmsEnabled());
+        }
+        // Told once; the next start finds nothing left.
+        QVERIFY(mPlayer->Signal(SIGTERM));
+        int exitCode = -100;
+        QVERIFY(mPlayer->WaitForExit(exitCode));
+        QCOMPARE(exitCode, 0);
+        QVERIFY(!QFileInfo::exists(note));
+    }
+
+    // The display's power and the screen saver belong to the window's X
+    // server: the one the toolkit's "-display" names, whatever $DISPLAY says.
+    void theDisplaySwitchGoesToTheWindowsServer()
+    {
+        const QByteArray display = qgetenv("DISPLAY");
+        const QString closed = WriteKiosk("own-display", ClosedToday());
+        QVERIFY(!closed.isEmpty());
+        mPlayer.reset(new kelPlayerProcess(mDir.filePath("home-own-display")));
+        mPlayer->SetEnvironment("DISPLAY", ":9999");
+        QVERIFY(mPlayer->StartWall({"-display", QString(display), "-filename", closed}, mWindow));
+        QVERIFY(WaitForLog("Outside the opening hours: the wall goes dark"));
+        if (ServerHasDpms())
+            QVERIFY(WaitForLog("Display switched off (DPMS"));
+        else
+            QVERIFY(WaitForLog(QString("black but the display stays on (X server \"%1\").").arg(QString(display))));
+        QCOMPARE(Count("No X display"), 0);
+        QVERIFY(WaitForBlack(true));
     }
 
     void cleanup()

@@ -205,6 +205,44 @@ private slots:
         QCOMPARE(Names(mDir.path()), QStringList({"near.png", "far/far.png"}));
     }
 
+    // A watched folder is an upload folder: links that lead out of it (to a
+    // file or a folder) are not followed, those within it are.
+    void watchedFolderKeepsToItsOwnFiles_data()
+    {
+        QTest::addColumn<bool>("watch");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("a plain folder")
+            << false << QStringList({"in.png", "near.png", "out.png", "far/far.png", "sub/deep.png"});
+        QTest::newRow("a watched folder") << true << QStringList({"in.png", "near.png", "sub/deep.png"});
+    }
+
+    void watchedFolderKeepsToItsOwnFiles()
+    {
+        QFETCH(bool, watch);
+        QFETCH(QStringList, names);
+        QTemporaryDir outside;
+        QFile file(outside.filePath("far.png"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        Touch("near.png");
+        Touch(".store/deep.png"); // hidden: reached only through the link "sub"
+        QVERIFY(QFile::link(outside.path(), mDir.filePath("far")));
+        QVERIFY(QFile::link(outside.filePath("far.png"), mDir.filePath("out.png")));
+        QVERIFY(QFile::link(mDir.filePath("near.png"), mDir.filePath("in.png")));
+        QVERIFY(QFile::link(mDir.filePath(".store"), mDir.filePath("sub")));
+        kelLogCapture log;
+        QStringList arguments{"kelvora", "-path", mDir.path()};
+        if (watch)
+            arguments << "-watch";
+        QVERIFY(kelMediaLoader::Initialize(arguments));
+        QCOMPARE(Names(mDir.path()), names);
+        int warnings = 0;
+        for (const kelLogCapture::Line& line : log.Lines())
+            if (line.message.contains("leads out of the watched folder"))
+                ++warnings;
+        QCOMPARE(warnings, watch ? 2 : 0);
+    }
+
     void unreadableFolderSkipped()
     {
         if (::geteuid() == 0)

@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "kelfolderwatch.h"
@@ -14,6 +16,35 @@
 #include "keltestwall.h"
 
 Q_DECLARE_METATYPE(kelFolderWatch::Method)
+
+// Root reads every file whatever its permissions: while one of these lives,
+// the calling thread (the watch's) reads by the permissions like anybody.
+// Capabilities are the thread's own, so the rest of the test is not touched.
+class kelPlainReader
+{
+public:
+    kelPlainReader()
+    {
+        mHeader.version = _LINUX_CAPABILITY_VERSION_3;
+        mHeader.pid = 0;
+        if (::syscall(SYS_capget, &mHeader, mSaved) != 0)
+            return;
+        __user_cap_data_struct data[2] = {mSaved[0], mSaved[1]};
+        for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+            data[cap / 32].effective &= ~(1u << (cap % 32));
+        mDropped = ::syscall(SYS_capset, &mHeader, data) == 0;
+    }
+    ~kelPlainReader()
+    {
+        if (mDropped)
+            ::syscall(SYS_capset, &mHeader, mSaved);
+    }
+
+private:
+    __user_cap_header_struct mHeader{};
+    __user_cap_data_struct mSaved[2]{};
+    bool mDropped = false;
+};
 
 // The live folder's watch on real files in a temporary folder, by the
 // kernel's events and by the size checks: what counts as arrived, left,
@@ -150,36 +181,184 @@ private slots:
     }
 
     // What is not a readable folder is told and not watched.
-    void badFolders_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("missing") << "nowhere" << "does not exist";
-        QTest::newRow("a file") << "file.png" << "is not a folder that can be read";
-    }
     void badFolders()
     {
-        QFETCH(QString, name);
-        QFETCH(QString, message);
         QTemporaryDir dir;
         QVERIFY(WriteFile(dir.filePath("file.png"), PngBytes(5)));
         kelLogCapture capture;
         kelFolderWatch watch;
-        QVERIFY(!watch.Start(dir.filePath(name)));
-        QVERIFY2(Mentions(capture, message), qPrintable(capture.Dump()));
+        QVERIFY(!watch.Start(dir.filePath("file.png")));
+        QVERIFY2(Mentions(capture, "is not a folder that can be read"), qPrintable(capture.Dump()));
     }
 
-    // The folder itself goes: told once, the watch ends.
-    void theFolderGoing()
+    // A watch folder that is not there yet (an event package whose upload
+    // folder is made on the day) is watched once it is made.
+    void aFolderMissingAtTheStartIsWatchedWhenItComes_data() { methods(); }
+    void aFolderMissingAtTheStartIsWatchedWhenItComes()
     {
+        QFETCH(kelFolderWatch::Method, method);
         QTemporaryDir parent;
-        const QString folder = parent.filePath("live");
-        QVERIFY(QDir().mkpath(folder));
+        const QString folder = parent.filePath("later/incoming");
         kelLogCapture capture;
         kelFolderWatch watch;
-        QVERIFY(watch.Start(folder));
-        QVERIFY(QDir(folder).removeRecursively());
+        QSignalSpy spy(&watch, &kelFolderWatch::OnChanged);
+        QVERIFY(watch.Start(folder, method));
+        QVERIFY(!watch.IsWatching());
+        QVERIFY2(Mentions(capture, "does not exist yet"), qPrintable(capture.Dump()));
+        QVERIFY(QDir().mkpath(folder));
+        QTRY_VERIFY_WITH_TIMEOUT(watch.IsWatching(), 5000);
+        QVERIFY(WriteFile(folder + "/first.png", PngBytes(1)));
+        QTRY_COMPARE_WITH_TIMEOUT(Named(spy, 0), QStringList{folder + "/first.png"}, 5000);
+        QCOMPARE(watch.GetMethod(), method);
+    }
+
+    // The folder removed whole and made again, or rotated away for a new
+    // one: the watch follows the folder of that name. What the wall showed
+    // does not leave with the old folder (an empty wall at an event is no
+    // one's wish; deleting pictures one by one still takes them off); the
+    // new folder's own files arrive, those the wall shows already do not.
+    void theFolderGoesAndComesBack_data()
+    {
+        QTest::addColumn<kelFolderWatch::Method>("method");
+        QTest::addColumn<QString>("how");
+        for (const QString& how : {QString("removed"), QString("rotated"), QString("renamed back")}) {
+            QTest::newRow(qPrintable(how + ", kernel events")) << kelFolderWatch::KernelEvents << how;
+            QTest::newRow(qPrintable(how + ", size checks")) << kelFolderWatch::SizeStable << how;
+        }
+    }
+    void theFolderGoesAndComesBack()
+    {
+        QFETCH(kelFolderWatch::Method, method);
+        QFETCH(QString, how);
+        QTemporaryDir parent;
+        const QString folder = parent.filePath("incoming");
+        QVERIFY(QDir().mkpath(folder));
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(WriteFile(folder + QString("/old%1.png").arg(i), PngBytes(i)));
+        kelLogCapture capture;
+        kelFolderWatch watch;
+        QSignalSpy spy(&watch, &kelFolderWatch::OnChanged);
+        QVERIFY(watch.Start(folder, method));
+        QVERIFY(WriteFile(folder + "/taken.png", PngBytes(4)));
+        QTRY_COMPARE_WITH_TIMEOUT(Named(spy, 0), QStringList{folder + "/taken.png"}, 5000);
+
+        if (how == "removed") {
+            QVERIFY(QDir(folder).removeRecursively());
+        } else {
+            QVERIFY(QDir(parent.path()).rename("incoming", "old"));
+            if (how == "rotated")
+                QVERIFY(QDir().mkpath(folder));
+        }
         QTRY_VERIFY_WITH_TIMEOUT(Mentions(capture, "went away"), 5000);
+        if (how == "removed")
+            QVERIFY(QDir().mkpath(folder));
+        else if (how == "renamed back")
+            QVERIFY(QDir(parent.path()).rename("old", "incoming"));
+        QTRY_VERIFY_WITH_TIMEOUT(watch.IsWatching(), 5000);
+        QVERIFY2(Mentions(capture, "is there"), qPrintable(capture.Dump()));
+
+        // Watched again: a new file arrives, and one deleted now leaves.
+        QVERIFY(WriteFile(folder + "/new.png", PngBytes(5)));
+        QTRY_VERIFY_WITH_TIMEOUT(Named(spy, 0).contains(folder + "/new.png"), 5000);
+        QVERIFY(QFile::remove(folder + "/new.png"));
+        QTRY_VERIFY_WITH_TIMEOUT(Named(spy, 1).contains(folder + "/new.png"), 5000);
+        // The files the wall showed from before never left, and the folder
+        // renamed back brings none of them again.
+        QCOMPARE(Named(spy, 1), QStringList{folder + "/new.png"});
+        QCOMPARE(Named(spy, 0), (QStringList{folder + "/taken.png", folder + "/new.png"}));
+    }
+
+    // A file written in two opens (written, closed, opened again to add the
+    // rest) counts once, whole, not at its first close.
+    void aFileWrittenInTwoOpensCountsWhole_data() { methods(); }
+    void aFileWrittenInTwoOpensCountsWhole()
+    {
+        QFETCH(kelFolderWatch::Method, method);
+        QTemporaryDir dir;
+        kelFolderWatch watch;
+        QVERIFY(watch.Start(dir.path(), method));
+        const QByteArray whole = PngBytes(6);
+        const QString path = dir.filePath("two.png");
+        QList<qint64> sizes;
+        connect(&watch, &kelFolderWatch::OnChanged, this, [&](const QStringList& arrived, const QStringList&) {
+            if (arrived.contains(path))
+                sizes << QFileInfo(path).size();
+        });
+        QVERIFY(WriteFile(path, whole.left(whole.size() / 2)));
+        QTest::qWait(300);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::Append));
+        QCOMPARE(file.write(whole.mid(whole.size() / 2)), qint64(whole.size() - whole.size() / 2));
+        file.close();
+        QTRY_VERIFY_WITH_TIMEOUT(!sizes.isEmpty(), 5000);
+        QTest::qWait(kelFolderWatch::SettleMs);
+        QCOMPARE(sizes, QList<qint64>{whole.size()});
+    }
+
+    // A file that arrives unreadable (another user's upload, its
+    // permissions set after it is written) waits, told once, and is taken
+    // once the player may read it.
+    void aFileMadeReadableLaterIsTaken_data() { methods(); }
+    void aFileMadeReadableLaterIsTaken()
+    {
+        QFETCH(kelFolderWatch::Method, method);
+        QTemporaryDir dir;
+        const kelPlainReader plain;
+        kelLogCapture capture;
+        kelFolderWatch watch;
+        QSignalSpy spy(&watch, &kelFolderWatch::OnChanged);
+        QVERIFY(watch.Start(dir.path(), method));
+        const QString path = dir.filePath("locked.png");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(PngBytes(7));
+        QVERIFY(file.setPermissions(QFileDevice::WriteOwner));
+        file.close();
+        if (QFile(path).open(QIODevice::ReadOnly))
+            QSKIP("this thread reads files whatever their permissions");
+        QTRY_VERIFY_WITH_TIMEOUT(Mentions(capture, "cannot be read"), 5000);
+        QTest::qWait(2 * kelFolderWatch::PollMs);
+        QCOMPARE(spy.size(), 0);
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QTRY_COMPARE_WITH_TIMEOUT(Named(spy, 0), QStringList{path}, 5000);
+        int told = 0;
+        for (const kelLogCapture::Line& line : capture.Lines())
+            told += line.message.contains("cannot be read") ? 1 : 0;
+        QCOMPARE(told, 1);
+    }
+
+    // Links within the folder are taken; one that leads out of it (to any
+    // picture of the machine) is refused and told, and a taken link turned
+    // to lead out leaves.
+    void linksLeadingOutAreRefused_data() { methods(); }
+    void linksLeadingOutAreRefused()
+    {
+        QFETCH(kelFolderWatch::Method, method);
+        QTemporaryDir dir;
+        QTemporaryDir outside;
+        QVERIFY(WriteFile(outside.filePath("private.png"), PngBytes(8)));
+        QVERIFY(WriteFile(dir.filePath("own.png"), PngBytes(9)));
+        QVERIFY(QDir().mkpath(dir.filePath("sub")));
+        QVERIFY(WriteFile(dir.filePath("sub/deep.png"), PngBytes(10)));
+        kelLogCapture capture;
+        kelFolderWatch watch;
+        QSignalSpy spy(&watch, &kelFolderWatch::OnChanged);
+        QVERIFY(watch.Start(dir.path(), method));
+        QVERIFY(QFile::link(dir.filePath("own.png"), dir.filePath("again.png")));
+        QVERIFY(QFile::link("sub/deep.png", dir.filePath("deep.png")));
+        QVERIFY(QFile::link(outside.filePath("private.png"), dir.filePath("stolen.png")));
+        QTRY_COMPARE_WITH_TIMEOUT(Named(spy, 0).size(), 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(Mentions(capture, "leads out of the watched folder"), 5000);
+        QStringList arrived = Named(spy, 0);
+        arrived.sort();
+        QCOMPARE(arrived, (QStringList{dir.filePath("again.png"), dir.filePath("deep.png")}));
+
+        // Turned to lead out: renamed over it, as "ln -sf" does.
+        QVERIFY(QFile::link(outside.filePath("private.png"), dir.filePath(".turn")));
+        QVERIFY(::rename(QFile::encodeName(dir.filePath(".turn")).constData(),
+                         QFile::encodeName(dir.filePath("again.png")).constData()) == 0);
+        QTRY_COMPARE_WITH_TIMEOUT(Named(spy, 1), QStringList{dir.filePath("again.png")}, 5000);
+        QCOMPARE(Named(spy, 0).size(), 2);
     }
 };
 

@@ -7,6 +7,7 @@
 #include "kelfolderwatch.h"
 #include "kellogcapture.h"
 #include "kelmediainfo.h"
+#include "kelrecentdistincttexturelist.h"
 #include "kelthumbnailloadthread.h"
 #include "kelwalltestsupport.h"
 
@@ -20,6 +21,7 @@ class tst_LiveWall : public QObject
     Q_OBJECT
 
     QTemporaryDir mDir;
+    QTemporaryDir mOutside;
 
     QString PathOf(const QString& name) const { return mDir.filePath(name); }
 
@@ -72,6 +74,8 @@ private slots:
         const QStringList files = QDir(mDir.path()).entryList(QDir::Files);
         for (const QString& name : files)
             QFile::remove(mDir.filePath(name));
+        for (const QString& name : QDir(mDir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            QDir(mDir.filePath(name)).removeRecursively();
     }
 
     // A picture copied in comes to the front of the wall and shows there,
@@ -207,6 +211,180 @@ private slots:
         QCOMPARE(wall->GetImageDrawer(wall->GetFocusIndex()), after);
     }
 
+    // A running slideshow whose picture leaves as new ones come shows the
+    // new ones, then goes on after the place the picture left (not from the
+    // front, nor after a drawer that is gone).
+    void theSlideshowGoesOnWhereAPictureLeft()
+    {
+        Wall wall;
+        QVERIFY(OpenLiveWall(wall, 5));
+        wall->SwitchWallModeA2B();
+        QVERIFY(wall.PaintUntil([&] { return wall->GetWallMode() == kelMainWidget::WallModeB; }));
+        QVERIFY(wall->SwitchWallModeB2B(2));
+        QVERIFY(wall.PaintUntil([&] { return wall->GetWallMode() == kelMainWidget::WallModeB; }));
+        QVERIFY(PressPlay(wall));
+        kelImageDrawer* after = wall->GetImageDrawer(3);
+        // One change that brings a picture and takes the show's own away.
+        QVERIFY(QFile::remove(PathOf("old2.png")));
+        kelMediaLoader::Instance()->TakeIn({Outside("new.png", 8)}, {PathOf("old2.png")});
+        QCOMPARE(wall->GetItemCount(), 5);
+        QVERIFY(wall.PaintUntil([&] { return FileOf(wall, wall->GetFocusIndex()) == "new.png"; }, 30000));
+        QVERIFY(wall.PaintUntil([&] { return FileOf(wall, wall->GetFocusIndex()) != "new.png"; }, 30000));
+        QCOMPARE(FileOf(wall, wall->GetFocusIndex()), QString("old3.png"));
+        QCOMPARE(wall->GetImageDrawer(wall->GetFocusIndex()), after);
+    }
+
+    // A press that comes right after a change of the wall, before any frame
+    // has shown the new list, lands on what the old frame showed there. It
+    // is passed over rather than taken for the item that has that index now
+    // (the neighbour); the hover read out meanwhile is none, not the
+    // neighbour. Once a frame of the new list is out, presses act again.
+    void aPressRightAfterAChangeNeverFocusesTheNeighbour()
+    {
+        Wall wall;
+        QVERIFY(OpenLiveWall(wall, 6));
+        wall->SwitchWallAFocusImage(4);
+        const float y = kelWall::MiddleHeight(3);
+        wall.Camera(2.0f, y, 50.0f);
+        wall.Frames(40);
+        kelImageDrawer* focus = wall->GetImageDrawer(4);
+        const QPoint onFocus = wall.WallAPoint(4, 0, 0, 2.0f, y, 50.0f);
+        wall.Mouse(QEvent::MouseMove, onFocus, Qt::NoButton);
+        wall.Frames();
+        QCOMPARE(wall->GetHoverObject(), int(kelWall::ObjectFirstItem) + 4);
+
+        kelLogCapture capture;
+        const QString added = Outside("new.png", 8);
+        kelMediaLoader::Instance()->TakeIn({added}, {});
+        QCOMPARE(wall->GetFocusIndex(), 5);
+        QCOMPARE(wall->GetHoverObject(), -1);
+        wall.Mouse(QEvent::MouseButtonPress, onFocus);
+        wall.Mouse(QEvent::MouseButtonRelease, onFocus);
+        QCOMPARE(wall->GetImageDrawer(wall->GetFocusIndex()), focus);
+        QVERIFY(capture.Contains("Press passed over: the wall changed under it"));
+
+        // The new list's frame, with the camera moved with the focus: the
+        // same place shows the focus at its new index; a press there keeps it.
+        wall.Frames();
+        QCOMPARE(wall->GetHoverObject(), int(kelWall::ObjectFirstItem) + 5);
+        wall.Mouse(QEvent::MouseButtonPress, onFocus);
+        wall.Mouse(QEvent::MouseButtonRelease, onFocus);
+        QCOMPARE(wall->GetImageDrawer(wall->GetFocusIndex()), focus);
+    }
+
+    // A touch on wall B's strip acts at its release: a change between the
+    // two moves the touched picture, and the tap still opens that picture.
+    void aStripTapAcrossAChangeOpensTheTouchedPicture()
+    {
+        Wall wall;
+        QVERIFY(OpenLiveWall(wall, 6));
+        wall->SwitchWallModeA2B();
+        QVERIFY(wall.PaintUntil([&] { return wall->GetWallMode() == kelMainWidget::WallModeB; }));
+        const QPoint onStrip = PointOf(wall, kelWall::ObjectFirstItem + 3);
+        QVERIFY(!onStrip.isNull());
+        kelImageDrawer* touched = wall->GetImageDrawer(3);
+        QTouchDevice* device = QTest::createTouchDevice();
+        QTest::touchEvent(wall.Widget(), device).press(0, onStrip, wall.Widget());
+        QCoreApplication::processEvents();
+        const QString added = Outside("new.png", 8);
+        kelMediaLoader::Instance()->TakeIn({added}, {});
+        wall.Frames();
+        QTest::touchEvent(wall.Widget(), device).release(0, onStrip, wall.Widget());
+        QCoreApplication::processEvents();
+        QCOMPARE(wall->GetWallMode(), int(kelMainWidget::WallModeB2B));
+        QCOMPARE(wall->GetImageDrawer(wall->GetFocusIndex()), touched);
+    }
+
+    // The render thread lets a picture go and says so by its index in the
+    // list it painted; a change may come before the GUI thread hears it.
+    // The focus then asks for its picture again, so that it does not stay
+    // blurred at its new place.
+    void aFocusPictureLetGoBeforeAChangeIsLoadedAgain()
+    {
+        Wall wall;
+        QVERIFY(OpenLiveWall(wall, 4));
+        wall->SwitchWallAFocusImage(2);
+        wall->SwitchWallModeA2B();
+        kelImageDrawer* focus = wall->GetImageDrawer(2);
+        QVERIFY(wall.PaintUntil([&] {
+            return wall->GetWallMode() == kelMainWidget::WallModeB && focus->GetDistinctTextureName() != 0;
+        }));
+        const int before = wall->GetItemsVersion();
+
+        // The change: the focus keeps its picture (still there, nothing loads).
+        const QString added = Outside("new.png", 8);
+        kelMediaLoader::Instance()->TakeIn({added}, {});
+        QCOMPARE(wall->GetImageDrawer(3), focus);
+        QCOMPARE(wall->GetFocusIndex(), 3);
+        // A frame of the old list let the picture go (evicted by twenty
+        // newer ones), and told the GUI thread with its old index.
+        kelRecentDistinctTextureList* recent = kelImageDrawer::GetRecentDistinctTextureList();
+        QVERIFY(recent);
+        for (GLuint name = 0xfff00000u; name < 0xfff00000u + kelRecentDistinctTextureList::MaxRecentCount; ++name)
+            recent->AppendDistinctImageTexture(name);
+        focus->ReleaseUnused(false);
+        QCOMPARE(focus->GetDistinctTextureName(), GLuint(0));
+        QVERIFY(focus->TakeDistinctReleased());
+        emit wall->GetPainter()->OnDistinctReleased(2, before);
+
+        QVERIFY(wall.PaintUntil([&] { return focus->GetDistinctTextureName() != 0; }, 20000));
+    }
+
+    // A watch folder that is not there at the start (an event package whose
+    // upload folder is made on the day) feeds the wall once it is made; a
+    // watched folder removed and made again, or rotated away for a new one,
+    // does not empty the wall, and the new folder's pictures join it.
+    void theWallFollowsItsFolderComingAndGoing_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("removed and made again") << "removed";
+        QTest::newRow("rotated") << "rotated";
+    }
+    void theWallFollowsItsFolderComingAndGoing()
+    {
+        QFETCH(QString, how);
+        Switches switches;
+        switches.more = "watchfolder=\"incoming\"";
+        const QString package =
+            WritePackage(mDir.path(), 2, [](int i) { return PlainPicture(i, QSize(320, 240)); }, "png", switches);
+        QVERIFY(!package.isEmpty());
+        const QString folder = PathOf("incoming");
+        QDir(folder).removeRecursively();
+        QDir(PathOf("old")).removeRecursively();
+        kelLogCapture capture;
+        QVERIFY(kelMediaLoader::Initialize({"kelvora", "-filename", package}));
+        Wall wall;
+        QVERIFY(wall.Open(QSize(640, 360)));
+        QVERIFY(wall.WaitForThumbnails());
+        QVERIFY(kelMediaLoader::Instance()->GetFolderWatch() != nullptr);
+        QVERIFY(!kelMediaLoader::Instance()->GetFolderWatch()->IsWatching());
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(wall.PaintUntil([&] { return kelMediaLoader::Instance()->GetFolderWatch()->IsWatching(); }));
+        QVERIFY(SavePicture(folder + "/first.png", 5));
+        QVERIFY(wall.PaintUntil([&] { return wall->GetItemCount() == 3 && Thumbnailed(wall); }));
+        QCOMPARE(FileOf(wall, 0), QString("first.png"));
+
+        if (how == "removed") {
+            QVERIFY(QDir(folder).removeRecursively());
+        } else {
+            QVERIFY(QDir(mDir.path()).rename("incoming", "old"));
+        }
+        QVERIFY(wall.PaintUntil([&] { return !kelMediaLoader::Instance()->GetFolderWatch()->IsWatching(); }));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(wall.PaintUntil([&] { return kelMediaLoader::Instance()->GetFolderWatch()->IsWatching(); }));
+        QCOMPARE(wall->GetItemCount(), 3);
+        QVERIFY(SavePicture(folder + "/second.png", 6));
+        QVERIFY(wall.PaintUntil([&] { return wall->GetItemCount() == 4 && Thumbnailed(wall); }));
+        QCOMPARE(FileOf(wall, 0), QString("second.png"));
+        QCOMPARE(FileOf(wall, 1), QString("first.png"));
+        for (const kelLogCapture::Line& line : capture.Lines())
+            QVERIFY2(!line.message.startsWith("Live folder:") || line.message.contains(" 0 gone"),
+                     qPrintable(line.message));
+        wall.Close();
+        QDir(PathOf("old")).removeRecursively();
+        QDir(folder).removeRecursively();
+    }
+
     // A picture that leaves the wall is freed, item and drawer, once no
     // thread holds it any more, and not before: not while it is wall B's
     // focus (its full picture shown), not while the picture loader decodes
@@ -296,8 +474,8 @@ private slots:
         wall.Frames(3);
     }
 
-    // Bad input: -watch without -path fails the start; a folder that is not
-    // there or a file as the package's watchfolder is told, and the wall runs.
+    // Bad input: -watch without -path fails the start; a file as the
+    // package's watchfolder is told, and the wall runs.
     void withoutPathTheStartFails()
     {
         kelLogCapture capture;
@@ -310,7 +488,6 @@ private slots:
     {
         QTest::addColumn<QString>("watchfolder");
         QTest::addColumn<QString>("message");
-        QTest::newRow("missing") << "nowhere" << "does not exist";
         QTest::newRow("a file") << "old0.png" << "is not a folder that can be read";
     }
     void badWatchFolders()
@@ -339,6 +516,25 @@ private slots:
     }
 
 private:
+    // A picture saved beside the watched folder, for the tests that hand the
+    // wall a change themselves (the watch must not bring it a second time).
+    QString Outside(const QString& name, int colour)
+    {
+        const QString path = mOutside.filePath(name);
+        return SavePicture(path, colour) ? path : QString();
+    }
+
+    // A window point where the latest frame picks id, or a null point.
+    static QPoint PointOf(Wall& wall, int id)
+    {
+        const QSize size = wall.Size();
+        for (int y = 0; y < size.height(); y += 3)
+            for (int x = 0; x < size.width(); x += 3)
+                if (wall->PickObject(QPoint(x, y)) == id)
+                    return QPoint(x, y);
+        return QPoint();
+    }
+
     // Clicks wall B's play button where the pick finds it.
     static bool PressPlay(Wall& wall)
     {

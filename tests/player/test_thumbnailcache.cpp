@@ -8,6 +8,7 @@
 #include "kellogcapture.h"
 #include "kelmediainfo.h"
 #include "kelthumbnailcache.h"
+#include "kelthumbnailcachewriter.h"
 #include "kelthumbnailloadthread.h"
 #include "keltestitems.h"
 #include "keltestpictures.h"
@@ -236,6 +237,51 @@ private slots:
         QCOMPARE(lines, 1);
         Pass(decodes, reads);
         QCOMPARE(decodes, 4);
+    }
+
+    // A worker that finds the writer's queue full writes its entry at once,
+    // even while the writer (idle priority: on a busy machine it may not be
+    // scheduled for long) is in the middle of a write of its own.
+    void aFullQueueNeverWaitsForTheWriter()
+    {
+        const QString thumbnails = mCacheHome + "/thumbnails";
+        kelThumbnailCacheWriter writer{kelThumbnailCache(thumbnails)};
+        const auto entry = [](const QString& name, const QImage& image) {
+            if (!QFileInfo::exists(name))
+                WriteFile(name, "picture");
+            return kelThumbnailCache::Entry{kelThumbnailCache::Describe(name), image, image.size()};
+        };
+        // An entry that takes the writer a while: noise does not compress.
+        QImage noise(3072, 3072, QImage::Format_ARGB32);
+        quint32 x = 2463534242u;
+        for (int y = 0; y < noise.height(); ++y) {
+            auto* line = reinterpret_cast<quint32*>(noise.scanLine(y));
+            for (int i = 0; i < noise.width(); ++i) {
+                x ^= x << 13;
+                x ^= x >> 17;
+                x ^= x << 5;
+                line[i] = x;
+            }
+        }
+        writer.start();
+        const QImage small = Quadrants(QSize(64, 48));
+        QList<kelThumbnailCache::Entry> queued;
+        for (int i = 0; i < kelThumbnailCacheWriter::MaxQueued; ++i)
+            queued << entry(QString("queued%1.jpg").arg(i), small);
+        const kelThumbnailCache::Entry overflow = entry("overflow.jpg", small);
+        writer.Write(entry("big.jpg", noise));
+        // Taken: the writer is in its write (a second or so of encoding).
+        QTRY_COMPARE_WITH_TIMEOUT(writer.QueuedCount(), 0, 60000);
+        for (const kelThumbnailCache::Entry& waiting : queued)
+            writer.Write(waiting);
+        QCOMPARE(writer.QueuedCount(), kelThumbnailCacheWriter::MaxQueued);
+        writer.Write(overflow);
+        QVERIFY(QFileInfo::exists(EntryOf(mCacheHome, "overflow.jpg")));
+        QVERIFY2(!QFileInfo::exists(EntryOf(mCacheHome, "big.jpg")), "the worker waited for the writer's own write");
+        writer.Finish();
+        QVERIFY(writer.wait(300000));
+        QCOMPARE(writer.WriteCount(), kelThumbnailCacheWriter::MaxQueued + 2);
+        QVERIFY(QFileInfo::exists(EntryOf(mCacheHome, "big.jpg")));
     }
 
     // Entries are made only for pictures; a video file's item keeps its mark.
