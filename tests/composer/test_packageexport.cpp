@@ -916,9 +916,13 @@ private slots:
         if (!made.isEmpty())
             QVERIFY(QFileInfo(PathOf(made)).isDir());
         QVERIFY(!QFileInfo::exists(PathOf(QStringLiteral("outside"))));
-        QCOMPARE(QDir(package).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name),
-                 made.isEmpty() ? QStringList{QStringLiteral("image")}
-                                : (QStringList{QStringLiteral("image"), made.section(QLatin1Char('/'), 1, 1)}));
+        // A refused export leaves no package at all.
+        if (!error.isEmpty())
+            QVERIFY(!QFileInfo::exists(package));
+        else
+            QCOMPARE(QDir(package).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name),
+                     made.isEmpty() ? QStringList{QStringLiteral("image")}
+                                    : (QStringList{QStringLiteral("image"), made.section(QLatin1Char('/'), 1, 1)}));
     }
 
     void exportWithBadPicture_data()
